@@ -1,0 +1,146 @@
+// RealPUD: a piecewise-uniform distribution of an uncertain real quantity.
+//
+// A distribution is a sequence of pieces, each a RealInterval with the probability
+// that the quantity lies in it, spread evenly over the interval, plus a flag that
+// marks the whole distribution unknown. The members are open: `pieces` and `unknown`
+// are read and built directly.
+//
+//   Numeric_PUD::RealPUD x({{Interval::RealInterval(0.0, 1.0, false), 1.0}}, false);
+//   Numeric_PUD::RealPUD s = x + x;           // triangular on [0, 2], <= 15 pieces
+//   double m = Numeric_PUD::RealPUD::Mean(s);  // 1
+//
+// Behaviours a caller must know:
+//   - Nothing normalises a distribution. `isValidPUD` compares the sum of the
+//     probabilities, added in piece order, with 1.0 exactly: 0.1, 0.2, 0.7 is valid,
+//     0.7, 0.2, 0.1 is not (the sum is 0.9999999999999999).
+//   - Every combination of two distributions cuts both into segments of probability
+//     at most 0.01, combines them pairwise, accumulates the result into ascending
+//     non-overlapping pieces and reduces it to at most 15 pieces. The reduction may
+//     drop pieces whose probability is then lost: the result's probabilities can add
+//     up to less than the inputs'.
+//   - The XML form writes six significant digits, so a distribution read back from
+//     its own XML may no longer be valid (three thirds sum to 0.999999).
+//
+// The operations are spread over several sources by concern (model, arithmetic and
+// accumulation, segmentation and reduction, discretisation, the probability-bounded
+// interval, XML and templates); this header declares them all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dubrix/interval/real_interval.hpp"
+#include "dubrix/xml/xml_document.hpp"
+
+namespace Numeric_PUD {
+
+class RealPUD {
+ public:
+  // One piece: the range `ri` and the probability `prob` spread evenly over it.
+  struct _PUD {
+    Interval::RealInterval ri;
+    double prob = 0.0;
+  };
+
+  // One end point of a piece during accumulation: its position and the change of
+  // density there (+prob/width at a lower end, −prob/width at an upper end).
+  struct _BOUND {
+    double bound = 0.0;
+    double density = 0.0;
+  };
+
+  // The fixed constants of the combining pipeline.
+  static constexpr double kSegmentProbability = 0.01;  // largest segment probability
+  static constexpr std::int32_t kResultPieces = 15;    // pieces of a combined result
+  static constexpr double kSingularWidth = 1e-6;       // narrower: a single point
+
+  std::vector<_PUD> pieces;
+  bool unknown = true;
+
+  // The unknown distribution: one piece, the unknown interval, prob 1, unknown set.
+  RealPUD();
+  // The distribution of the number num: one known piece [num, num] with prob 1.
+  explicit RealPUD(double num);
+  // One piece, `ii` as given (its unknown flag included), prob 1, unknown clear.
+  explicit RealPUD(Interval::RealInterval ii);
+  // The pieces as given, order kept, nothing checked.
+  RealPUD(std::vector<_PUD> vec, bool isU);
+
+  // --- Model -----------------------------------------------------------------
+  // lessPUD: ascending by lower bound, then by upper bound; prob is ignored, equal
+  // bounds are unordered, any NaN comparison is false.
+  static bool lessPUD(const _PUD& p1, const _PUD& p2) noexcept;
+  // isValidPUD: the probabilities, added in piece order, equal 1.0 exactly.
+  bool isValidPUD() const noexcept;
+  // isSingularPUD: exactly one piece, narrower than 1e-6.
+  bool isSingularPUD() const noexcept;
+  // Mean: 0.5 × Σ prob·(lower + upper); −99.0 for an unknown distribution.
+  static double Mean(const RealPUD& ip);
+  // Std_Dev: the standard deviation of the piecewise-uniform distribution (point
+  // pieces count as point masses); −99.0 for an unknown distribution.
+  static double Std_Dev(const RealPUD& ip);
+
+  // --- Accumulation (ascending, non-overlapping pieces) ------------------------
+  // accum_no_overlap turns possibly overlapping pieces into ascending, non-overlapping
+  // ones that carry the same probability. Zero-width pieces are kept as point
+  // masses. A piece with lower > upper or a NaN bound throws std::invalid_argument.
+  static RealPUD accum_no_overlap(std::vector<_PUD> combined_vec);
+  // lessBOUND: the order of accumulation bounds, by position.
+  static bool lessBOUND(const _BOUND& b1, const _BOUND& b2) noexcept;
+
+  // --- Segmentation and reduction ----------------------------------------------
+  // segment_by_prob cuts every piece into equal sub-pieces of probability at most
+  // `prob`. Throws std::invalid_argument when prob <= 0 or NaN, and when a piece
+  // would need more sub-pieces than a 32-bit count holds.
+  static std::vector<_PUD> segment_by_prob(const RealPUD& rp, double prob);
+  // puds_num_in_bound reduces an ascending distribution to at most 15 (or
+  // `granularity`) pieces by removing or merging neighbours at least L1 cost;
+  // removed pieces take their probability with them. A negative granularity throws
+  // std::invalid_argument.
+  static RealPUD puds_num_in_bound(const RealPUD& rp);
+  static RealPUD puds_num_in_bound(const RealPUD& rp, std::int32_t granularity);
+
+  // --- Discretisation -------------------------------------------------------------
+  // Discretize: n whole-number points of equal probability; this distribution is
+  // not changed.
+  RealPUD Discretize(std::int32_t n) const;
+
+  // --- Probability-bounded interval ---------------------------------------------
+  // prob_bound_interval: the distribution of a quantity lying, with probability
+  // `prob`, uniformly between A = a[size] + Σ a[i]·X_i and B = b[size] + Σ b[i]·X_i
+  // for independent inputs X_i = *rp_vec[i].
+  static RealPUD prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
+                                     const std::vector<double>& a,
+                                     const std::vector<double>& b, double prob,
+                                     std::int32_t size);
+  // IncrementIndex: the odometer over segment combinations; 1 for the next
+  // combination, −1 when every one has been visited (all digits back at 0).
+  static std::int32_t IncrementIndex(std::vector<std::int32_t>& index,
+                                     const std::vector<std::int32_t>& max_index,
+                                     std::int32_t size, std::int32_t depth);
+
+  // --- XML and templates ------------------------------------------------------------
+  // toXml: a new document with the "pud" form; numbers carry six significant digits.
+  Dubrix::Xml::XmlDocument toXml() const;
+  // fromXml reads the first "pud" element of the document (or the given element).
+  void fromXml(const Dubrix::Xml::XmlDocument& xd);
+  void fromXml(const Dubrix::Xml::XmlNode& node);
+  // fromTemplate evaluates a "tpud" template over `count` input documents.
+  static RealPUD fromTemplate(const Dubrix::Xml::XmlDocument& tp,
+                              const std::vector<Dubrix::Xml::XmlDocument>& puds,
+                              std::int32_t count);
+  // fromTemplateString: fromTemplate on document texts.
+  static RealPUD fromTemplateString(const std::string& tp, const std::vector<std::string>& puds,
+                                    std::int32_t count);
+};
+
+// Arithmetic. Operands are taken by value and never changed; results are new values.
+// Negation reverses the piece order, so an ascending distribution stays ascending.
+RealPUD operator-(RealPUD ip);
+RealPUD operator+(RealPUD ip, double num);
+RealPUD operator*(RealPUD ip, double num);
+RealPUD operator+(const RealPUD& ip1, const RealPUD& ip2);
+RealPUD operator*(const RealPUD& ip1, const RealPUD& ip2);
+
+}  // namespace Numeric_PUD

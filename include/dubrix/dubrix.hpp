@@ -1,0 +1,18 @@
+// Dubrix: computing with uncertain quantities.
+//
+// The umbrella header: brings in every public class of the library.
+//   - xml:          the document model and the number text rules every form uses
+//   - interval:     real and integer intervals
+//   - distribution: piecewise-uniform distributions and their reduction
+//   - plfunction:   piecewise-linear functions, exact and uncertain
+//   - facade:       owning handles over the core values
+#pragma once
+
+#include "dubrix/xml/convert.hpp"
+#include "dubrix/xml/number_text.hpp"
+#include "dubrix/xml/xml_document.hpp"
+
+#include "dubrix/interval/integer_interval.hpp"
+#include "dubrix/interval/real_interval.hpp"
+
+#include "dubrix/distribution/real_pud.hpp"

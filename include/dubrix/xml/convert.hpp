@@ -1,0 +1,25 @@
+// The one set of text-to-number conversions, used by every reader of the library.
+//
+// Accepted: optional white space around the number, an optional sign, then digits
+// with at most one "." (ToDouble only), and an optional exponent "e"/"E" with
+// optional sign and digits (ToDouble only). The host program's locale never changes
+// what is read.
+//
+// Rejected, with an exception whose message names the text:
+//   - anything else (empty text, "1,5", "0x10", "inf", "nan", "1e", trailing
+//     characters): std::invalid_argument;
+//   - a value outside the target's range (ToDouble: beyond the largest finite double;
+//     ToInt32/ToInt16: outside their integer range): std::out_of_range.
+// A double too small to represent reads as zero of its sign.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace Dubrix::Xml::Convert {
+
+double ToDouble(std::string_view text);
+std::int32_t ToInt32(std::string_view text);
+std::int16_t ToInt16(std::string_view text);
+
+}  // namespace Dubrix::Xml::Convert

@@ -1,0 +1,204 @@
+// The XML document model every value of the library is written to and read from.
+//
+// A small DOM in the shape the library's readers and writers use: an owning
+// `XmlDocument`, and light node handles (`XmlNode`, `XmlElement`, `XmlText`) that
+// point into it. Handles are cheap to copy, may be null ("no node"), and stay valid
+// while the tree they point into lives: moving a document moves its tree along
+// with every handle into it; destroying the document, or calling `LoadXml` on it
+// again, invalidates them.
+//
+// A null handle is what `Item(i)` out of range, `FirstChild()` of a childless node
+// and `GetNamedItem` of a missing attribute give. Asking a null handle for its
+// contents (`Value()`, `Name()`, `ChildNodes()`, ...) throws `XmlMissingNode`,
+// whose message names what was looked for; `HasChildNodes()` and `IsNull()` are
+// the questions that are safe to ask of any handle.
+//
+//   Dubrix::Xml::XmlDocument doc;
+//   doc.LoadXml("<interval><bound lower=\"0\" upper=\"1\"/></interval>");
+//   auto bound = doc.GetElementsByTagName("bound").Item(0);
+//   std::string lower = bound.Attributes().GetNamedItem("lower").Value();  // "0"
+//
+// Nothing here recurses over the tree: documents nested arbitrarily deep are parsed,
+// searched, written and destroyed in constant stack space.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Dubrix::Xml {
+
+// XmlException is raised for malformed document text. `Offset()` is the byte
+// offset into the text at which the parser gave up; `what()` carries the parser's
+// description and that offset.
+class XmlException : public std::runtime_error {
+ public:
+  XmlException(const std::string& description, std::ptrdiff_t offset);
+  std::ptrdiff_t Offset() const noexcept { return offset_; }
+
+ private:
+  std::ptrdiff_t offset_;
+};
+
+// XmlMissingNode is raised when a null handle is used: a reader needed a node or
+// attribute that the document does not have. It is deliberately not an
+// `XmlException`, so it is never mistaken for malformed text.
+class XmlMissingNode : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class XmlDocument;
+class XmlNodeList;
+class XmlAttributeCollection;
+
+// XmlNode is a handle to an element, a text node or an attribute of a document.
+class XmlNode {
+ public:
+  XmlNode() = default;  // null
+
+  bool IsNull() const noexcept { return kind_ == Kind::kNull; }
+  explicit operator bool() const noexcept { return !IsNull(); }
+
+  // Name: the element's or attribute's name; "#text" for a text node.
+  std::string Name() const;
+  // Value: an attribute's text, a text node's text; empty for an element.
+  std::string Value() const;
+  // InnerText: the concatenated text of every text node below this node.
+  std::string InnerText() const;
+
+  bool HasChildNodes() const noexcept;  // false for a null handle
+  XmlNode FirstChild() const;           // null when there is no child
+  XmlNode NextSibling() const;          // null after the last child
+  XmlNodeList ChildNodes() const;       // direct children, in document order
+  XmlAttributeCollection Attributes() const;  // an element's attributes, in order
+
+  // AppendChild adds `child` (made by this node's document) as the last child.
+  void AppendChild(const XmlNode& child);
+
+  bool operator==(const XmlNode& other) const noexcept;
+
+ protected:
+  enum class Kind { kNull, kNode, kAttribute };
+  friend class XmlDocument;
+  friend class XmlElement;
+  friend class XmlNodeList;
+  friend class XmlAttributeCollection;
+
+  // The pugixml handles are stored as opaque pointers so that no pugixml header
+  // reaches the library's users.
+  XmlNode(Kind kind, void* handle) noexcept : kind_(kind), handle_(handle) {}
+  static XmlNode Missing(std::string what);
+
+  void RequirePresent(std::string_view operation) const;
+
+  Kind kind_ = Kind::kNull;
+  void* handle_ = nullptr;  // pugi::xml_node_struct* or pugi::xml_attribute_struct*
+  std::shared_ptr<const std::string> missing_;  // what a null handle stands for
+};
+
+// XmlElement is an element node; it can carry attributes.
+class XmlElement : public XmlNode {
+ public:
+  XmlElement() = default;
+  // SetAttribute adds the attribute, or replaces its value; attributes keep the
+  // order in which they were first set.
+  void SetAttribute(std::string_view name, std::string_view value);
+  // GetElementsByTagName: every element named `name` below this one, in document order.
+  XmlNodeList GetElementsByTagName(std::string_view name) const;
+
+ private:
+  friend class XmlDocument;
+  explicit XmlElement(const XmlNode& node) : XmlNode(node) {}
+};
+
+// XmlText is a text node.
+class XmlText : public XmlNode {
+ public:
+  XmlText() = default;
+
+ private:
+  friend class XmlDocument;
+  explicit XmlText(const XmlNode& node) : XmlNode(node) {}
+};
+
+// XmlNodeList is a snapshot of nodes in document order.
+class XmlNodeList {
+ public:
+  XmlNodeList() = default;
+  std::size_t Count() const noexcept { return nodes_.size(); }
+  // Item: the node at `index`, or a null handle when `index` is outside 0 … Count − 1.
+  XmlNode Item(std::ptrdiff_t index) const;
+
+ private:
+  friend class XmlNode;
+  friend class XmlElement;
+  friend class XmlDocument;
+  XmlNodeList(std::vector<XmlNode> nodes, std::string description)
+      : nodes_(std::move(nodes)), description_(std::move(description)) {}
+  std::vector<XmlNode> nodes_;
+  std::string description_;  // names the list in the error of a missing item
+};
+
+// XmlAttributeCollection is an element's attributes, in the order they were set.
+class XmlAttributeCollection {
+ public:
+  XmlAttributeCollection() = default;
+  std::size_t Count() const noexcept;
+  XmlNode Item(std::ptrdiff_t index) const;         // null when out of range
+  XmlNode GetNamedItem(std::string_view name) const;  // null when there is none
+
+ private:
+  friend class XmlNode;
+  explicit XmlAttributeCollection(XmlNode element) : element_(std::move(element)) {}
+  XmlNode element_;
+};
+
+// XmlDocument owns a document tree. It is default-constructible (empty) and
+// movable; a moved-from document is empty.
+class XmlDocument {
+ public:
+  XmlDocument();
+  ~XmlDocument();
+  XmlDocument(XmlDocument&&) noexcept;
+  XmlDocument& operator=(XmlDocument&&) noexcept;
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+
+  // LoadXml replaces the content with the parsed `text`. White-space-only text
+  // between elements is dropped. Malformed text (including text without exactly
+  // one root element) throws XmlException and leaves the document as it was.
+  // Entities other than the five predefined ones are not expanded, and no
+  // external resource is ever read.
+  void LoadXml(std::string_view text);
+
+  // OuterXml: the document as compact text without a declaration.
+  std::string OuterXml() const;
+
+  // Factories: nodes that belong to this document but are not yet in its tree.
+  // The prefix and namespace URI must be empty.
+  XmlElement CreateElement(std::string_view prefix, std::string_view name,
+                           std::string_view namespace_uri);
+  XmlElement CreateElement(std::string_view name);
+  XmlText CreateTextNode(std::string_view text);
+
+  // AppendChild on the document sets its root element.
+  void AppendChild(const XmlNode& child);
+
+  XmlElement DocumentElement() const;  // the root element, or null
+  XmlNode FirstChild() const;
+  bool HasChildNodes() const noexcept;
+  XmlNodeList ChildNodes() const;
+  // GetElementsByTagName: every element named `name`, in document order.
+  XmlNodeList GetElementsByTagName(std::string_view name) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Impl& impl() const;
+};
+
+}  // namespace Dubrix::Xml

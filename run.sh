@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Set-up and build driver: installs missing Debian packages, configures, builds, runs.
+#   ./run.sh example   build and run the quickstart example
+#   ./run.sh test      build and run the whole test suite, then again under ASan/UBSan
+#   ./run.sh bench     build and run the benchmarks (Release)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake make g++ pkg-config libpugixml-dev libgtest-dev libgmock-dev)
+case "${1:-}" in
+  bench) packages+=(libbenchmark-dev) ;;
+esac
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+configure_and_build() {  # dir, extra cmake args...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+
+case "${1:-}" in
+  example)
+    install_missing
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_TESTS=OFF
+    ./build/release/examples/quickstart
+    ;;
+  test)
+    install_missing
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_TESTS=ON \
+      -DDUBRIX_WERROR=ON
+    (cd build/release && ctest --output-on-failure -j"$jobs")
+    echo "== The same suite under AddressSanitizer and UndefinedBehaviorSanitizer =="
+    configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDUBRIX_BUILD_TESTS=ON \
+      -DDUBRIX_SANITIZE=ON -DDUBRIX_WERROR=ON
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    (cd build/sanitize && ctest --output-on-failure -j"$jobs")
+    ;;
+  bench)
+    install_missing
+    configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_TESTS=OFF \
+      -DDUBRIX_BUILD_EXAMPLES=OFF -DDUBRIX_BUILD_BENCHMARKS=ON
+    shift
+    ./build/bench/bench/dubrix_bench "$@"
+    ;;
+  *)
+    echo "usage: $0 example|test|bench [benchmark args...]" >&2
+    exit 2
+    ;;
+esac

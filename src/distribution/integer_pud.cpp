@@ -1,0 +1,173 @@
+#include "dubrix/distribution/integer_pud.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <utility>
+
+#include "detail/checks.hpp"
+#include "dubrix/xml/convert.hpp"
+#include "dubrix/xml/number_text.hpp"
+
+namespace Numeric_PUD {
+
+namespace {
+
+constexpr double kUnknownMoment = -99.0;
+
+// Pieces must hold at least one integer for their count to be a divisor.
+void RequireOrderedBounds(std::string_view operation, const std::vector<IntegerPUD::_PUD>& pieces) {
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto& ri = pieces[i].ri;
+    if (ri.getupperBound() < ri.getlowerBound()) {
+      Dubrix::detail::ThrowInvalidArgument(
+          operation, "piece " + std::to_string(i) + " has upper bound " +
+                         std::to_string(ri.getupperBound()) + " below lower bound " +
+                         std::to_string(ri.getlowerBound()));
+    }
+  }
+}
+
+}  // namespace
+
+IntegerPUD::IntegerPUD() : pieces{{Interval::IntegerInterval(), 1.0}}, unknown(true) {}
+
+IntegerPUD::IntegerPUD(std::int32_t num)
+    : pieces{{Interval::IntegerInterval(num), 1.0}}, unknown(false) {}
+
+IntegerPUD::IntegerPUD(Interval::IntegerInterval ii) : pieces{{ii, 1.0}}, unknown(false) {}
+
+IntegerPUD::IntegerPUD(std::vector<_PUD> pud_list, bool isU)
+    : pieces(std::move(pud_list)), unknown(isU) {}
+
+Dubrix::Xml::XmlDocument IntegerPUD::toXml() const {
+  Dubrix::Xml::XmlDocument doc;
+  Dubrix::Xml::XmlElement root = doc.CreateElement("", "pud", "");
+  doc.AppendChild(root);
+  for (const _PUD& piece : pieces) {
+    Dubrix::Xml::XmlElement element = doc.CreateElement("", "piece", "");
+    element.SetAttribute("prob", Dubrix::Xml::FormatDouble(piece.prob));
+    element.SetAttribute("low", Dubrix::Xml::FormatInteger(piece.ri.getlowerBound()));
+    element.SetAttribute("high", Dubrix::Xml::FormatInteger(piece.ri.getupperBound()));
+    root.AppendChild(element);
+  }
+  return doc;
+}
+
+void IntegerPUD::fromXml(const Dubrix::Xml::XmlDocument& xd) {
+  using Dubrix::Xml::Convert::ToDouble;
+  using Dubrix::Xml::Convert::ToInt32;
+  std::vector<_PUD> read;
+  try {
+    const Dubrix::Xml::XmlNode pud = xd.GetElementsByTagName("pud").Item(0);
+    const Dubrix::Xml::XmlNodeList children = pud.ChildNodes();
+    read.reserve(children.Count());
+    for (std::size_t i = 0; i < children.Count(); ++i) {
+      const Dubrix::Xml::XmlAttributeCollection attributes =
+          children.Item(static_cast<std::ptrdiff_t>(i)).Attributes();
+      const std::int32_t low = ToInt32(attributes.GetNamedItem("low").Value());
+      const std::int32_t high = ToInt32(attributes.GetNamedItem("high").Value());
+      const double prob = ToDouble(attributes.GetNamedItem("prob").Value());
+      read.push_back({Interval::IntegerInterval(low, high, false), prob});
+    }
+  } catch (const Dubrix::Xml::XmlException&) {
+    std::cout << "System.Xml.XmlException in fromXML method of Integer-PUD" << std::endl;
+    return;
+  }
+  pieces = std::move(read);
+  unknown = false;
+}
+
+bool IntegerPUD::lessBOUND(const _BOUND& b1, const _BOUND& b2) noexcept {
+  return b1.bound <= b2.bound;
+}
+
+void IntegerPUD::Normalize() {
+  RequireOrderedBounds("IntegerPUD::Normalize", pieces);
+
+  std::vector<_BOUND> bounds;
+  bounds.reserve(2 * pieces.size());
+  for (const _PUD& piece : pieces) {
+    // 64-bit: upper + 1 and the count of integers stay exact at the ends of the
+    // 32-bit range, and every such value is exact as a double.
+    const std::int64_t lower = piece.ri.getlowerBound();
+    const std::int64_t past_upper = static_cast<std::int64_t>(piece.ri.getupperBound()) + 1;
+    const double d = piece.prob / static_cast<double>(past_upper - lower);
+    bounds.push_back({static_cast<double>(lower), d});
+    bounds.push_back({static_cast<double>(past_upper), -d});
+  }
+
+  // Ascending by position, bounds at one position in the reverse of the order they
+  // were appended (the last appended first): the order the merging below adds their
+  // densities in. Positions are whole numbers, never NaN, so a stable sort of the
+  // reversed list by lessBOUND's order gives exactly that.
+  std::reverse(bounds.begin(), bounds.end());
+  std::stable_sort(bounds.begin(), bounds.end(),
+                   [](const _BOUND& a, const _BOUND& b) { return a.bound < b.bound; });
+
+  std::vector<_BOUND> merged;
+  merged.reserve(bounds.size());
+  for (const _BOUND& b : bounds) {
+    if (!merged.empty() && merged.back().bound == b.bound) {
+      merged.back().density += b.density;
+    } else {
+      merged.push_back(b);
+    }
+  }
+
+  std::vector<_PUD> result;
+  double c = 0.0;
+  for (std::size_t i = 0; i + 1 < merged.size(); ++i) {
+    c += merged[i].density;
+    const double p = c * (merged[i + 1].bound - merged[i].bound);
+    if (p != 0.0) {
+      // Both ends fit: a position before the last one is some lower bound or some
+      // upper + 1 below the largest upper + 1, and next − 1 is at most an upper.
+      result.push_back(
+          {Interval::IntegerInterval(static_cast<std::int32_t>(merged[i].bound),
+                                     static_cast<std::int32_t>(merged[i + 1].bound - 1.0), false),
+           p});
+    }
+  }
+  pieces = std::move(result);
+}
+
+bool IntegerPUD::isValidPUD() const noexcept {
+  double sum = 0.0;
+  for (const _PUD& piece : pieces) sum += piece.prob;
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+    if (pieces[i].ri.getupperBound() == pieces[i + 1].ri.getlowerBound()) return false;
+  }
+  return sum == 1.0;
+}
+
+double IntegerPUD::Mean(const IntegerPUD& ip) {
+  if (ip.unknown) return kUnknownMoment;
+  double sum = 0.0;
+  for (const _PUD& piece : ip.pieces) {
+    const std::int64_t ends =
+        static_cast<std::int64_t>(piece.ri.getlowerBound()) + piece.ri.getupperBound();
+    sum += piece.prob * static_cast<double>(ends);
+  }
+  return 0.5 * sum;
+}
+
+double IntegerPUD::Std_Dev(const IntegerPUD& ip) {
+  if (ip.unknown) return kUnknownMoment;
+  RequireOrderedBounds("IntegerPUD::Std_Dev", ip.pieces);
+  const double mu = Mean(ip);
+  // A piece spread evenly over its n integers has variance (n² − 1) / 12 about its
+  // midpoint; the midpoint's offset from mu adds its square.
+  double variance = 0.0;
+  for (const _PUD& piece : ip.pieces) {
+    const std::int64_t lower = piece.ri.getlowerBound();
+    const std::int64_t upper = piece.ri.getupperBound();
+    const double n = static_cast<double>(upper - lower + 1);
+    const double offset = 0.5 * static_cast<double>(lower + upper) - mu;
+    variance += piece.prob * ((n * n - 1.0) / 12.0 + offset * offset);
+  }
+  return variance < 0.0 ? 0.0 : std::sqrt(variance);
+}
+
+}  // namespace Numeric_PUD

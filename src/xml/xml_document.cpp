@@ -1,0 +1,435 @@
+#include "dubrix/xml/xml_document.hpp"
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <utility>
+
+namespace Dubrix::Xml {
+namespace {
+
+std::string MessageWithOffset(const std::string& description, std::ptrdiff_t offset) {
+  return "Dubrix: XML: " + description + " at offset " + std::to_string(offset);
+}
+
+pugi::xml_node AsNode(void* handle) {
+  return pugi::xml_node(static_cast<pugi::xml_node_struct*>(handle));
+}
+pugi::xml_attribute AsAttribute(void* handle) {
+  return pugi::xml_attribute(static_cast<pugi::xml_attribute_struct*>(handle));
+}
+
+bool IsText(const pugi::xml_node& node) {
+  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+std::string Describe(const pugi::xml_node& node) {
+  switch (node.type()) {
+    case pugi::node_element:
+      return std::string("element \"") + node.name() + "\"";
+    case pugi::node_document:
+      return "the document";
+    default:
+      return "a text node";
+  }
+}
+
+// XML names: a letter, '_' or ':' (or any non-ASCII byte) first, then also digits,
+// '-' and '.'. Checked so that a written document always parses again.
+bool IsName(std::string_view name) {
+  if (name.empty()) return false;
+  auto start = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+  };
+  auto rest = [&](unsigned char c) {
+    return start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  };
+  if (!start(static_cast<unsigned char>(name.front()))) return false;
+  for (char c : name.substr(1)) {
+    if (!rest(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+void RequireName(std::string_view operation, std::string_view name) {
+  if (!IsName(name)) {
+    throw XmlException(std::string(operation) + ": \"" + std::string(name) +
+                           "\" is not a valid XML name",
+                       0);
+  }
+}
+
+// Visits `root`'s descendants (not `root` itself) in document order, without
+// recursion, skipping the subtree `skip`.
+template <class Visit>
+void ForEachDescendant(const pugi::xml_node& root, const pugi::xml_node& skip, Visit visit) {
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    if (node == skip) {
+      // fall through to the sibling walk below without entering the subtree
+    } else {
+      visit(node);
+      if (node.first_child()) {
+        node = node.first_child();
+        continue;
+      }
+    }
+    while (node != root && !node.next_sibling()) node = node.parent();
+    if (node == root) return;
+    node = node.next_sibling();
+  }
+}
+
+class StringWriter : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& out) : out_(out) {}
+  void write(const void* data, size_t size) override {
+    out_.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// XmlException
+
+XmlException::XmlException(const std::string& description, std::ptrdiff_t offset)
+    : std::runtime_error(MessageWithOffset(description, offset)), offset_(offset) {}
+
+// ---------------------------------------------------------------------------
+// XmlNode
+
+XmlNode XmlNode::Missing(std::string what) {
+  XmlNode node;
+  node.missing_ = std::make_shared<const std::string>(std::move(what));
+  return node;
+}
+
+void XmlNode::RequirePresent(std::string_view operation) const {
+  if (!IsNull()) return;
+  std::string message = "Dubrix: XmlNode::";
+  message.append(operation);
+  message += ": ";
+  message += missing_ ? *missing_ : std::string("the node");
+  message += " is missing";
+  throw XmlMissingNode(message);
+}
+
+std::string XmlNode::Name() const {
+  RequirePresent("Name");
+  if (kind_ == Kind::kAttribute) return AsAttribute(handle_).name();
+  pugi::xml_node node = AsNode(handle_);
+  switch (node.type()) {
+    case pugi::node_element:
+      return node.name();
+    case pugi::node_pcdata:
+      return "#text";
+    case pugi::node_cdata:
+      return "#cdata-section";
+    case pugi::node_document:
+      return "#document";
+    default:
+      return node.name();
+  }
+}
+
+std::string XmlNode::Value() const {
+  RequirePresent("Value");
+  if (kind_ == Kind::kAttribute) return AsAttribute(handle_).value();
+  pugi::xml_node node = AsNode(handle_);
+  return IsText(node) ? std::string(node.value()) : std::string();
+}
+
+std::string XmlNode::InnerText() const {
+  RequirePresent("InnerText");
+  if (kind_ == Kind::kAttribute) return AsAttribute(handle_).value();
+  pugi::xml_node node = AsNode(handle_);
+  if (IsText(node)) return node.value();
+  std::string text;
+  ForEachDescendant(node, pugi::xml_node(), [&](const pugi::xml_node& n) {
+    if (IsText(n)) text += n.value();
+  });
+  return text;
+}
+
+bool XmlNode::HasChildNodes() const noexcept {
+  return kind_ == Kind::kNode && AsNode(handle_).first_child();
+}
+
+XmlNode XmlNode::FirstChild() const {
+  RequirePresent("FirstChild");
+  if (kind_ == Kind::kAttribute) return Missing("first child of an attribute");
+  pugi::xml_node node = AsNode(handle_);
+  pugi::xml_node child = node.first_child();
+  if (!child) return Missing("first child of " + Describe(node));
+  return XmlNode(Kind::kNode, child.internal_object());
+}
+
+XmlNode XmlNode::NextSibling() const {
+  RequirePresent("NextSibling");
+  if (kind_ == Kind::kAttribute) return Missing("next sibling of an attribute");
+  pugi::xml_node node = AsNode(handle_);
+  pugi::xml_node next = node.next_sibling();
+  if (!next) return Missing("next sibling of " + Describe(node));
+  return XmlNode(Kind::kNode, next.internal_object());
+}
+
+XmlNodeList XmlNode::ChildNodes() const {
+  RequirePresent("ChildNodes");
+  std::vector<XmlNode> children;
+  std::string description = "child";
+  if (kind_ == Kind::kNode) {
+    pugi::xml_node node = AsNode(handle_);
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+      children.push_back(XmlNode(Kind::kNode, child.internal_object()));
+    }
+    description += " of " + Describe(node);
+  }
+  return XmlNodeList(std::move(children), std::move(description));
+}
+
+XmlAttributeCollection XmlNode::Attributes() const {
+  RequirePresent("Attributes");
+  return XmlAttributeCollection(*this);
+}
+
+void XmlNode::AppendChild(const XmlNode& child) {
+  RequirePresent("AppendChild");
+  child.RequirePresent("AppendChild");
+  if (kind_ != Kind::kNode || child.kind_ != Kind::kNode) {
+    throw std::invalid_argument("Dubrix: XmlNode::AppendChild: attributes cannot take part");
+  }
+  pugi::xml_node parent = AsNode(handle_);
+  if (parent.type() != pugi::node_element) {
+    throw std::invalid_argument("Dubrix: XmlNode::AppendChild: " + Describe(parent) +
+                                " cannot have children");
+  }
+  // append_move refuses nodes of another document and a node placed inside itself.
+  if (!parent.append_move(AsNode(child.handle_))) {
+    throw std::invalid_argument("Dubrix: XmlNode::AppendChild: the node cannot be appended to " +
+                                Describe(parent) +
+                                " (it belongs to another document or contains it)");
+  }
+}
+
+bool XmlNode::operator==(const XmlNode& other) const noexcept {
+  return kind_ == other.kind_ && handle_ == other.handle_;
+}
+
+// ---------------------------------------------------------------------------
+// XmlElement
+
+void XmlElement::SetAttribute(std::string_view name, std::string_view value) {
+  RequirePresent("SetAttribute");
+  RequireName("Dubrix: XmlElement::SetAttribute", name);
+  pugi::xml_node node = AsNode(handle_);
+  const std::string key(name);
+  pugi::xml_attribute attribute = node.attribute(key.c_str());
+  if (!attribute) attribute = node.append_attribute(key.c_str());
+  attribute.set_value(std::string(value).c_str());
+}
+
+XmlNodeList XmlElement::GetElementsByTagName(std::string_view name) const {
+  RequirePresent("GetElementsByTagName");
+  std::vector<XmlNode> found;
+  ForEachDescendant(AsNode(handle_), pugi::xml_node(), [&](const pugi::xml_node& n) {
+    if (n.type() == pugi::node_element && name == n.name()) {
+      found.push_back(XmlNode(Kind::kNode, n.internal_object()));
+    }
+  });
+  return XmlNodeList(std::move(found), "element \"" + std::string(name) + "\"");
+}
+
+// ---------------------------------------------------------------------------
+// XmlNodeList
+
+XmlNode XmlNodeList::Item(std::ptrdiff_t index) const {
+  if (index >= 0 && static_cast<std::size_t>(index) < nodes_.size()) {
+    return nodes_[static_cast<std::size_t>(index)];
+  }
+  return XmlNode::Missing(description_ + " at index " + std::to_string(index));
+}
+
+// ---------------------------------------------------------------------------
+// XmlAttributeCollection
+
+std::size_t XmlAttributeCollection::Count() const noexcept {
+  if (element_.kind_ != XmlNode::Kind::kNode) return 0;
+  std::size_t count = 0;
+  for (pugi::xml_attribute a = AsNode(element_.handle_).first_attribute(); a;
+       a = a.next_attribute()) {
+    ++count;
+  }
+  return count;
+}
+
+XmlNode XmlAttributeCollection::Item(std::ptrdiff_t index) const {
+  if (element_.kind_ == XmlNode::Kind::kNode && index >= 0) {
+    pugi::xml_attribute a = AsNode(element_.handle_).first_attribute();
+    for (std::ptrdiff_t i = 0; a && i < index; ++i) a = a.next_attribute();
+    if (a) return XmlNode(XmlNode::Kind::kAttribute, a.internal_object());
+  }
+  return XmlNode::Missing("attribute at index " + std::to_string(index));
+}
+
+XmlNode XmlAttributeCollection::GetNamedItem(std::string_view name) const {
+  if (element_.kind_ == XmlNode::Kind::kNode) {
+    pugi::xml_node node = AsNode(element_.handle_);
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+      if (name == a.name()) return XmlNode(XmlNode::Kind::kAttribute, a.internal_object());
+    }
+    return XmlNode::Missing("attribute \"" + std::string(name) + "\" of " + Describe(node));
+  }
+  return XmlNode::Missing("attribute \"" + std::string(name) + "\"");
+}
+
+// ---------------------------------------------------------------------------
+// XmlDocument
+
+// Nodes that are created but not yet appended live under `staging`, a hidden child
+// of the document, because pugixml keeps every node inside a tree. Every
+// document-level operation skips it.
+struct XmlDocument::Impl {
+  pugi::xml_document doc;
+  pugi::xml_node staging;
+
+  pugi::xml_node Staging() {
+    if (!staging) {
+      staging = doc.append_child(pugi::node_element);
+      staging.set_name("#staging");
+    }
+    return staging;
+  }
+};
+
+XmlDocument::XmlDocument() : impl_(std::make_unique<Impl>()) {}
+XmlDocument::~XmlDocument() = default;
+XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
+XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
+
+XmlDocument::Impl& XmlDocument::impl() const {
+  // A moved-from document gets a fresh empty tree on its next use.
+  if (!impl_) const_cast<XmlDocument*>(this)->impl_ = std::make_unique<Impl>();
+  return *impl_;
+}
+
+void XmlDocument::LoadXml(std::string_view text) {
+  auto fresh = std::make_unique<Impl>();
+  // Fragment mode keeps top-level text, so that it can be refused below; the parser
+  // alone would drop it silently and would accept several root elements.
+  const pugi::xml_parse_result result =
+      fresh->doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_fragment,
+                             pugi::encoding_utf8);
+  if (!result) throw XmlException(result.description(), result.offset);
+  std::size_t roots = 0;
+  for (pugi::xml_node child = fresh->doc.first_child(); child; child = child.next_sibling()) {
+    if (IsText(child)) throw XmlException("text outside the root element", child.offset_debug());
+    if (child.type() != pugi::node_element) continue;
+    if (++roots > 1) throw XmlException("more than one root element", child.offset_debug());
+  }
+  if (roots == 0) {
+    throw XmlException("no root element", static_cast<std::ptrdiff_t>(text.size()));
+  }
+  impl_ = std::move(fresh);
+}
+
+std::string XmlDocument::OuterXml() const {
+  std::string out;
+  StringWriter writer(out);
+  Impl& self = impl();
+  for (pugi::xml_node child = self.doc.first_child(); child; child = child.next_sibling()) {
+    if (child == self.staging) continue;
+    child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  }
+  return out;
+}
+
+XmlElement XmlDocument::CreateElement(std::string_view prefix, std::string_view name,
+                                      std::string_view namespace_uri) {
+  if (!prefix.empty() || !namespace_uri.empty()) {
+    throw std::invalid_argument(
+        "Dubrix: XmlDocument::CreateElement: prefixes and namespaces are not supported (\"" +
+        std::string(prefix) + "\", \"" + std::string(namespace_uri) + "\")");
+  }
+  return CreateElement(name);
+}
+
+XmlElement XmlDocument::CreateElement(std::string_view name) {
+  RequireName("Dubrix: XmlDocument::CreateElement", name);
+  pugi::xml_node node = impl().Staging().append_child(std::string(name).c_str());
+  return XmlElement(XmlNode(XmlNode::Kind::kNode, node.internal_object()));
+}
+
+XmlText XmlDocument::CreateTextNode(std::string_view text) {
+  pugi::xml_node node = impl().Staging().append_child(pugi::node_pcdata);
+  node.set_value(std::string(text).c_str());
+  return XmlText(XmlNode(XmlNode::Kind::kNode, node.internal_object()));
+}
+
+void XmlDocument::AppendChild(const XmlNode& child) {
+  child.RequirePresent("AppendChild");
+  Impl& self = impl();
+  pugi::xml_node node = child.kind_ == XmlNode::Kind::kNode ? AsNode(child.handle_)
+                                                            : pugi::xml_node();
+  if (!node || node.type() != pugi::node_element) {
+    throw std::invalid_argument("Dubrix: XmlDocument::AppendChild: only an element can be the root");
+  }
+  if (DocumentElement()) {
+    throw std::logic_error("Dubrix: XmlDocument::AppendChild: the document already has a root element");
+  }
+  if (!self.doc.append_move(node)) {
+    throw std::invalid_argument(
+        "Dubrix: XmlDocument::AppendChild: the element belongs to another document");
+  }
+}
+
+XmlElement XmlDocument::DocumentElement() const {
+  Impl& self = impl();
+  for (pugi::xml_node child = self.doc.first_child(); child; child = child.next_sibling()) {
+    if (child != self.staging && child.type() == pugi::node_element) {
+      return XmlElement(XmlNode(XmlNode::Kind::kNode, child.internal_object()));
+    }
+  }
+  return XmlElement(XmlNode::Missing("root element of the document"));
+}
+
+XmlNode XmlDocument::FirstChild() const {
+  Impl& self = impl();
+  for (pugi::xml_node child = self.doc.first_child(); child; child = child.next_sibling()) {
+    if (child != self.staging) return XmlNode(XmlNode::Kind::kNode, child.internal_object());
+  }
+  return XmlNode::Missing("first child of the document");
+}
+
+bool XmlDocument::HasChildNodes() const noexcept {
+  if (!impl_) return false;
+  for (pugi::xml_node child = impl_->doc.first_child(); child; child = child.next_sibling()) {
+    if (child != impl_->staging) return true;
+  }
+  return false;
+}
+
+XmlNodeList XmlDocument::ChildNodes() const {
+  Impl& self = impl();
+  std::vector<XmlNode> children;
+  for (pugi::xml_node child = self.doc.first_child(); child; child = child.next_sibling()) {
+    if (child != self.staging) children.push_back(XmlNode(XmlNode::Kind::kNode, child.internal_object()));
+  }
+  return XmlNodeList(std::move(children), "child of the document");
+}
+
+XmlNodeList XmlDocument::GetElementsByTagName(std::string_view name) const {
+  Impl& self = impl();
+  std::vector<XmlNode> found;
+  ForEachDescendant(self.doc, self.staging, [&](const pugi::xml_node& n) {
+    if (n.type() == pugi::node_element && name == n.name()) {
+      found.push_back(XmlNode(XmlNode::Kind::kNode, n.internal_object()));
+    }
+  });
+  return XmlNodeList(std::move(found), "element \"" + std::string(name) + "\"");
+}
+
+}  // namespace Dubrix::Xml

@@ -1,0 +1,141 @@
+#include "dubrix/xml/xml_document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Dubrix::Xml::XmlDocument;
+using Dubrix::Xml::XmlException;
+using Dubrix::Xml::XmlMissingNode;
+using Dubrix::Xml::XmlNode;
+
+TEST(XmlDocumentTest, LoadDropsWhitespaceBetweenElements) {
+  XmlDocument doc;
+  doc.LoadXml("<pud>\n  <piece lower=\"0\" upper=\"1\" prob=\"1\"/>\n  <piece/>\n</pud>");
+  XmlNode pud = doc.GetElementsByTagName("pud").Item(0);
+  ASSERT_EQ(pud.ChildNodes().Count(), 2u);
+  EXPECT_EQ(pud.ChildNodes().Item(0).Name(), "piece");
+  EXPECT_EQ(pud.FirstChild().Attributes().GetNamedItem("upper").Value(), "1");
+  EXPECT_EQ(doc.OuterXml(), "<pud><piece lower=\"0\" upper=\"1\" prob=\"1\"/><piece/></pud>");
+}
+
+TEST(XmlDocumentTest, FindsFirstElementInDocumentOrderAtAnyDepth) {
+  XmlDocument doc;
+  doc.LoadXml("<a><b><pud id=\"1\"><pud id=\"2\"/></pud></b><pud id=\"3\"/></a>");
+  auto list = doc.GetElementsByTagName("pud");
+  ASSERT_EQ(list.Count(), 3u);
+  EXPECT_EQ(list.Item(0).Attributes().GetNamedItem("id").Value(), "1");
+  EXPECT_EQ(list.Item(1).Attributes().GetNamedItem("id").Value(), "2");
+  EXPECT_EQ(list.Item(2).Attributes().GetNamedItem("id").Value(), "3");
+}
+
+TEST(XmlDocumentTest, MalformedTextRaisesXmlExceptionWithOffsetAndKeepsDocument) {
+  XmlDocument doc;
+  doc.LoadXml("<ok/>");
+  const char* cases[] = {"", "<a>", "<a></b>", "<a/><b/>", "text<a/>", "<a x=1/>"};
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    try {
+      doc.LoadXml(text);
+      FAIL() << "no exception";
+    } catch (const XmlException& e) {
+      EXPECT_GE(e.Offset(), 0);
+      EXPECT_NE(std::string(e.what()).find("offset"), std::string::npos);
+    }
+    EXPECT_EQ(doc.OuterXml(), "<ok/>");
+  }
+}
+
+TEST(XmlDocumentTest, AbsentNodesAreNullAndNameWhatIsMissingWhenUsed) {
+  XmlDocument doc;
+  doc.LoadXml("<interval><bound lower=\"1\"/></interval>");
+  XmlNode bound = doc.GetElementsByTagName("interval").Item(0).FirstChild();
+  XmlNode upper = bound.Attributes().GetNamedItem("upper");
+  EXPECT_TRUE(upper.IsNull());
+  EXPECT_FALSE(upper.HasChildNodes());
+  try {
+    (void)upper.Value();
+    FAIL() << "no exception";
+  } catch (const XmlMissingNode& e) {
+    EXPECT_NE(std::string(e.what()).find("attribute \"upper\" of element \"bound\""),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_TRUE(doc.GetElementsByTagName("interval").Item(1).IsNull());
+  EXPECT_TRUE(doc.GetElementsByTagName("interval").Item(-1).IsNull());
+  EXPECT_THROW((void)doc.GetElementsByTagName("pud").Item(0).ChildNodes(), XmlMissingNode);
+  EXPECT_THROW((void)bound.FirstChild().Name(), XmlMissingNode);
+  // The missing-node error is not an XmlException: readers that catch the latter let
+  // it through to their caller.
+  static_assert(!std::is_base_of_v<XmlException, XmlMissingNode>);
+}
+
+TEST(XmlDocumentTest, BuildsDocumentsWithAttributesInOrderAndText) {
+  XmlDocument doc;
+  auto root = doc.CreateElement("", "plf", "");
+  doc.AppendChild(root);
+  auto v1 = doc.CreateElement("", "v1", "");
+  v1.AppendChild(doc.CreateTextNode("1.5"));
+  root.AppendChild(v1);
+  auto piece = doc.CreateElement("piece");
+  piece.SetAttribute("upper", "2");
+  piece.SetAttribute("lower", "<&\"");
+  piece.SetAttribute("upper", "3");  // replaces, keeps its place
+  root.AppendChild(piece);
+  EXPECT_EQ(doc.OuterXml(),
+            "<plf><v1>1.5</v1><piece upper=\"3\" lower=\"&lt;&amp;&quot;\"/></plf>");
+  EXPECT_EQ(doc.DocumentElement().Name(), "plf");
+  EXPECT_EQ(root.FirstChild().InnerText(), "1.5");
+  EXPECT_EQ(root.FirstChild().FirstChild().Name(), "#text");
+
+  // The text reads back to the same tree.
+  XmlDocument again;
+  again.LoadXml(doc.OuterXml());
+  EXPECT_EQ(again.OuterXml(), doc.OuterXml());
+  EXPECT_EQ(again.GetElementsByTagName("piece").Item(0).Attributes().GetNamedItem("lower").Value(),
+            "<&\"");
+}
+
+TEST(XmlDocumentTest, RejectsBadNamesASecondRootAndForeignNodes) {
+  XmlDocument doc;
+  EXPECT_THROW(doc.CreateElement("a b"), XmlException);
+  EXPECT_THROW(doc.CreateElement("p", "a", ""), std::invalid_argument);
+  doc.AppendChild(doc.CreateElement("a"));
+  EXPECT_THROW(doc.AppendChild(doc.CreateElement("b")), std::logic_error);
+  XmlDocument other;
+  auto foreign = other.CreateElement("c");
+  auto root = doc.DocumentElement();
+  EXPECT_THROW(root.AppendChild(foreign), std::invalid_argument);
+  EXPECT_EQ(doc.OuterXml(), "<a/>");
+}
+
+TEST(XmlDocumentTest, MovingADocumentKeepsItsHandlesValid) {
+  XmlDocument doc;
+  doc.LoadXml("<a><b/></a>");
+  XmlNode b = doc.GetElementsByTagName("b").Item(0);
+  XmlDocument moved = std::move(doc);
+  EXPECT_EQ(b.Name(), "b");
+  EXPECT_EQ(moved.OuterXml(), "<a><b/></a>");
+}
+
+TEST(XmlDocumentTest, MillionLevelsDeepParseSearchWriteAndDestroyInConstantStack) {
+  constexpr int kDepth = 1'000'000;
+  std::string text;
+  text.reserve(static_cast<std::size_t>(kDepth) * 7 + 16);
+  for (int i = 0; i < kDepth; ++i) text += "<n>";
+  text += "<pud/>";
+  for (int i = 0; i < kDepth; ++i) text += "</n>";
+  {
+    XmlDocument doc;
+    doc.LoadXml(text);
+    XmlNode pud = doc.GetElementsByTagName("pud").Item(0);
+    EXPECT_EQ(pud.Name(), "pud");
+    EXPECT_TRUE(doc.GetElementsByTagName("none").Item(0).IsNull());
+    EXPECT_EQ(doc.DocumentElement().InnerText(), "");
+    EXPECT_EQ(doc.OuterXml().size(), text.size());
+  }
+}
+
+}  // namespace
