@@ -2,13 +2,14 @@
 # Set-up and build driver: installs missing Debian packages, configures, builds, runs.
 #   ./run.sh example   build and run the quickstart example
 #   ./run.sh test      build and run the whole test suite, then again under ASan/UBSan
-#   ./run.sh bench     build and run the benchmarks (Release)
+#   ./run.sh bench     build and run the benchmarks (Release); extra args go to the runner
+#   ./run.sh accuracy  build and run the accuracy report (Release)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake make g++ pkg-config libpugixml-dev libgtest-dev libgmock-dev)
 case "${1:-}" in
-  bench) packages+=(libbenchmark-dev) ;;
+  bench | accuracy) packages+=(libbenchmark-dev) ;;
 esac
 
 install_missing() {
@@ -58,8 +59,14 @@ case "${1:-}" in
     shift
     ./build/bench/bench/dubrix_bench "$@"
     ;;
+  accuracy)
+    install_missing
+    configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_TESTS=OFF \
+      -DDUBRIX_BUILD_EXAMPLES=OFF -DDUBRIX_BUILD_BENCHMARKS=ON
+    ./build/bench/bench/dubrix_accuracy
+    ;;
   *)
-    echo "usage: $0 example|test|bench [benchmark args...]" >&2
+    echo "usage: $0 example|test|bench|accuracy [benchmark args...]" >&2
     exit 2
     ;;
 esac

@@ -15,4 +15,10 @@
 #include "dubrix/interval/integer_interval.hpp"
 #include "dubrix/interval/real_interval.hpp"
 
+#include "dubrix/distribution/integer_pud.hpp"
 #include "dubrix/distribution/real_pud.hpp"
+
+#include "dubrix/facade/class1.hpp"
+#include "dubrix/facade/integer_pud_w.hpp"
+#include "dubrix/facade/real_interval_w.hpp"
+#include "dubrix/facade/real_pud_w.hpp"

@@ -13,12 +13,10 @@ namespace {
 
 // An operand of `+` must have points and strictly ascending x: equal neighbours
 // would divide by zero and spread infinite or NaN slopes through the sum.
-void RequireAscending(const std::vector<std::pair<double, double>>& points,
-                      const char* which) {
+void RequireAscending(const std::vector<std::pair<double, double>>& points, const char* which) {
   constexpr const char* kOperation = "CertainPLFunction::operator+";
   if (points.empty()) {
-    Dubrix::detail::ThrowInvalidArgument(kOperation,
-                                         std::string(which) + " operand has no points");
+    Dubrix::detail::ThrowInvalidArgument(kOperation, std::string(which) + " operand has no points");
   }
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     if (!(points[i].first < points[i + 1].first)) {
@@ -37,8 +35,8 @@ void AddSlopeChanges(const std::vector<std::pair<double, double>>& points,
                      std::map<double, double>& changes) {
   double previous = 0.0;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    const double slope = (points[i + 1].second - points[i].second) /
-                         (points[i + 1].first - points[i].first);
+    const double slope =
+        (points[i + 1].second - points[i].second) / (points[i + 1].first - points[i].first);
     changes[points[i].first] += slope - previous;
     previous = slope;
   }
@@ -61,9 +59,9 @@ double CertainPLFunction::getY(std::int32_t index) const {
 
 double CertainPLFunction::getYatX(double x) const {
   if (points_.empty()) {
-    Dubrix::detail::ThrowInvalidArgument("CertainPLFunction::getYatX",
-                                         "the function has no points (x " +
-                                             Dubrix::Xml::FormatDouble(x) + ")");
+    Dubrix::detail::ThrowInvalidArgument(
+        "CertainPLFunction::getYatX",
+        "the function has no points (x " + Dubrix::Xml::FormatDouble(x) + ")");
   }
   const std::size_t last = points_.size() - 1;
   if (x <= points_[0].first) return points_[0].second;
@@ -79,9 +77,8 @@ double CertainPLFunction::getYatX(double x, std::int32_t n1, std::int32_t n2) co
   Dubrix::detail::CheckIndex(kOperation, n1, points_.size());
   Dubrix::detail::CheckIndex(kOperation, n2, points_.size());
   if (n1 >= n2) {
-    Dubrix::detail::ThrowInvalidArgument(kOperation, "n1 " + std::to_string(n1) +
-                                                         " is not less than n2 " +
-                                                         std::to_string(n2));
+    Dubrix::detail::ThrowInvalidArgument(
+        kOperation, "n1 " + std::to_string(n1) + " is not less than n2 " + std::to_string(n2));
   }
   return Bisect(x, static_cast<std::size_t>(n1), static_cast<std::size_t>(n2));
 }

@@ -216,20 +216,27 @@ TEST(IntegerPUD, FromXmlFindsFirstPudAndAttributesByName) {
 }
 
 TEST(IntegerPUD, FromXmlErrorsLeaveDistributionUnchanged) {
+  enum class Kind { kMissingNode, kInvalid, kRange };
   struct Case {
     const char* name;
     const char* text;
+    Kind kind;
     const char* message;  // part of what() naming the culprit
   };
   const Case cases[] = {
-      {"no pud element", "<other/>", "pud"},
+      {"no pud element", "<other/>", Kind::kMissingNode, "pud"},
+      {"text child", "<pud>7</pud>", Kind::kMissingNode, "low"},
       {"missing attribute",
-       "<pud><piece prob=\"1\" low=\"0\" high=\"1\"/><piece prob=\"1\" low=\"0\"/></pud>", "high"},
-      {"fraction in a bound", "<pud><piece prob=\"1\" low=\"1.5\" high=\"2\"/></pud>", "1.5"},
-      {"exponent in a bound", "<pud><piece prob=\"1\" low=\"0\" high=\"1e3\"/></pud>", "1e3"},
+       "<pud><piece prob=\"1\" low=\"0\" high=\"1\"/><piece prob=\"1\" low=\"0\"/></pud>",
+       Kind::kMissingNode, "high"},
+      {"fraction in a bound", "<pud><piece prob=\"1\" low=\"1.5\" high=\"2\"/></pud>",
+       Kind::kInvalid, "1.5"},
+      {"exponent in a bound", "<pud><piece prob=\"1\" low=\"0\" high=\"1e3\"/></pud>",
+       Kind::kInvalid, "1e3"},
       {"bound out of range", "<pud><piece prob=\"1\" low=\"2147483648\" high=\"0\"/></pud>",
-       "2147483648"},
-      {"non-numeric prob", "<pud><piece prob=\"half\" low=\"0\" high=\"1\"/></pud>", "half"},
+       Kind::kRange, "2147483648"},
+      {"non-numeric prob", "<pud><piece prob=\"half\" low=\"0\" high=\"1\"/></pud>", Kind::kInvalid,
+       "half"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,6 +245,17 @@ TEST(IntegerPUD, FromXmlErrorsLeaveDistributionUnchanged) {
       ip.fromXml(Parse(c.text));
       ADD_FAILURE() << "no exception";
     } catch (const std::exception& e) {
+      switch (c.kind) {
+        case Kind::kMissingNode:
+          EXPECT_NE(dynamic_cast<const Dubrix::Xml::XmlMissingNode*>(&e), nullptr) << e.what();
+          break;
+        case Kind::kInvalid:
+          EXPECT_NE(dynamic_cast<const std::invalid_argument*>(&e), nullptr) << e.what();
+          break;
+        case Kind::kRange:
+          EXPECT_NE(dynamic_cast<const std::out_of_range*>(&e), nullptr) << e.what();
+          break;
+      }
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
     EXPECT_TRUE(ip.unknown);

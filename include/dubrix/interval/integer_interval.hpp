@@ -49,6 +49,7 @@ class IntegerInterval {
   IntegerInterval interval_intersection(IntegerInterval ii1, IntegerInterval ii2) const noexcept;
   IntegerInterval interval_union(IntegerInterval ii1, IntegerInterval ii2) const noexcept;
 
+  // isEmpty: lower > upper, whatever the flag.
   constexpr bool isEmpty() const noexcept { return lowerBound_ > upperBound_; }
 
  private:

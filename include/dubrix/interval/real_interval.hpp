@@ -52,12 +52,12 @@ class RealInterval {
 
   // interval_intersection: empty check, unknown check, then
   // (max(l1, l2), min(u1, u2)); disjoint operands give lower > upper.
-  static constexpr RealInterval interval_intersection(RealInterval ii1,
-                                                      RealInterval ii2) noexcept;
+  static constexpr RealInterval interval_intersection(RealInterval ii1, RealInterval ii2) noexcept;
   // interval_union: unknown check, then the hull of two non-empty operands (gaps
   // included); an empty operand yields the other one unchanged.
   static constexpr RealInterval interval_union(RealInterval ii1, RealInterval ii2) noexcept;
 
+  // isEmpty: lower > upper, whatever the flag; false when a bound is NaN.
   constexpr bool isEmpty() const noexcept { return lowerBound_ > upperBound_; }
 
  private:
@@ -102,8 +102,7 @@ constexpr RealInterval RealInterval::interval_intersection(RealInterval ii1,
           detail::Min(ii1.upperBound_, ii2.upperBound_), false};
 }
 
-constexpr RealInterval RealInterval::interval_union(RealInterval ii1,
-                                                    RealInterval ii2) noexcept {
+constexpr RealInterval RealInterval::interval_union(RealInterval ii1, RealInterval ii2) noexcept {
   if (ii1.unknown_ || ii2.unknown_) return detail::kUnknownInterval;
   const double l1 = ii1.lowerBound_, u1 = ii1.upperBound_;
   const double l2 = ii2.lowerBound_, u2 = ii2.upperBound_;

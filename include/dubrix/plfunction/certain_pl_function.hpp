@@ -71,8 +71,7 @@ class CertainPLFunction {
   void fromXml(const Dubrix::Xml::XmlDocument& xd);
 
  private:
-  friend CertainPLFunction operator+(const CertainPLFunction& arg1,
-                                     const CertainPLFunction& arg2);
+  friend CertainPLFunction operator+(const CertainPLFunction& arg1, const CertainPLFunction& arg2);
   friend CertainPLFunction operator*(const CertainPLFunction& arg1, double arg2);
 
   // Interpolation within the points n1 … n2, n1 < n2 already checked.

@@ -1,0 +1,226 @@
+// Accuracy report: how close the library's distributions come to the exact answer,
+// and how many Monte Carlo samples would be needed to come as close.
+//
+// For each case it prints the Kolmogorov distance (largest CDF difference) between
+// the library's result and the exact distribution, the total probability the result
+// keeps, the errors of its mean and standard deviation, and the time it takes; then
+// the number of samples (std::mt19937_64, fixed seed) at which the empirical CDF is,
+// on average over a few runs, as close to the exact one, the time those samples take,
+// and the ratio of the two times.
+//
+//   ./run.sh accuracy
+#include <dubrix/dubrix.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Interval::RealInterval;
+using Numeric_PUD::RealPUD;
+
+double Uniform01Cdf(double x) { return std::clamp(x, 0.0, 1.0); }
+
+double NormalCdf(double x, double sd) { return 0.5 * std::erfc(-x / (sd * std::sqrt(2.0))); }
+
+// Irwin–Hall: the sum of n independent U(0, 1).
+double IrwinHallCdf(int n, double x) {
+  if (x <= 0.0) return 0.0;
+  if (x >= n) return 1.0;
+  double sum = 0.0;
+  double binomial = 1.0;  // C(n, k)
+  for (int k = 0; k <= static_cast<int>(std::floor(x)); ++k) {
+    sum += (k % 2 == 0 ? 1.0 : -1.0) * binomial * std::pow(x - k, n);
+    binomial = binomial * (n - k) / (k + 1);
+  }
+  return sum / std::tgamma(n + 1.0);
+}
+
+// The product of two independent U(1, 2), on [1, 4].
+double ProductOfUniforms12Cdf(double z) {
+  if (z <= 1.0) return 0.0;
+  if (z >= 4.0) return 1.0;
+  if (z <= 2.0) return z * std::log(z) - (z - 1.0);
+  return z - 3.0 + z * std::log(4.0 / z);
+}
+
+// X + U(−1, 1) with X ~ U(0, 1): a trapezoid on [−1, 2].
+double TrapezoidCdf(double x) {
+  if (x <= -1.0) return 0.0;
+  if (x <= 0.0) return (x + 1.0) * (x + 1.0) / 4.0;
+  if (x <= 1.0) return 0.25 + x / 2.0;
+  if (x <= 2.0) return 1.0 - (2.0 - x) * (2.0 - x) / 4.0;
+  return 1.0;
+}
+
+// The CDF of a distribution of ascending, non-overlapping pieces.
+double PudCdf(const RealPUD& d, double x) {
+  double f = 0.0;
+  for (const auto& p : d.pieces) {
+    const double lo = p.ri.getlowerBound(), hi = p.ri.getupperBound();
+    if (x >= hi) {
+      f += p.prob;
+    } else if (x > lo) {
+      f += p.prob * (x - lo) / (hi - lo);
+    }
+  }
+  return f;
+}
+
+// sup |F_pud − F_exact|, on a fine grid over [lo, hi] and at every piece end (from
+// both sides, for the jumps of point pieces).
+double KolmogorovDistance(const RealPUD& d, const std::function<double(double)>& exact,
+                          double lo, double hi) {
+  std::vector<double> xs;
+  constexpr int kGrid = 20000;
+  for (int i = 0; i <= kGrid; ++i) xs.push_back(lo + (hi - lo) * i / kGrid);
+  for (const auto& p : d.pieces) {
+    for (double e : {p.ri.getlowerBound(), p.ri.getupperBound()}) {
+      xs.push_back(e);
+      xs.push_back(std::nextafter(e, -INFINITY));
+    }
+  }
+  double worst = 0.0;
+  for (double x : xs) worst = std::max(worst, std::fabs(PudCdf(d, x) - exact(x)));
+  return worst;
+}
+
+double TotalProbability(const RealPUD& d) {
+  double total = 0.0;
+  for (const auto& p : d.pieces) total += p.prob;
+  return total;
+}
+
+template <class F>
+double SecondsPerCall(F&& f) {
+  using Clock = std::chrono::steady_clock;
+  int calls = 0;
+  const auto start = Clock::now();
+  double elapsed = 0.0;
+  do {
+    f();
+    ++calls;
+    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  } while (elapsed < 0.2);
+  return elapsed / calls;
+}
+
+struct Case {
+  std::string name;
+  std::function<RealPUD()> compute;
+  std::function<double(double)> exact_cdf;
+  double lo, hi;  // support (or the range that holds all but a negligible tail)
+  double exact_mean, exact_sd;
+  std::function<double(std::mt19937_64&)> sample;
+};
+
+// The empirical CDF's Kolmogorov distance to the exact one for n samples.
+double SampleDistance(const Case& c, std::mt19937_64& rng, std::size_t n,
+                      std::vector<double>& buffer) {
+  buffer.resize(n);
+  for (auto& v : buffer) v = c.sample(rng);
+  std::sort(buffer.begin(), buffer.end());
+  double worst = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double f = c.exact_cdf(buffer[i]);
+    worst = std::max({worst, static_cast<double>(i + 1) / n - f, f - static_cast<double>(i) / n});
+  }
+  return worst;
+}
+
+RealPUD StandardNormal15() {
+  // Fifteen equal-width pieces over [−3.75, 3.75], the tails folded into the end pieces.
+  std::vector<RealPUD::_PUD> pieces;
+  constexpr double kWidth = 0.5;
+  for (int i = 0; i < 15; ++i) {
+    const double a = -3.75 + i * kWidth, b = a + kWidth;
+    double prob = NormalCdf(b, 1.0) - NormalCdf(a, 1.0);
+    if (i == 0) prob += NormalCdf(a, 1.0);
+    if (i == 14) prob += 1.0 - NormalCdf(b, 1.0);
+    pieces.push_back({RealInterval(a, b, false), prob});
+  }
+  return RealPUD(pieces, false);
+}
+
+}  // namespace
+
+int main() {
+  const RealPUD u01({{RealInterval(0.0, 1.0, false), 1.0}}, false);
+  const RealPUD u12({{RealInterval(1.0, 2.0, false), 1.0}}, false);
+  const RealPUD n01 = StandardNormal15();
+  const std::string tpl =
+      "<tpud><piece prob=\"1\" low=\"-1\" high=\"1\">"
+      "<term index=\"0\" low_coef=\"1\" high_coef=\"1\"/></piece></tpud>";
+  const std::vector<std::string> tpl_inputs = {u01.toXml().OuterXml()};
+
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::normal_distribution<double> normal(0.0, 1.0);
+
+  const std::vector<Case> cases = {
+      {"U(0,1)+U(0,1)", [&] { return u01 + u01; },
+       [](double x) { return IrwinHallCdf(2, x); }, 0.0, 2.0, 1.0, std::sqrt(2.0 / 12.0),
+       [&](std::mt19937_64& g) { return unit(g) + unit(g); }},
+      {"U(1,2)*U(1,2)", [&] { return u12 * u12; }, ProductOfUniforms12Cdf, 1.0, 4.0, 2.25,
+       std::sqrt(49.0 / 9.0 - 2.25 * 2.25),
+       [&](std::mt19937_64& g) { return (1.0 + unit(g)) * (1.0 + unit(g)); }},
+      {"sum of 10 U(0,1)",
+       [&] {
+         RealPUD s = u01;
+         for (int k = 1; k < 10; ++k) s = s + u01;
+         return s;
+       },
+       [](double x) { return IrwinHallCdf(10, x); }, 0.0, 10.0, 5.0, std::sqrt(10.0 / 12.0),
+       [&](std::mt19937_64& g) {
+         double s = 0.0;
+         for (int k = 0; k < 10; ++k) s += unit(g);
+         return s;
+       }},
+      {"N(0,1)+N(0,1), 15 pieces each", [&] { return n01 + n01; },
+       [](double x) { return NormalCdf(x, std::sqrt(2.0)); }, -8.0, 8.0, 0.0, std::sqrt(2.0),
+       [&](std::mt19937_64& g) { return normal(g) + normal(g); }},
+      {"template X-1 .. X+1, X=U(0,1)",
+       [&] { return RealPUD::fromTemplateString(tpl, tpl_inputs, 1); }, TrapezoidCdf, -1.0, 2.0,
+       0.5, std::sqrt(1.0 / 12.0 + 4.0 / 12.0),
+       [&](std::mt19937_64& g) { return unit(g) + (2.0 * unit(g) - 1.0); }},
+  };
+
+  std::printf("%-32s %10s %9s %10s %10s %10s | %10s %10s %8s\n", "case", "Kolmogorov",
+              "prob kept", "mean err", "sd err", "lib time", "MC samples", "MC time",
+              "MC/lib");
+  for (const Case& c : cases) {
+    const RealPUD result = c.compute();
+    const double distance = KolmogorovDistance(result, c.exact_cdf, c.lo, c.hi);
+    const double mean_error = std::fabs(RealPUD::Mean(result) - c.exact_mean);
+    const double sd_error = std::fabs(RealPUD::Std_Dev(result) - c.exact_sd);
+    const double lib_seconds = SecondsPerCall([&] { (void)c.compute(); });
+
+    // The smallest sample count (on a 2^(1/4) ladder) whose distance, averaged over
+    // five runs, is no larger than the library's.
+    std::mt19937_64 rng(20261230);
+    std::vector<double> buffer;
+    std::size_t samples = 16;
+    constexpr int kRepeats = 5;
+    constexpr std::size_t kMaxSamples = std::size_t{1} << 26;
+    for (; samples <= kMaxSamples;
+         samples = static_cast<std::size_t>(std::ceil(samples * 1.189207115))) {
+      double mean_distance = 0.0;
+      for (int r = 0; r < kRepeats; ++r) mean_distance += SampleDistance(c, rng, samples, buffer);
+      if (mean_distance / kRepeats <= distance) break;
+    }
+    const double mc_seconds = SecondsPerCall([&] {
+      buffer.resize(samples);
+      for (auto& v : buffer) v = c.sample(rng);
+      std::sort(buffer.begin(), buffer.end());
+    });
+    std::printf("%-32s %10.2e %9.6f %10.2e %10.2e %9.3fms | %10zu %9.3fms %8.1f\n",
+                c.name.c_str(), distance, TotalProbability(result), mean_error, sd_error,
+                lib_seconds * 1e3, samples, mc_seconds * 1e3, mc_seconds / lib_seconds);
+  }
+  return 0;
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each on its corpus.
+#   fuzz/run.sh --time SECONDS   run every target for SECONDS (default 60)
+#   fuzz/run.sh --runs N         run every target for N inputs (the CI smoke run)
+#   fuzz/run.sh ... NAME...      only the named targets (e.g. real_interval_xml_fuzz)
+# New inputs that grow coverage are kept under build/fuzz-corpus/, never in the
+# committed seed corpus; a crashing input is written to build/fuzz-artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=(-max_total_time=60)
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --time) mode=(-max_total_time="$2"); shift 2 ;;
+    --runs) mode=(-runs="$2"); shift 2 ;;
+    *) targets+=("$1"); shift ;;
+  esac
+done
+
+packages=(cmake make clang-14 libclang-rt-14-dev libpugixml-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+clangxx=$(command -v clang++-14 || command -v clang++)
+cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDUBRIX_BUILD_FUZZERS=ON -DDUBRIX_BUILD_TESTS=OFF -DDUBRIX_BUILD_EXAMPLES=OFF \
+  -DDUBRIX_INSTALL=OFF >/dev/null
+cmake --build build/fuzz -j"$(nproc)" >/dev/null
+
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
+
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p build/fuzz-artifacts
+for target in "${targets[@]}"; do
+  seeds="fuzz/corpus/${target%_fuzz}"
+  work="build/fuzz-corpus/${target%_fuzz}"
+  mkdir -p "$work"
+  echo "== $target"
+  log="build/fuzz-artifacts/$target.log"
+  status=0
+  ./build/fuzz/fuzz/"$target" "${mode[@]}" -timeout=5 -rss_limit_mb=4096 -print_final_stats=1 \
+    -artifact_prefix=build/fuzz-artifacts/"$target"- "$work" "$seeds" >"$log" 2>&1 || status=$?
+  grep -E '^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$log" >&2
+    echo "$target: FAILED (exit $status); the input is in build/fuzz-artifacts/" >&2
+    exit 1
+  fi
+done
+echo "fuzz: all targets ran clean"

@@ -1,0 +1,103 @@
+// PriorityQueue: reduces a real distribution to fewer pieces at the least L1 cost.
+//
+// Every current piece is an Entity. Each entity knows the cost of its two possible
+// simplifications: removing the piece (its probability is lost) or merging it with
+// the following piece into one uniform piece over both (and any gap between them).
+// The entities form a binary min-heap keyed by the cheaper of the two costs and, at
+// the same time, a doubly linked list in piece order, so each reduction step finds
+// the cheapest action at the root and the neighbours it affects in O(1), and
+// repositions them in O(log N) through the heap index every entity keeps.
+//
+//   Numeric_PUD::PriorityQueue q(rp);              // rp: ascending, 1000 pieces
+//   Numeric_PUD::RealPUD r = q.GetRealPUDofSize(15);  // the 15 pieces left
+//
+// Ties are decided by the heap's shape: removal wins a cost equal to the merge cost,
+// a sift moves an entity only past a strictly larger key, and of two equal children
+// the left one rises. Costs that are NaN (two points at one position) never win.
+// The queue owns its entities; it can be neither copied nor moved.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dubrix/distribution/real_pud.hpp"
+
+namespace Numeric_PUD {
+
+class PriorityQueue {
+ public:
+  // Entity: one current piece, linked to its neighbours and placed in the heap.
+  struct Entity {
+    double upperBound = 0.0;
+    double lowerBound = 0.0;
+    double prob = 0.0;
+    Entity* next = nullptr;  // the following piece; null for the last
+    Entity* prev = nullptr;  // the preceding piece; null for the first
+    // error[0]: cost of removing the piece (its prob); error[1]: cost of merging it
+    // with `next`, 2.0 when there is none.
+    double error[2] = {0.0, 0.0};
+    std::int32_t pos = 0;     // index in the heap
+    std::int32_t action = 0;  // 1 when merging is strictly cheaper than removing
+
+    // getError: the heap key, the cost of the cheaper action.
+    double getError() const noexcept { return error[action]; }
+  };
+
+  // One entity per piece of `rp`, in stored order (not sorted); the unknown flags of
+  // the distribution and of its intervals are not carried. More pieces than a 32-bit
+  // heap index holds throws std::overflow_error.
+  explicit PriorityQueue(const RealPUD& rp);
+  PriorityQueue(const PriorityQueue&) = delete;
+  PriorityQueue& operator=(const PriorityQueue&) = delete;
+  ~PriorityQueue() = default;
+
+  // Size: the number of pieces the queue holds now.
+  std::int32_t Size() const noexcept { return static_cast<std::int32_t>(heap.size()); }
+
+  // Pop applies the cheapest action (at the root): Size() falls by one. A removed
+  // piece's probability is lost; a merged piece spans both pieces and adds their
+  // probabilities. Throws std::out_of_range on an empty queue.
+  void Pop();
+
+  // GetRealPUD: the current pieces in list order as a known distribution, intervals
+  // known; the queue is unchanged.
+  RealPUD GetRealPUD() const;
+
+  // GetRealPUDofSize pops until at most `size` pieces remain, then GetRealPUD().
+  // A negative size throws std::invalid_argument and pops nothing.
+  RealPUD GetRealPUDofSize(std::int32_t size);
+
+  // PrintVector writes one line per heap slot, in heap order, to std::cout:
+  // "<lowerBound>\t<upperBound>\t<getError()>" (six significant digits), then one
+  // empty line.
+  void PrintVector() const;
+
+  // GetMergeError: the L1 distance between the densities of [x1, y1] carrying p1 and
+  // [x2, y2] carrying p2 (the first preceding the second) and of the one uniform
+  // piece [x1, y2] carrying p1 + p2. Overlapping pieces, or bounds that do not
+  // compare, give −1.0; two points at one position give NaN.
+  static double GetMergeError(double x1, double y1, double p1, double x2, double y2,
+                              double p2) noexcept;
+  static double GetMergeError(const Entity* en1, const Entity* en2) noexcept;
+
+  // Heap index arithmetic, root at 0.
+  static constexpr std::int32_t Parent(std::int32_t pos) noexcept { return (pos + 1) / 2 - 1; }
+  static constexpr std::int32_t Left(std::int32_t pos) noexcept { return 2 * pos + 1; }
+  static constexpr std::int32_t Right(std::int32_t pos) noexcept { return 2 * pos + 2; }
+
+ private:
+  void Push(Entity* pEntity);
+  void Up(std::int32_t pos);
+  void Down(std::int32_t pos);
+  void Fix(std::int32_t pos);
+  void Place(Entity* e, std::int32_t pos) noexcept;
+  static double Key(const Entity* e) noexcept { return e->getError(); }
+
+  std::vector<Entity*> heap;  // min-heap on getError(), root at index 0
+  Entity* head = nullptr;     // first piece; null when the queue is empty
+  // Owns every entity; reserved once, so the addresses the links hold stay valid.
+  // A popped entity is unlinked and left in place until the queue ends.
+  std::vector<Entity> arena_;
+};
+
+}  // namespace Numeric_PUD

@@ -1,0 +1,65 @@
+// Accumulation of overlapping uniform pieces into ascending, non-overlapping ones.
+//
+// The Accumulator takes pieces one at a time, in input order, and keeps only what
+// accumulation needs: two density bounds per piece of positive width and one point
+// per piece of zero width. The sum and product of two distributions feed it their
+// combined segments directly, so the combined piece sequence is never stored.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "dubrix/distribution/real_pud.hpp"
+
+namespace Numeric_PUD::internal {
+
+class Accumulator {
+ public:
+  // `operation` names the caller in error messages; `pieces` is the expected count.
+  Accumulator(std::string_view operation, std::size_t pieces);
+
+  // Add the next piece [lower, upper] carrying prob. Throws std::invalid_argument for
+  // lower > upper or a NaN bound, naming the piece's index in input order.
+  void Add(double lower, double upper, double prob) {
+    if (lower < upper) {
+      const double d = prob / (upper - lower);
+      // A width so small that the density overflows holds its probability at one
+      // position: it is kept as a point instead of spreading an infinite density.
+      if (!std::isinf(d) || std::isinf(prob)) [[likely]] {
+        bounds_.push_back({lower, d});
+        bounds_.push_back({upper, -d});
+      } else {
+        points_.push_back({lower, prob});
+      }
+    } else if (lower == upper) {
+      points_.push_back({lower, prob});
+    } else {
+      Reject(lower, upper);
+    }
+    ++count_;
+  }
+
+  // Finish: the accumulated pieces, ascending, as a known distribution.
+  RealPUD Finish();
+
+ private:
+  struct Point {
+    double position;
+    double prob;
+  };
+
+  [[noreturn]] void Reject(double lower, double upper) const;
+
+  std::string_view operation_;
+  std::size_t count_ = 0;
+  std::vector<RealPUD::_BOUND> bounds_;  // in the order the pieces were added
+  std::vector<Point> points_;
+};
+
+// SortBounds orders bounds ascending by position; bounds at one position (0.0 and
+// −0.0 are one) end up in the reverse of their order in `bounds`.
+void SortBounds(std::vector<RealPUD::_BOUND>& bounds);
+
+}  // namespace Numeric_PUD::internal

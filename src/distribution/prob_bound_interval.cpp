@@ -1,0 +1,188 @@
+// The probability-bounded interval: the distribution of a quantity that, with a given
+// probability, lies uniformly between two linear combinations of independent inputs.
+//
+// Every input is cut into segments of probability at most 0.01; every combination of
+// one segment per input gives the ranges of the lower bound L and the upper bound U,
+// and, where L lies wholly at or below U, one uniform piece from the middle of L to
+// the middle of U. The pieces are accumulated and reduced to at most 15.
+//
+// The number of combinations is the product of the segment counts (about 10^6 for
+// three inputs of total probability 1), so the walk allocates nothing per
+// combination: the scaled segments sit in one flat table, and each kept combination
+// goes straight into the accumulator (exactly what accum_no_overlap does with a piece
+// sequence) instead of into a sequence of pieces that would double the peak memory.
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "detail/checks.hpp"
+#include "distribution/internal/accumulation.hpp"
+#include "dubrix/distribution/real_pud.hpp"
+
+namespace Numeric_PUD {
+namespace {
+
+using Interval::RealInterval;
+
+constexpr std::string_view kOperation = "RealPUD::prob_bound_interval";
+constexpr std::string_view kIncrement = "RealPUD::IncrementIndex";
+
+// Reserving for more combinations than this is left to the accumulator's own growth;
+// the reservation only claims address space, which pages in as pieces are added.
+constexpr std::uint64_t kReserveLimit = std::uint64_t{1} << 27;
+
+// One segment of one input, scaled by its coefficients in the lower and the upper
+// bound.
+struct Term {
+  RealInterval lower;
+  RealInterval upper;
+  double prob;
+};
+
+// The segment [lo, hi] times the coefficient, ordered; a zero or NaN coefficient
+// gives the point 0.
+RealInterval Scaled(double coef, double lo, double hi) {
+  if (coef > 0.0) return RealInterval(coef * lo, coef * hi, false);
+  if (coef < 0.0) return RealInterval(coef * hi, coef * lo, false);
+  return RealInterval(0.0, 0.0, false);
+}
+
+// The odometer without argument checks. Carries run in a loop rather than by
+// recursion, so that many inputs at their last digit cannot exhaust the stack.
+inline std::int32_t Advance(std::int32_t* index, const std::int32_t* max_index, std::int32_t size,
+                            std::int32_t depth) {
+  for (;;) {
+    if (index[depth] != max_index[depth] - 1) {
+      ++index[depth];
+      return 1;
+    }
+    index[depth] = 0;
+    if (depth == size - 1) return -1;
+    ++depth;
+  }
+}
+
+std::string Count(std::size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+std::int32_t RealPUD::IncrementIndex(std::vector<std::int32_t>& index,
+                                     const std::vector<std::int32_t>& max_index, std::int32_t size,
+                                     std::int32_t depth) {
+  Dubrix::detail::CheckNonNegative(kIncrement, "size", size);
+  const auto digits = static_cast<std::size_t>(size);
+  if (index.size() != digits || max_index.size() != digits) {
+    Dubrix::detail::ThrowInvalidArgument(
+        kIncrement, "index has " + Count(index.size()) + " and max_index " +
+                        Count(max_index.size()) + " digits, size is " + std::to_string(size));
+  }
+  if (depth < 0 || depth >= size) {
+    Dubrix::detail::ThrowOutOfRange(
+        kIncrement, "depth " + std::to_string(depth) +
+                        (size == 0 ? std::string(" is out of range: there are no digits")
+                                   : " is outside 0 … " + std::to_string(size - 1)));
+  }
+  // Every digit a carry may reach must stand within its limit; otherwise the digit
+  // would count past its limit (and eventually overflow) instead of carrying.
+  for (std::int32_t d = depth; d < size; ++d) {
+    const std::int32_t digit = index[static_cast<std::size_t>(d)];
+    const std::int32_t limit = max_index[static_cast<std::size_t>(d)];
+    if (limit < 1 || digit < 0 || digit >= limit) {
+      Dubrix::detail::ThrowOutOfRange(kIncrement, "digit " + std::to_string(d) + " is " +
+                                                      std::to_string(digit) + " with the limit " +
+                                                      std::to_string(limit) +
+                                                      "; it must lie in 0 … limit − 1");
+    }
+  }
+  return Advance(index.data(), max_index.data(), size, depth);
+}
+
+RealPUD RealPUD::prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
+                                     const std::vector<double>& a, const std::vector<double>& b,
+                                     double prob, std::int32_t size) {
+  Dubrix::detail::CheckNonNegative(kOperation, "size", size);
+  const auto inputs = static_cast<std::size_t>(size);
+  if (rp_vec.size() != inputs) {
+    Dubrix::detail::ThrowInvalidArgument(
+        kOperation,
+        "rp_vec has " + Count(rp_vec.size()) + " entries, size is " + std::to_string(size));
+  }
+  if (a.size() != inputs + 1 || b.size() != inputs + 1) {
+    Dubrix::detail::ThrowInvalidArgument(
+        kOperation, "a has " + Count(a.size()) + " and b " + Count(b.size()) +
+                        " entries, size + 1 = " + Count(inputs + 1) + " are needed");
+  }
+  for (std::size_t i = 0; i < inputs; ++i) {
+    if (rp_vec[i] == nullptr) {
+      Dubrix::detail::ThrowInvalidArgument(kOperation,
+                                           "rp_vec[" + Count(i) + "] is a null pointer");
+    }
+  }
+
+  if (size == 0) {
+    return RealPUD({_PUD{RealInterval(a[0], b[0], false), prob}}, false);
+  }
+
+  // The terms of input i occupy terms[first[i]] … terms[first[i] + max_index[i] − 1].
+  std::vector<Term> terms;
+  std::vector<std::size_t> first(inputs);
+  std::vector<std::int32_t> max_index(inputs);
+  std::uint64_t combinations = 1;
+  for (std::size_t i = 0; i < inputs; ++i) {
+    const std::vector<_PUD> segments = segment_by_prob(*rp_vec[i], kSegmentProbability);
+    if (segments.empty()) {
+      Dubrix::detail::ThrowOutOfRange(kOperation, "input " + Count(i) +
+                                                      " has no segments (no piece with positive "
+                                                      "probability), so no combination exists");
+    }
+    if (segments.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      Dubrix::detail::ThrowOverflow(kOperation, "input " + Count(i) + " has " +
+                                                    Count(segments.size()) +
+                                                    " segments, more than a 32-bit digit counts");
+    }
+    first[i] = terms.size();
+    max_index[i] = static_cast<std::int32_t>(segments.size());
+    // A negative lower coefficient lists the segments from the last to the first.
+    const bool reversed = a[i] < 0.0;
+    for (std::size_t j = 0; j < segments.size(); ++j) {
+      const _PUD& s = segments[reversed ? segments.size() - 1 - j : j];
+      const double lo = s.ri.getlowerBound();
+      const double hi = s.ri.getupperBound();
+      terms.push_back(Term{Scaled(a[i], lo, hi), Scaled(b[i], lo, hi), s.prob});
+    }
+    const std::uint64_t n = segments.size();
+    combinations = combinations > kReserveLimit / n ? kReserveLimit : combinations * n;
+  }
+
+  internal::Accumulator accumulator(kOperation, static_cast<std::size_t>(combinations));
+
+  const RealInterval lower_constant(a[inputs], a[inputs], false);
+  const RealInterval upper_constant(b[inputs], b[inputs], false);
+  std::vector<std::int32_t> index(inputs, 0);
+  const Term* table = terms.data();
+  const std::size_t* offsets = first.data();
+  std::int32_t* digits = index.data();
+  do {
+    RealInterval lower = lower_constant;
+    RealInterval upper = upper_constant;
+    double p = 1.0;
+    for (std::size_t i = 0; i < inputs; ++i) {
+      const Term& term = table[offsets[i] + static_cast<std::size_t>(digits[i])];
+      lower = lower + term.lower;
+      upper = upper + term.upper;
+      p *= term.prob;
+    }
+    // A NaN on either side fails the comparison, and the combination is dropped.
+    if (lower.getupperBound() <= upper.getlowerBound()) {
+      accumulator.Add((lower.getlowerBound() + lower.getupperBound()) / 2,
+                      (upper.getlowerBound() + upper.getupperBound()) / 2, prob * p);
+    }
+  } while (Advance(digits, max_index.data(), size, 0) == 1);
+
+  return puds_num_in_bound(accumulator.Finish());
+}
+
+}  // namespace Numeric_PUD

@@ -1,0 +1,92 @@
+// Segmentation into pieces of bounded probability, and the bound on the piece count.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "detail/checks.hpp"
+#include "dubrix/distribution/merge_queue.hpp"
+#include "dubrix/distribution/real_pud.hpp"
+#include "dubrix/xml/number_text.hpp"
+
+namespace Numeric_PUD {
+
+namespace {
+
+constexpr const char* kSegmentOperation = "segment_by_prob";
+
+// The number of equal sub-pieces that keep each at most `prob`: ceil(p / prob). A
+// count outside the 32-bit range (a NaN or huge probability) is refused; a negative
+// count, from a negative probability, means no sub-pieces.
+std::int32_t SubPieceCount(double p, double prob, std::size_t index) {
+  const double k = std::ceil(p / prob);
+  if (!(k >= -2147483648.0 && k <= 2147483647.0)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        kSegmentOperation, "piece " + std::to_string(index) + " with prob " +
+                               Dubrix::Xml::FormatDouble(p) + " needs " +
+                               Dubrix::Xml::FormatDouble(k) +
+                               " sub-pieces, beyond the 32-bit range");
+  }
+  return static_cast<std::int32_t>(k);
+}
+
+}  // namespace
+
+std::vector<RealPUD::_PUD> RealPUD::segment_by_prob(const RealPUD& rp, double prob) {
+  // An infinite bound would cut every piece into zero sub-pieces and lose them all.
+  if (!(prob > 0.0) || std::isinf(prob)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        kSegmentOperation,
+        "prob " + Dubrix::Xml::FormatDouble(prob) + " is not a positive finite number");
+  }
+  if (rp.isSingularPUD()) return {rp.pieces.front()};
+
+  // Every count is checked before anything is built, and the result is sized once.
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < rp.pieces.size(); ++i) {
+    const std::int32_t k = SubPieceCount(rp.pieces[i].prob, prob, i);
+    if (k > 0) total += static_cast<std::size_t>(k);
+  }
+  std::vector<_PUD> result;
+  result.reserve(total);
+  for (std::size_t i = 0; i < rp.pieces.size(); ++i) {
+    const _PUD& piece = rp.pieces[i];
+    const std::int32_t k = SubPieceCount(piece.prob, prob, i);
+    if (k <= 0) continue;
+    const double L = piece.ri.getlowerBound();
+    const double width = piece.ri.getupperBound() - L;
+    const double kd = static_cast<double>(k);
+    const double share = piece.prob / kd;
+    // The upper end of sub-piece j is the same expression as the lower end of j + 1.
+    double lower = L + (0.0 * width) / kd;
+    for (std::int32_t j = 0; j < k; ++j) {
+      const double upper = L + (static_cast<double>(j + 1) * width) / kd;
+      result.push_back({Interval::RealInterval(lower, upper, false), share});
+      lower = upper;
+    }
+  }
+  return result;
+}
+
+RealPUD RealPUD::puds_num_in_bound(const RealPUD& rp) {
+  return puds_num_in_bound(rp, kResultPieces);
+}
+
+RealPUD RealPUD::puds_num_in_bound(const RealPUD& rp, std::int32_t granularity) {
+  Dubrix::detail::CheckNonNegative("puds_num_in_bound", "granularity", granularity);
+  // Within the bound the queue would pop nothing and hand back the same pieces.
+  if (rp.pieces.size() <= static_cast<std::size_t>(granularity)) {
+    std::vector<_PUD> pieces;
+    pieces.reserve(rp.pieces.size());
+    for (const _PUD& p : rp.pieces) {
+      pieces.push_back(
+          {Interval::RealInterval(p.ri.getlowerBound(), p.ri.getupperBound(), false), p.prob});
+    }
+    return RealPUD(std::move(pieces), false);
+  }
+  PriorityQueue queue(rp);
+  return queue.GetRealPUDofSize(granularity);
+}
+
+}  // namespace Numeric_PUD

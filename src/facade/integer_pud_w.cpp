@@ -1,0 +1,35 @@
+#include "dubrix/facade/integer_pud_w.hpp"
+
+#include "detail/checks.hpp"
+
+namespace Numeric_PUDW {
+
+namespace {
+
+Dubrix::Xml::XmlDocument Parse(const std::string& s) {
+  Dubrix::Xml::XmlDocument doc;
+  doc.LoadXml(s);
+  return doc;
+}
+
+}  // namespace
+
+IntegerPUDW::IntegerPUDW(const std::string& s) : IntegerPUDW(Parse(s)) {}
+
+// If fromXml throws, the member's destructor frees the distribution it owned.
+IntegerPUDW::IntegerPUDW(const Dubrix::Xml::XmlDocument& xd)
+    : m_ref(std::make_unique<Numeric_PUD::IntegerPUD>()) {
+  m_ref->fromXml(xd);
+}
+
+void IntegerPUDW::Dispose() noexcept { m_ref.reset(); }
+
+Dubrix::Xml::XmlDocument IntegerPUDW::toXml() const {
+  return Dubrix::detail::RequireCore(m_ref, "IntegerPUDW::toXml").toXml();
+}
+
+void IntegerPUDW::Normalize() {
+  Dubrix::detail::RequireCore(m_ref, "IntegerPUDW::Normalize").Normalize();
+}
+
+}  // namespace Numeric_PUDW

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dubrix/distribution/real_pud.hpp"
+
+namespace {
+
+using Interval::RealInterval;
+using Numeric_PUD::RealPUD;
+
+struct Piece {
+  double lower;
+  double upper;
+  double prob;
+  // Bitwise, so that −0.0 and 0.0, and the last bit of a prob, count.
+  bool operator==(const Piece& o) const {
+    return std::bit_cast<std::uint64_t>(lower) == std::bit_cast<std::uint64_t>(o.lower) &&
+           std::bit_cast<std::uint64_t>(upper) == std::bit_cast<std::uint64_t>(o.upper) &&
+           std::bit_cast<std::uint64_t>(prob) == std::bit_cast<std::uint64_t>(o.prob);
+  }
+};
+
+std::vector<RealPUD::_PUD> Seq(const std::vector<Piece>& pieces) {
+  std::vector<RealPUD::_PUD> v;
+  for (const Piece& p : pieces) v.push_back({RealInterval(p.lower, p.upper, false), p.prob});
+  return v;
+}
+
+std::vector<Piece> PiecesOf(const RealPUD& rp) {
+  std::vector<Piece> out;
+  for (const RealPUD::_PUD& p : rp.pieces) {
+    EXPECT_FALSE(p.ri.isIntervalUnknown());
+    out.push_back({p.ri.getlowerBound(), p.ri.getupperBound(), p.prob});
+  }
+  EXPECT_FALSE(rp.unknown);
+  return out;
+}
+
+std::string Show(const std::vector<Piece>& pieces) {
+  std::string s;
+  for (const Piece& p : pieces) {
+    s += "[" + std::to_string(p.lower) + ", " + std::to_string(p.upper) + "] " +
+         std::to_string(p.prob) + "; ";
+  }
+  return s;
+}
+
+std::vector<Piece> Accumulate(const std::vector<Piece>& pieces) {
+  return PiecesOf(RealPUD::accum_no_overlap(Seq(pieces)));
+}
+
+TEST(AccumulationTest, Cases) {
+  struct Case {
+    std::string name;
+    std::vector<Piece> input;
+    std::vector<Piece> expected;
+  };
+  const Case cases[] = {
+      {"overlap", {{0, 2, 0.5}, {1, 3, 0.5}}, {{0, 1, 0.25}, {1, 2, 0.5}, {2, 3, 0.25}}},
+      {"gap makes nothing", {{0, 1, 0.5}, {2, 3, 0.5}}, {{0, 1, 0.5}, {2, 3, 0.5}}},
+      {"touching", {{0, 1, 0.5}, {1, 2, 0.5}}, {{0, 1, 0.5}, {1, 2, 0.5}}},
+      {"unsorted input comes out ascending", {{2, 3, 0.5}, {0, 1, 0.5}}, {{0, 1, 0.5}, {2, 3, 0.5}}},
+      {"one piece: prob / width × width", {{0, 3, 0.1}}, {{0, 3, 0.1 / 3 * 3}}},
+      {"nothing", {}, {}},
+      {"prob 0 still cuts", {{0, 2, 0.5}, {1, 1.5, 0.0}}, {{0, 1, 0.25}, {1, 1.5, 0.125}, {1.5, 2, 0.125}}},
+      // Zero-width pieces are point masses.
+      {"a point alone", {{2, 2, 0.5}}, {{2, 2, 0.5}}},
+      {"points combine in input order",
+       {{3, 3, 0.25}, {1, 1, 0.5}, {3, 3, 0.125}},
+       {{1, 1, 0.5}, {3, 3, 0.375}}},
+      {"-0 and 0 are one position", {{-0.0, -0.0, 0.25}, {0.0, 0.0, 0.5}}, {{-0.0, -0.0, 0.75}}},
+      {"a point cuts the piece across it",
+       {{0, 2, 0.5}, {0.5, 0.5, 0.5}},
+       {{0, 0.5, 0.125}, {0.5, 0.5, 0.5}, {0.5, 2, 0.375}}},
+      {"a point between touching pieces",
+       {{0, 1, 0.25}, {1, 2, 0.25}, {1, 1, 0.5}},
+       {{0, 1, 0.25}, {1, 1, 0.5}, {1, 2, 0.25}}},
+      {"points outside the pieces",
+       {{-5, -5, 0.25}, {0, 1, 0.5}, {9, 9, 0.25}},
+       {{-5, -5, 0.25}, {0, 1, 0.5}, {9, 9, 0.25}}},
+      {"a point in a gap", {{0, 1, 0.25}, {5, 5, 0.5}, {8, 9, 0.25}},
+       {{0, 1, 0.25}, {5, 5, 0.5}, {8, 9, 0.25}}},
+      {"points summing to 0 are left out",
+       {{0, 1, 0.5}, {0.5, 0.5, 0.25}, {0.5, 0.5, -0.25}},
+       {{0, 1, 0.5}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Piece> got = Accumulate(c.input);
+    EXPECT_EQ(got, c.expected) << c.name << ": got " << Show(got);
+  }
+
+  // The unknown interval that arithmetic makes of an unknown operand is a point at 0.
+  const RealPUD u = RealPUD::accum_no_overlap({{RealInterval(), 1.0}});
+  EXPECT_EQ(PiecesOf(u), (std::vector<Piece>{{0, 0, 1.0}}));
+}
+
+// Three lower bounds at 0 whose densities add up differently in each order:
+// (2⁻⁵³ + 2⁻⁵³) + 1 is 1 + 2⁻⁵², but (1 + 2⁻⁵³) + 2⁻⁵³ rounds back to 1. The bounds
+// at one position are summed in reverse order of appending, so the tiny ones first.
+TEST(AccumulationTest, BoundsAtOnePositionAddInReverseOrderOfAppending) {
+  const double tiny = std::ldexp(1.0, -53);
+  for (int filler : {0, 300}) {  // short and long inputs take different sorts
+    std::vector<Piece> input{{0, 1, 1.0}, {0, 1, tiny}, {0, 1, tiny}};
+    for (int i = 0; i < filler; ++i) input.push_back({10.0 + i, 11.0 + i, 1.0});
+    const std::vector<Piece> got = Accumulate(input);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0], (Piece{0, 1, 1.0 + 2 * tiny})) << "filler " << filler;
+  }
+}
+
+// The accumulation rule written plainly: bounds appended per piece, a stable sort of
+// the reversed list (equal positions in reverse order of appending), equal positions
+// merged, then the running density.
+std::vector<Piece> AccumulateByRule(const std::vector<Piece>& pieces) {
+  std::vector<RealPUD::_BOUND> bounds;
+  for (const Piece& p : pieces) {
+    const double d = p.prob / (p.upper - p.lower);
+    bounds.push_back({p.lower, d});
+    bounds.push_back({p.upper, -d});
+  }
+  std::reverse(bounds.begin(), bounds.end());
+  std::stable_sort(bounds.begin(), bounds.end(),
+                   [](const auto& a, const auto& b) { return a.bound < b.bound; });
+  std::vector<RealPUD::_BOUND> merged;
+  for (const auto& b : bounds) {
+    if (!merged.empty() && merged.back().bound == b.bound) {
+      merged.back().density += b.density;
+    } else {
+      merged.push_back(b);
+    }
+  }
+  std::vector<Piece> out;
+  double c = 0.0;
+  for (std::size_t i = 0; i + 1 < merged.size(); ++i) {
+    c += merged[i].density;
+    const double p = c * (merged[i + 1].bound - merged[i].bound);
+    if (p != 0.0) out.push_back({merged[i].bound, merged[i + 1].bound, p});
+  }
+  return out;
+}
+
+TEST(AccumulationTest, MatchesTheRuleBitForBit) {
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 12; ++round) {
+    // Few distinct positions (many ties), both signs, 0.0 and −0.0 among them.
+    const int grid = round % 2 == 0 ? 16 : 5000;
+    std::uniform_int_distribution<int> pick(-grid, grid);
+    std::uniform_real_distribution<double> prob(0.0, 1.0);
+    auto position = [&] {
+      const int k = pick(rng);
+      if (k == 0) return (rng() & 1) != 0 ? -0.0 : 0.0;
+      return k * 0.37 + (round >= 6 ? 1e9 : 0.0);
+    };
+    std::vector<Piece> input;
+    const int n = 100 + 400 * round;
+    while (static_cast<int>(input.size()) < n) {
+      const double a = position(), b = position();
+      if (a < b) input.push_back({a, b, prob(rng)});
+      if (b < a) input.push_back({b, a, prob(rng)});
+    }
+    EXPECT_EQ(Accumulate(input), AccumulateByRule(input)) << "round " << round;
+  }
+}
+
+TEST(AccumulationTest, OverflowingDensityIsAPoint) {
+  const double w = std::numeric_limits<double>::denorm_min();
+  EXPECT_EQ(Accumulate({{0, w, 0.5}, {1, 2, 0.5}}),
+            (std::vector<Piece>{{0, 0, 0.5}, {1, 2, 0.5}}));
+}
+
+TEST(AccumulationTest, MalformedPiecesAreRefused) {
+  struct Case {
+    std::vector<Piece> input;
+    std::string part;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {{{0, 1, 0.5}, {2, 1, 0.5}}, "accum_no_overlap: piece 1 has lower 2 > upper 1"},
+      {{{nan, 1, 0.5}}, "piece 0 has a NaN bound (lower nan, upper 1)"},
+      {{{0, 0, 0.5}, {0, nan, 0.5}}, "piece 1 has a NaN bound"},
+  };
+  for (const Case& c : cases) {
+    try {
+      RealPUD::accum_no_overlap(Seq(c.input));
+      ADD_FAILURE() << "no exception for " << c.part;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(AccumulationTest, LessBoundIsLessOrEqual) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(RealPUD::lessBOUND({1.0, 5.0}, {1.0, -5.0}));
+  EXPECT_TRUE(RealPUD::lessBOUND({1.0, -5.0}, {1.0, 5.0}));
+  EXPECT_TRUE(RealPUD::lessBOUND({-0.0, 0.0}, {0.0, 0.0}));
+  EXPECT_TRUE(RealPUD::lessBOUND({0.5, 0.0}, {1.0, 0.0}));
+  EXPECT_FALSE(RealPUD::lessBOUND({2.0, 0.0}, {1.0, 0.0}));
+  EXPECT_FALSE(RealPUD::lessBOUND({nan, 0.0}, {1.0, 0.0}));
+  EXPECT_FALSE(RealPUD::lessBOUND({1.0, 0.0}, {nan, 0.0}));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "dubrix/distribution/merge_queue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using Interval::RealInterval;
+using Numeric_PUD::PriorityQueue;
+using Numeric_PUD::RealPUD;
+
+static_assert(!std::is_copy_constructible_v<PriorityQueue>);
+static_assert(!std::is_copy_assignable_v<PriorityQueue>);
+
+struct Piece {
+  double lower;
+  double upper;
+  double prob;
+  bool operator==(const Piece&) const = default;
+};
+
+RealPUD Make(const std::vector<Piece>& pieces, bool unknown = false) {
+  std::vector<RealPUD::_PUD> v;
+  for (const Piece& p : pieces) v.push_back({RealInterval(p.lower, p.upper, false), p.prob});
+  return RealPUD(std::move(v), unknown);
+}
+
+std::vector<Piece> PiecesOf(const RealPUD& rp) {
+  std::vector<Piece> out;
+  for (const RealPUD::_PUD& p : rp.pieces) {
+    EXPECT_FALSE(p.ri.isIntervalUnknown());
+    out.push_back({p.ri.getlowerBound(), p.ri.getupperBound(), p.prob});
+  }
+  EXPECT_FALSE(rp.unknown);
+  return out;
+}
+
+std::string Show(const std::vector<Piece>& pieces) {
+  std::string s;
+  for (const Piece& p : pieces) {
+    s += "[" + std::to_string(p.lower) + ", " + std::to_string(p.upper) + "] " +
+         std::to_string(p.prob) + "; ";
+  }
+  return s;
+}
+
+TEST(MergeQueueTest, MergeErrorIsTheL1DistanceOfTheMergedDensity) {
+  struct Case {
+    std::string name;
+    Piece a;
+    Piece b;
+    double error;
+  };
+  const Case cases[] = {
+      {"touching, equal density", {0, 1, 0.5}, {1, 2, 0.5}, 0.0},
+      {"touching, 0.9 and 0.1", {0, 1, 0.9}, {1, 2, 0.1}, 0.8},
+      {"gap: 1/6 + 1/6 + 1/3", {0, 1, 0.5}, {2, 3, 0.5}, 2.0 / 3.0},
+      {"overlap", {0, 2, 0.5}, {1, 3, 0.5}, -1.0},
+      {"points apart: 2 (p1 + p2)", {1, 1, 0.25}, {4, 4, 0.5}, 1.5},
+      {"NaN bound", {0, std::nan(""), 0.5}, {1, 2, 0.5}, -1.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(PriorityQueue::GetMergeError(c.a.lower, c.a.upper, c.a.prob, c.b.lower, c.b.upper,
+                                             c.b.prob),
+                c.error, 1e-15)
+        << c.name;
+  }
+  // Two points at one position: 0/0.
+  EXPECT_TRUE(std::isnan(PriorityQueue::GetMergeError(2, 2, 0.5, 2, 2, 0.5)));
+
+  PriorityQueue::Entity e1, e2;
+  e1.lowerBound = 0.0, e1.upperBound = 1.0, e1.prob = 0.9;
+  e2.lowerBound = 1.0, e2.upperBound = 2.0, e2.prob = 0.1;
+  EXPECT_NEAR(PriorityQueue::GetMergeError(&e1, &e2), 0.8, 1e-15);
+  EXPECT_EQ(e1.action, 0);
+}
+
+TEST(MergeQueueTest, HeapIndexArithmetic) {
+  EXPECT_EQ(PriorityQueue::Parent(0), -1);
+  EXPECT_EQ(PriorityQueue::Parent(1), 0);
+  EXPECT_EQ(PriorityQueue::Parent(2), 0);
+  EXPECT_EQ(PriorityQueue::Parent(6), 2);
+  EXPECT_EQ(PriorityQueue::Left(2), 5);
+  EXPECT_EQ(PriorityQueue::Right(2), 6);
+}
+
+TEST(MergeQueueTest, ReductionCases) {
+  struct Case {
+    std::string name;
+    std::vector<Piece> input;
+    std::int32_t size;
+    std::vector<Piece> expected;
+  };
+  const Case cases[] = {
+      {"empty, size 0", {}, 0, {}},
+      {"empty, size 3", {}, 3, {}},
+      {"one piece kept", {{0, 1, 0.7}}, 1, {{0, 1, 0.7}}},
+      {"one piece removed", {{0, 1, 0.7}}, 0, {}},
+      {"touching pieces merge", {{0, 1, 0.5}, {1, 2, 0.5}}, 1, {{0, 2, 1.0}}},
+      // Both keys are 0.5 (removal); the first entity stays at the root.
+      {"gap: the first of two equal keys goes", {{0, 1, 0.5}, {2, 3, 0.5}}, 1, {{2, 3, 0.5}}},
+      {"overlap merges first", {{0, 2, 0.5}, {1, 3, 0.5}}, 1, {{0, 3, 1.0}}},
+      {"cheap removal beats merge", {{0, 1, 0.9}, {1, 2, 0.1}}, 1, {{0, 1, 0.9}}},
+      // Merge error |0.25 − 0.375| + |0.5 − 0.375| = 0.25 equals the removal cost.
+      {"removal wins an equal cost", {{0, 1, 0.25}, {1, 2, 0.5}}, 1, {{1, 2, 0.5}}},
+      {"points: the less probable goes", {{0, 0, 0.3}, {5, 5, 0.7}}, 1, {{5, 5, 0.7}}},
+      {"points at one position: NaN merge cost, removal",
+       {{1, 1, 0.4}, {1, 1, 0.6}},
+       1,
+       {{1, 1, 0.6}}},
+      {"uniform quarters merge into one",
+       {{0, 1, 0.25}, {1, 2, 0.25}, {2, 3, 0.25}, {3, 4, 0.25}},
+       1,
+       {{0, 4, 1.0}}},
+      // The middle spike goes first. The first piece's merge cost is then taken across
+      // the gap (0.6), so it is removed instead of merged (a stale 0.35 would merge).
+      {"removal relinks neighbours",
+       {{0, 1, 0.45}, {1, 2, 0.1}, {2, 3, 0.45}},
+       1,
+       {{2, 3, 0.45}}},
+      {"size above the count pops nothing", {{0, 1, 0.5}, {3, 4, 0.5}}, 5, {{0, 1, 0.5}, {3, 4, 0.5}}},
+  };
+  for (const Case& c : cases) {
+    PriorityQueue q(Make(c.input));
+    EXPECT_EQ(q.Size(), static_cast<std::int32_t>(c.input.size()));
+    const std::vector<Piece> got = PiecesOf(q.GetRealPUDofSize(c.size));
+    EXPECT_EQ(got, c.expected) << c.name << ": got " << Show(got);
+  }
+}
+
+TEST(MergeQueueTest, FlagsAreNotCarried) {
+  std::vector<RealPUD::_PUD> v{{RealInterval(), 1.0}};
+  PriorityQueue q(RealPUD(v, true));
+  const RealPUD r = q.GetRealPUDofSize(1);
+  EXPECT_EQ(PiecesOf(r), (std::vector<Piece>{{0, 0, 1.0}}));
+}
+
+// Pieces far apart always go by removal, so the keys are the probabilities and the
+// heap's shape decides among equal ones.
+TEST(MergeQueueTest, EqualChildrenLetTheLeftOneRise) {
+  PriorityQueue q(Make({{0, 1, 0.1}, {10, 11, 0.3}, {20, 21, 0.3}, {30, 31, 0.5}}));
+  testing::internal::CaptureStdout();
+  q.PrintVector();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "0\t1\t0.1\n10\t11\t0.3\n20\t21\t0.3\n30\t31\t0.5\n\n");
+  q.Pop();  // removes [0, 1]; [30, 31] sinks below the left 0.3
+  testing::internal::CaptureStdout();
+  q.PrintVector();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "10\t11\t0.3\n30\t31\t0.5\n20\t21\t0.3\n\n");
+  EXPECT_EQ(PiecesOf(q.GetRealPUDofSize(2)), (std::vector<Piece>{{20, 21, 0.3}, {30, 31, 0.5}}));
+}
+
+TEST(MergeQueueTest, PrintVectorOfAnEmptyQueueIsOneEmptyLine) {
+  PriorityQueue q(Make({}));
+  testing::internal::CaptureStdout();
+  q.PrintVector();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+}
+
+TEST(MergeQueueTest, CallerLimitsAreChecked) {
+  PriorityQueue q(Make({{0, 1, 1.0}}));
+  try {
+    q.GetRealPUDofSize(-3);
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("GetRealPUDofSize: size -3 is negative"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(q.Size(), 1);
+  q.Pop();
+  EXPECT_EQ(q.Size(), 0);
+  EXPECT_THROW(q.Pop(), std::out_of_range);
+  EXPECT_TRUE(q.GetRealPUD().pieces.empty());
+}
+
+// The reduction against a plain list that scans for the cheapest action each step.
+// With random probabilities and positions no two keys tie, so the heap must pop
+// exactly the same sequence.
+std::vector<Piece> ReduceByScan(std::vector<Piece> v, std::size_t size) {
+  auto merge = [&](std::size_t i) {
+    if (i + 1 == v.size()) return 2.0;
+    return PriorityQueue::GetMergeError(v[i].lower, v[i].upper, v[i].prob, v[i + 1].lower,
+                                        v[i + 1].upper, v[i + 1].prob);
+  };
+  while (v.size() > size) {
+    std::size_t best = 0;
+    double best_key = 0.0;
+    bool best_merge = false;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const double m = merge(i);
+      const bool do_merge = v[i].prob > m;
+      const double key = do_merge ? m : v[i].prob;
+      if (i == 0 || key < best_key) best = i, best_key = key, best_merge = do_merge;
+    }
+    if (best_merge) {
+      v[best].upper = v[best + 1].upper;
+      v[best].prob = v[best].prob + v[best + 1].prob;
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    } else {
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+  }
+  return v;
+}
+
+TEST(MergeQueueTest, MatchesAScanOfTheCheapestAction) {
+  std::mt19937_64 rng(12345);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Piece> pieces;
+    double x = 0.0;
+    const int n = 50 + 37 * round;
+    for (int i = 0; i < n; ++i) {
+      if (unit(rng) < 0.3) x += unit(rng);  // sometimes a gap
+      const double w = 0.01 + unit(rng);
+      pieces.push_back({x, x + w, unit(rng) / n});
+      x += w;
+    }
+    for (std::size_t size : {std::size_t{15}, std::size_t{1}, std::size_t{0}}) {
+      PriorityQueue q(Make(pieces));
+      EXPECT_EQ(PiecesOf(q.GetRealPUDofSize(static_cast<std::int32_t>(size))),
+                ReduceByScan(pieces, size))
+          << "round " << round << ", size " << size;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iomanip>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dubrix/distribution/real_pud.hpp"
+
+namespace {
+
+using Interval::RealInterval;
+using Numeric_PUD::RealPUD;
+
+struct Piece {
+  double low;
+  double high;
+  double prob;
+};
+
+RealPUD Known(const std::vector<Piece>& pieces) {
+  std::vector<RealPUD::_PUD> vec;
+  for (const Piece& p : pieces) vec.push_back({RealInterval(p.low, p.high, false), p.prob});
+  return RealPUD(vec, false);
+}
+
+testing::AssertionResult HasPieces(const RealPUD& got, const std::vector<Piece>& want) {
+  bool ok = !got.unknown && got.pieces.size() == want.size();
+  for (std::size_t i = 0; ok && i < want.size(); ++i) {
+    const RealPUD::_PUD& p = got.pieces[i];
+    ok = p.ri.getlowerBound() == want[i].low && p.ri.getupperBound() == want[i].high &&
+         p.prob == want[i].prob && !p.ri.isIntervalUnknown();
+  }
+  if (ok) return testing::AssertionSuccess();
+  auto failure = testing::AssertionFailure();
+  failure << std::setprecision(17) << "got " << (got.unknown ? "unknown" : "known") << " {";
+  for (const auto& p : got.pieces) {
+    failure << " [" << p.ri.getlowerBound() << ", " << p.ri.getupperBound() << "] " << p.prob;
+  }
+  return failure << " }";
+}
+
+template <class E>
+void ExpectThrowNaming(const std::function<void()>& call, const std::string& text) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception, expected one naming " << text;
+  } catch (const E& e) {
+    EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+  }
+}
+
+TEST(ProbBoundInterval, LinearBoundsOfAPointInput) {
+  const RealPUD three = Known({{3, 3, 1}});
+  struct Case {
+    const char* name;
+    std::vector<const RealPUD*> inputs;
+    std::vector<double> a, b;
+    double prob;
+    std::vector<Piece> want;
+  };
+  const Case cases[] = {
+      {"no inputs", {}, {2}, {5}, 0.3, {{2, 5, 0.3}}},
+      {"no inputs, reversed ends kept", {}, {5}, {2}, 0.3, {{5, 2, 0.3}}},
+      {"L = -1 + X, U = 1 + X", {&three}, {1, -1}, {1, 1}, 0.5, {{2, 4, 0.5}}},
+      {"negative lower coefficient", {&three}, {-1, 5}, {0, 4}, 0.5, {{2, 4, 0.5}}},
+      {"touching ranges are kept", {&three}, {1, -1}, {1, -1}, 0.5, {{2, 2, 0.5}}},
+      {"U below L drops the combination", {&three}, {1, -1}, {1, -2}, 0.5, {}},
+      {"NaN coefficient counts as 0", {&three}, {NAN, 2}, {1, 1}, 0.5, {{2, 4, 0.5}}},
+      // The unknown distribution is the single point 0; its flag is not carried.
+      {"unknown input", {nullptr}, {1, 2}, {1, 4}, 1, {{2, 4, 1}}},
+  };
+  const RealPUD unknown;
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& input : c.inputs) {
+      if (input == nullptr) input = &unknown;
+    }
+    EXPECT_TRUE(HasPieces(RealPUD::prob_bound_interval(c.inputs, c.a, c.b, c.prob,
+                                                       static_cast<std::int32_t>(c.inputs.size())),
+                          c.want));
+  }
+}
+
+// The rule written out as plain nested loops for two inputs: input 1's segments in
+// the outer loop, input 0's in the inner one (digit 0 turns fastest), each listed
+// backwards when its lower coefficient is negative.
+RealPUD TwoInputOracle(const RealPUD& x0, const RealPUD& x1, const std::vector<double>& a,
+                       const std::vector<double>& b, double prob) {
+  auto scaled = [](double c, const RealPUD::_PUD& s) {
+    const double lo = s.ri.getlowerBound(), hi = s.ri.getupperBound();
+    if (c > 0) return RealInterval(c * lo, c * hi, false);
+    if (c < 0) return RealInterval(c * hi, c * lo, false);
+    return RealInterval(0, 0, false);
+  };
+  const auto s0 = RealPUD::segment_by_prob(x0, 0.01);
+  const auto s1 = RealPUD::segment_by_prob(x1, 0.01);
+  std::vector<RealPUD::_PUD> combined;
+  for (std::size_t j1 = 0; j1 < s1.size(); ++j1) {
+    for (std::size_t j0 = 0; j0 < s0.size(); ++j0) {
+      const auto& g0 = s0[a[0] < 0 ? s0.size() - 1 - j0 : j0];
+      const auto& g1 = s1[a[1] < 0 ? s1.size() - 1 - j1 : j1];
+      const RealInterval lower =
+          RealInterval(a[2], a[2], false) + scaled(a[0], g0) + scaled(a[1], g1);
+      const RealInterval upper =
+          RealInterval(b[2], b[2], false) + scaled(b[0], g0) + scaled(b[1], g1);
+      if (lower.getupperBound() <= upper.getlowerBound()) {
+        combined.push_back(
+            {RealInterval((lower.getlowerBound() + lower.getupperBound()) / 2,
+                          (upper.getlowerBound() + upper.getupperBound()) / 2, false),
+             prob * (1.0 * g0.prob * g1.prob)});
+      }
+    }
+  }
+  return RealPUD::puds_num_in_bound(RealPUD::accum_no_overlap(combined));
+}
+
+// Accumulation adds the densities that meet at one position in the order the pieces
+// came, so the result matches bit for bit only when the combinations come in the
+// odometer's order, with these midpoints and probabilities.
+TEST(ProbBoundInterval, MatchesTheCombinationsTakenInOdometerOrder) {
+  struct Case {
+    const char* name;
+    RealPUD x0, x1;
+    std::vector<double> a, b;
+  };
+  const Case cases[] = {
+      // Some combinations are dropped; the result is reduced to 15 pieces.
+      {"continuous inputs",
+       Known({{0, 1, 1}}),
+       Known({{0, 2, 0.5}, {2, 3, 0.5}}),
+       {-1, 0.5, 0.25},
+       {1, -0.5, 2}},
+      // Pieces [0, 2], [-1, 2], [0, 5], [-1, 5]: unequal densities meet at 2, in an
+      // order that listing input 0 backwards changes.
+      {"point inputs",
+       Known({{0, 0, 0.5}, {1, 1, 0.5}}),
+       Known({{0, 0, 0.5}, {3, 3, 0.5}}),
+       {-1, 0, 0},
+       {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RealPUD want = TwoInputOracle(c.x0, c.x1, c.a, c.b, 0.9);
+    ASSERT_FALSE(want.pieces.empty());
+    std::vector<Piece> want_pieces;
+    for (const auto& p : want.pieces) {
+      want_pieces.push_back({p.ri.getlowerBound(), p.ri.getupperBound(), p.prob});
+    }
+    EXPECT_TRUE(
+        HasPieces(RealPUD::prob_bound_interval({&c.x0, &c.x1}, c.a, c.b, 0.9, 2), want_pieces));
+  }
+}
+
+// Two point pieces are not singular, so X0 is cut into fifty copies of each point.
+TEST(ProbBoundInterval, PointPiecesOfASegmentedInput) {
+  const RealPUD x0 = Known({{0, 0, 0.5}, {2, 2, 0.5}});
+  const RealPUD x1 = Known({{1, 1, 1}});
+  // L = X0 and U = 3 + X0 + X1: fifty combinations [0, 4] and fifty [2, 6], 0.01 each.
+  const RealPUD got = RealPUD::prob_bound_interval({&x0, &x1}, {1, 0, 0}, {1, 1, 3}, 1, 2);
+  ASSERT_EQ(got.pieces.size(), 3u);
+  const Piece want[] = {{0, 2, 0.25}, {2, 4, 0.5}, {4, 6, 0.25}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(got.pieces[i].ri.getlowerBound(), want[i].low);
+    EXPECT_EQ(got.pieces[i].ri.getupperBound(), want[i].high);
+    EXPECT_NEAR(got.pieces[i].prob, want[i].prob, 1e-15);  // fifty densities added
+  }
+}
+
+TEST(ProbBoundInterval, BadArgumentsThrowNamingTheValue) {
+  const RealPUD x = Known({{0, 1, 1}});
+  const RealPUD none = Known({});
+  const RealPUD zero = Known({{0, 1, 0}, {1, 2, 0}});
+  using V = std::vector<double>;
+  ExpectThrowNaming<std::invalid_argument>(
+      [&] { RealPUD::prob_bound_interval({}, V{1}, V{2}, 1, -1); }, "size -1 is negative");
+  ExpectThrowNaming<std::invalid_argument>(
+      [&] {
+        RealPUD::prob_bound_interval({&x}, V{1, 0}, V{1, 1}, 1, 2);
+      },
+      "rp_vec has 1");
+  ExpectThrowNaming<std::invalid_argument>(
+      [&] {
+        RealPUD::prob_bound_interval({&x}, V{1}, V{1, 1}, 1, 1);
+      },
+      "a has 1");
+  ExpectThrowNaming<std::invalid_argument>(
+      [&] {
+        RealPUD::prob_bound_interval({&x}, V{1, 0}, V{1, 1, 2}, 1, 1);
+      },
+      "b 3");
+  ExpectThrowNaming<std::invalid_argument>(
+      [&] {
+        RealPUD::prob_bound_interval({&x, nullptr}, V{1, 1, 0}, V{1, 1, 0}, 1, 2);
+      },
+      "rp_vec[1] is a null pointer");
+  ExpectThrowNaming<std::out_of_range>(
+      [&] {
+        RealPUD::prob_bound_interval({&x, &none}, V{1, 1, 0}, V{1, 1, 0}, 1, 2);
+      },
+      "input 1 has no segments");
+  ExpectThrowNaming<std::out_of_range>(
+      [&] {
+        RealPUD::prob_bound_interval({&zero}, V{1, 0}, V{1, 0}, 1, 1);
+      },
+      "input 0 has no segments");
+}
+
+TEST(IncrementIndex, CountsWithDigitZeroFastestAndWrapsToZero) {
+  std::vector<std::int32_t> index{0, 0, 0};
+  const std::vector<std::int32_t> max_index{2, 1, 3};
+  std::vector<std::vector<std::int32_t>> seen{index};
+  while (RealPUD::IncrementIndex(index, max_index, 3, 0) == 1) seen.push_back(index);
+  const std::vector<std::vector<std::int32_t>> want{{0, 0, 0}, {1, 0, 0}, {0, 0, 1},
+                                                    {1, 0, 1}, {0, 0, 2}, {1, 0, 2}};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(index, (std::vector<std::int32_t>{0, 0, 0}));
+
+  // Starting at a higher depth leaves the lower digits alone.
+  index = {1, 0, 1};
+  EXPECT_EQ(RealPUD::IncrementIndex(index, max_index, 3, 2), 1);
+  EXPECT_EQ(index, (std::vector<std::int32_t>{1, 0, 2}));
+
+  // Many digits at their last value carry without deep recursion.
+  const std::int32_t many = 1 << 20;
+  std::vector<std::int32_t> ones(many, 0);
+  const std::vector<std::int32_t> limits(many, 1);
+  EXPECT_EQ(RealPUD::IncrementIndex(ones, limits, many, 0), -1);
+}
+
+TEST(IncrementIndex, BadArgumentsThrowAndLeaveTheDigitsAlone) {
+  const std::vector<std::int32_t> max_index{2, 3};
+  struct Case {
+    std::vector<std::int32_t> index;
+    std::int32_t size, depth;
+    std::string what;
+    bool out_of_range;
+  };
+  const Case cases[] = {
+      {{0, 0}, -1, 0, "size -1 is negative", false},
+      {{0}, 2, 0, "index has 1 and max_index 2 digits", false},
+      {{0, 0}, 2, 2, "depth 2 is outside 0 … 1", true},
+      {{0, 0}, 2, -1, "depth -1", true},
+      {{1, 3}, 2, 0, "digit 1 is 3 with the limit 3", true},
+      {{-1, 0}, 2, 0, "digit 0 is -1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int32_t> index = c.index;
+    auto call = [&] { RealPUD::IncrementIndex(index, max_index, c.size, c.depth); };
+    if (c.out_of_range) {
+      ExpectThrowNaming<std::out_of_range>(call, c.what);
+    } else {
+      ExpectThrowNaming<std::invalid_argument>(call, c.what);
+    }
+    EXPECT_EQ(index, c.index);
+  }
+  std::vector<std::int32_t> top{std::numeric_limits<std::int32_t>::max()};
+  ExpectThrowNaming<std::out_of_range>(
+      [&] { RealPUD::IncrementIndex(top, {std::numeric_limits<std::int32_t>::max()}, 1, 0); },
+      "digit 0 is 2147483647");
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "dubrix/distribution/real_pud.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Interval::RealInterval;
+using Numeric_PUD::RealPUD;
+
+struct Piece {
+  double lower;
+  double upper;
+  double prob;
+};
+
+RealPUD Make(const std::vector<Piece>& pieces, bool unknown = false) {
+  std::vector<RealPUD::_PUD> v;
+  for (const Piece& p : pieces) v.push_back({RealInterval(p.lower, p.upper, false), p.prob});
+  return RealPUD(std::move(v), unknown);
+}
+
+TEST(RealPudModelTest, ConstructorsSetPiecesAndFlag) {
+  const RealPUD u;
+  ASSERT_EQ(u.pieces.size(), 1u);
+  EXPECT_TRUE(u.unknown);
+  EXPECT_TRUE(u.pieces[0].ri.isIntervalUnknown());
+  EXPECT_EQ(u.pieces[0].ri.getlowerBound(), 0.0);
+  EXPECT_EQ(u.pieces[0].ri.getupperBound(), 0.0);
+  EXPECT_EQ(u.pieces[0].prob, 1.0);
+  EXPECT_TRUE(u.isValidPUD());
+  EXPECT_TRUE(u.isSingularPUD());
+  EXPECT_EQ(RealPUD::Mean(u), -99.0);
+  EXPECT_EQ(RealPUD::Std_Dev(u), -99.0);
+
+  const RealPUD five(5.0);
+  ASSERT_EQ(five.pieces.size(), 1u);
+  EXPECT_FALSE(five.unknown);
+  EXPECT_FALSE(five.pieces[0].ri.isIntervalUnknown());
+  EXPECT_EQ(five.pieces[0].ri.getlowerBound(), 5.0);
+  EXPECT_EQ(five.pieces[0].ri.getupperBound(), 5.0);
+  EXPECT_EQ(RealPUD::Mean(five), 5.0);
+  EXPECT_EQ(RealPUD::Std_Dev(five), 0.0);
+  EXPECT_TRUE(five.isSingularPUD());
+
+  // The interval is taken as given, its own unknown flag included.
+  const RealPUD from_interval(RealInterval(1.0, 2.0, true));
+  EXPECT_FALSE(from_interval.unknown);
+  EXPECT_TRUE(from_interval.pieces[0].ri.isIntervalUnknown());
+  EXPECT_EQ(from_interval.pieces[0].prob, 1.0);
+
+  // The piece sequence keeps its order and is not checked.
+  const RealPUD seq = Make({{3, 4, 0.7}, {0, 1, 0.9}}, true);
+  EXPECT_TRUE(seq.unknown);
+  EXPECT_EQ(seq.pieces[0].ri.getlowerBound(), 3.0);
+  EXPECT_EQ(seq.pieces[1].ri.getlowerBound(), 0.0);
+}
+
+TEST(RealPudModelTest, CopyIsIndependent) {
+  const RealPUD source = Make({{0, 1, 0.5}, {1, 2, 0.5}});
+  RealPUD copy = source;
+  copy.pieces[0].prob = 0.25;
+  copy.pieces.pop_back();
+  ASSERT_EQ(source.pieces.size(), 2u);
+  EXPECT_EQ(source.pieces[0].prob, 0.5);
+}
+
+TEST(RealPudModelTest, Moments) {
+  struct Case {
+    std::string name;
+    std::vector<Piece> pieces;
+    double mean;
+    double std_dev;
+  };
+  const Case cases[] = {
+      {"uniform [0, 10]", {{0, 10, 1.0}}, 5.0, 10.0 / std::sqrt(12.0)},
+      {"points 0 and 10", {{0, 0, 0.5}, {10, 10, 0.5}}, 5.0, 5.0},
+      {"[0, 1] and [1, 2]", {{0, 1, 0.5}, {1, 2, 0.5}}, 1.0, std::sqrt(1.0 / 3.0)},
+      {"uniform [0.2, 0.7]", {{0.2, 0.7, 1.0}}, 0.45, 0.5 / std::sqrt(12.0)},
+      // A point and a uniform piece mix: E[X²] = 0.5·0 + 0.5·(4/3) = 2/3, mean 0.5.
+      {"point 0 and [0, 2]", {{0, 0, 0.5}, {0, 2, 0.5}}, 0.5, std::sqrt(2.0 / 3.0 - 0.25)},
+      {"no pieces", {}, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RealPUD rp = Make(c.pieces);
+    EXPECT_NEAR(RealPUD::Mean(rp), c.mean, 1e-15);
+    EXPECT_NEAR(RealPUD::Std_Dev(rp), c.std_dev, 1e-15);
+  }
+  // An unknown distribution has the sentinel whatever its pieces.
+  EXPECT_EQ(RealPUD::Mean(Make({{0, 1, 1.0}}, true)), -99.0);
+  EXPECT_EQ(RealPUD::Std_Dev(Make({{0, 1, 1.0}}, true)), -99.0);
+}
+
+TEST(RealPudModelTest, ValidityAddsProbabilitiesInPieceOrderExactly) {
+  struct Case {
+    std::vector<double> probs;
+    bool valid;
+  };
+  const Case cases[] = {
+      {{0.1, 0.2, 0.7}, true},
+      {{0.7, 0.2, 0.1}, false},  // sums to 0.9999999999999999
+      {{1.0}, true},
+      {{0.5, 0.5000001}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i < c.probs.size(); ++i) {
+      pieces.push_back({double(i), double(i + 1), c.probs[i]});
+    }
+    EXPECT_EQ(Make(pieces).isValidPUD(), c.valid) << "pieces " << c.probs.size();
+  }
+  // The flag is not consulted.
+  EXPECT_TRUE(Make({{0, 1, 1.0}}, true).isValidPUD());
+}
+
+TEST(RealPudModelTest, SingularMeansOnePieceNarrowerThanTolerance) {
+  struct Case {
+    std::string name;
+    std::vector<Piece> pieces;
+    bool singular;
+  };
+  const Case cases[] = {
+      {"[0, 5e-7]", {{0, 5e-7, 1.0}}, true},
+      {"[0, 1e-6] (strict)", {{0, 1e-6, 1.0}}, false},
+      {"reversed [5e-7, 0]", {{5e-7, 0, 1.0}}, true},
+      {"point with prob 0.3", {{2, 2, 0.3}}, true},
+      {"two points", {{1, 1, 0.5}, {1, 1, 0.5}}, false},
+      {"no pieces", {}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Make(c.pieces).isSingularPUD(), c.singular) << c.name;
+  }
+}
+
+TEST(RealPudModelTest, LessPudOrdersByLowerThenUpper) {
+  struct Case {
+    Piece a;
+    Piece b;
+    bool less;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {{1, 3, 0.1}, {1, 2, 0.9}, false}, {{1, 2, 0.1}, {1, 3, 0.1}, true},
+      {{1, 2, 0.1}, {1, 2, 0.9}, false}, {{1, 2, 0.9}, {1, 2, 0.1}, false},
+      {{0, 9, 0.1}, {1, 2, 0.1}, true},  {{nan, 1, 0.1}, {1, 2, 0.1}, false},
+      {{1, nan, 0.1}, {1, 2, 0.1}, false},
+  };
+  for (const Case& c : cases) {
+    const RealPUD::_PUD a{RealInterval(c.a.lower, c.a.upper, false), c.a.prob};
+    const RealPUD::_PUD b{RealInterval(c.b.lower, c.b.upper, false), c.b.prob};
+    EXPECT_EQ(RealPUD::lessPUD(a, b), c.less)
+        << "[" << c.a.lower << ", " << c.a.upper << "] < [" << c.b.lower << ", " << c.b.upper
+        << "]";
+  }
+}
+
+}  // namespace
