@@ -1,7 +1,8 @@
 // Evaluation is a bisection, so its per-call cost grows with the logarithm of the
-// number of points; the sum collects slope changes in an ordered map.
+// number of points; the sum collects slope changes in an ordered map (n log n).
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,24 +19,38 @@ PLFunction::CertainPLFunction ZigZag(std::int64_t n, double offset) {
   return f;
 }
 
-void BM_GetYatX(benchmark::State& state) {
-  const std::int64_t n = state.range(0);
-  const PLFunction::CertainPLFunction f = ZigZag(n, 0.0);
-  // Arguments spread over the whole range, in an order that defeats branch history.
-  std::vector<double> xs(4096);
+// `count` (a power of two) pseudo-random arguments spread over [0, n − 1].
+std::vector<double> Arguments(std::int64_t n, std::size_t count) {
+  std::vector<double> xs(count);
   std::uint64_t seed = 12345;
   for (double& x : xs) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     x = static_cast<double>(seed >> 11) / 9007199254740992.0 * static_cast<double>(n - 1);
   }
+  return xs;
+}
+
+void RunGetYatX(benchmark::State& state, std::size_t count) {
+  const std::int64_t n = state.range(0);
+  const PLFunction::CertainPLFunction f = ZigZag(n, 0.0);
+  const std::vector<double> xs = Arguments(n, count);
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(f.getYatX(xs[i]));
-    i = (i + 1) & (xs.size() - 1);
+    i = (i + 1) & (count - 1);
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+// The cost of the search itself: 256 arguments, whose search paths stay in cache at
+// both sizes, so the two sizes differ by the depth of the bisection (about 2×).
+void BM_GetYatX(benchmark::State& state) { RunGetYatX(state, 256); }
 BENCHMARK(BM_GetYatX)->Arg(1'000)->Arg(1'000'000);
+
+// Arguments spread so widely that, at 10⁶ points (16 MB), most of the deeper steps
+// miss the caches: this adds memory latency on top of the search.
+void BM_GetYatXColdCache(benchmark::State& state) { RunGetYatX(state, 1 << 16); }
+BENCHMARK(BM_GetYatXColdCache)->Arg(1'000)->Arg(1'000'000);
 
 void BM_Sum(benchmark::State& state) {
   const std::int64_t n = state.range(0);
@@ -46,7 +61,8 @@ void BM_Sum(benchmark::State& state) {
     PLFunction::CertainPLFunction s = a + b;
     benchmark::DoNotOptimize(s);
   }
+  state.SetItemsProcessed(state.iterations() * 2 * n);
 }
-BENCHMARK(BM_Sum)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sum)->Arg(100'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

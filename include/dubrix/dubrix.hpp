@@ -16,9 +16,18 @@
 #include "dubrix/interval/real_interval.hpp"
 
 #include "dubrix/distribution/integer_pud.hpp"
+#include "dubrix/distribution/merge_queue.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
+#include "dubrix/plfunction/certain_pl_function.hpp"
+#include "dubrix/plfunction/tuple.hpp"
+#include "dubrix/plfunction/uncertain_pl_function.hpp"
+#include "dubrix/plfunction/y_uncertain_pl_function.hpp"
+
+#include "dubrix/facade/certain_pl_function_w.hpp"
 #include "dubrix/facade/class1.hpp"
 #include "dubrix/facade/integer_pud_w.hpp"
 #include "dubrix/facade/real_interval_w.hpp"
 #include "dubrix/facade/real_pud_w.hpp"
+#include "dubrix/facade/uncertain_pl_function_w.hpp"
+#include "dubrix/facade/y_uncertain_pl_function_w.hpp"

@@ -49,7 +49,10 @@ PriorityQueue::PriorityQueue(const RealPUD& rp) {
   }
   if (n == 0) return;
   arena_.resize(n);
-  heap.reserve(n);
+  constexpr std::uintptr_t kLine = 64;
+  storage_.resize(n + kLine / sizeof(Slot));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(storage_.data() + 1);
+  heap = storage_.data() + ((kLine - first % kLine) % kLine) / sizeof(Slot);
   Entity* prev = nullptr;
   for (std::size_t i = 0; i < n; ++i) {
     Entity* e = &arena_[i];
@@ -78,90 +81,99 @@ PriorityQueue::PriorityQueue(const RealPUD& rp) {
   }
 }
 
-void PriorityQueue::Place(Entity* e, std::int32_t pos) noexcept {
-  heap[static_cast<std::size_t>(pos)] = e;
-  e->pos = pos;
-}
-
 void PriorityQueue::Push(Entity* pEntity) {
-  pEntity->pos = Size();
-  heap.push_back(pEntity);
+  pEntity->pos = size_;
+  heap[size_++] = {pEntity->getError(), pEntity};
   Up(pEntity->pos);
 }
 
+// Up and Down carry the moving slot along and write it once where it stops; the
+// slots it passes shift by one level, exactly as a chain of exchanges would.
 void PriorityQueue::Up(std::int32_t pos) {
-  Entity* const e = heap[static_cast<std::size_t>(pos)];
-  const double key = Key(e);
+  const Slot moving = heap[pos];
   while (pos > 0) {
     const std::int32_t par = Parent(pos);
-    Entity* const above = heap[static_cast<std::size_t>(par)];
-    if (!(key < Key(above))) break;
-    Place(above, pos);
+    const Slot& above = heap[par];
+    if (!(moving.key < above.key)) break;
+    heap[pos] = above;
+    above.entity->pos = pos;
     pos = par;
   }
-  Place(e, pos);
+  heap[pos] = moving;
+  moving.entity->pos = pos;
 }
 
 void PriorityQueue::Down(std::int32_t pos) {
-  const std::int64_t size = Size();
-  Entity* const e = heap[static_cast<std::size_t>(pos)];
-  const double key = Key(e);
+  const std::size_t size = static_cast<std::size_t>(size_);
+  Slot* const slots = heap;
+  const Slot moving = slots[pos];
+  std::size_t at = pos;
   for (;;) {
-    const std::int64_t left = 2 * static_cast<std::int64_t>(pos) + 1;
-    const std::int64_t right = left + 1;
-    std::int64_t child;
+    const std::size_t left = 2 * at + 1;
+    const std::size_t right = left + 1;
+    // The four grandchildren sit side by side: fetch them while this level compares.
+    if (4 * at + 6 < size) {
+      __builtin_prefetch(&slots[4 * at + 3]);
+      __builtin_prefetch(&slots[4 * at + 6]);
+    }
+    std::size_t child = left;
     if (right < size) {
-      child = Key(heap[static_cast<std::size_t>(right)]) <
-                      Key(heap[static_cast<std::size_t>(left)])
-                  ? right
-                  : left;
-    } else if (left < size) {
-      child = left;
-    } else {
+      // Equal children: the left one. Computed, not branched on: the outcome is a
+      // coin toss that a branch predictor would miss half the time.
+      child += static_cast<std::size_t>(slots[right].key < slots[left].key);
+    } else if (left >= size) {
       break;
     }
-    Entity* const below = heap[static_cast<std::size_t>(child)];
-    if (!(key > Key(below))) break;
-    Place(below, pos);
-    pos = static_cast<std::int32_t>(child);
+    if (!(moving.key > slots[child].key)) break;
+    slots[at] = slots[child];
+    slots[at].entity->pos = static_cast<std::int32_t>(at);
+    at = child;
   }
-  Place(e, pos);
+  slots[at] = moving;
+  moving.entity->pos = static_cast<std::int32_t>(at);
 }
 
 void PriorityQueue::Fix(std::int32_t pos) {
-  if (pos > 0 && Key(heap[static_cast<std::size_t>(pos)]) <
-                     Key(heap[static_cast<std::size_t>(Parent(pos))])) {
+  if (pos > 0 && heap[pos].key <
+                     heap[Parent(pos)].key) {
     Up(pos);
   } else if (pos < Size()) {
     Down(pos);
   }
 }
 
+void PriorityQueue::RemoveSlot(std::int32_t pos) {
+  const std::int32_t last = --size_;
+  if (pos != last) {
+    heap[pos] = heap[last];
+    heap[pos].entity->pos = pos;
+    Fix(pos);
+  }
+}
+
+void PriorityQueue::Rekey(Entity* e) {
+  heap[e->pos].key = e->getError();
+  Fix(e->pos);
+}
+
 void PriorityQueue::Pop() {
-  if (heap.empty()) {
+  if (size_ == 0) {
     Dubrix::detail::ThrowOutOfRange("PriorityQueue::Pop", "the queue is empty (size 0)");
   }
-  Entity* const t = heap.front();
+  Entity* const t = heap[0].entity;
   if (t->action == 1) {
+    // Merge t with its successor s; s leaves the heap.
     Entity* const s = t->next;
     t->upperBound = s->upperBound;
     t->prob = t->prob + s->prob;
     t->next = s->next;
     if (t->next != nullptr) t->next->prev = t;
-    const std::int32_t k = s->pos;
-    const std::int32_t last = Size() - 1;
-    if (k != last) {
-      Place(heap.back(), k);
-      heap.pop_back();
-      Fix(k);
-    } else {
-      heap.pop_back();
-    }
+    RemoveSlot(s->pos);
     s->next = s->prev = nullptr;
     if (Entity* const p = t->prev; p != nullptr) {
       p->error[1] = GetMergeError(p, t);
       p->action = ActionOf(*p);
-      Fix(p->pos);
+      Rekey(p);
     }
     t->error[0] = t->prob;
     if (t->next != nullptr) {
@@ -171,8 +183,9 @@ void PriorityQueue::Pop() {
       t->error[1] = 2.0;
       t->action = 0;
     }
-    Fix(t->pos);
+    Rekey(t);
   } else {
+    // Remove t; its probability is dropped and its neighbours become adjacent.
     Entity* const p = t->prev;
     Entity* const s = t->next;
     if (p != nullptr) {
@@ -181,9 +194,7 @@ void PriorityQueue::Pop() {
       head = s;
     }
     if (s != nullptr) s->prev = p;
-    Place(heap.back(), 0);
-    heap.pop_back();
-    Fix(0);
+    RemoveSlot(0);
     t->next = t->prev = nullptr;
     if (p != nullptr) {
       if (s != nullptr) {
@@ -193,14 +204,14 @@ void PriorityQueue::Pop() {
         p->error[1] = 2.0;
         p->action = 0;
       }
-      Fix(p->pos);
+      Rekey(p);
     }
   }
 }
 
 RealPUD PriorityQueue::GetRealPUD() const {
   std::vector<RealPUD::_PUD> pieces;
-  pieces.reserve(heap.size());
+  pieces.reserve(static_cast<std::size_t>(size_));
   for (const Entity* e = head; e != nullptr; e = e->next) {
     pieces.push_back({Interval::RealInterval(e->lowerBound, e->upperBound, false), e->prob});
   }
@@ -214,7 +225,8 @@ RealPUD PriorityQueue::GetRealPUDofSize(std::int32_t size) {
 }
 
 void PriorityQueue::PrintVector() const {
-  for (const Entity* e : heap) {
+  for (std::int32_t i = 0; i < size_; ++i) {
+    const Entity* e = heap[i].entity;
     std::cout << Dubrix::Xml::FormatDouble(e->lowerBound) << '\t'
               << Dubrix::Xml::FormatDouble(e->upperBound) << '\t'
               << Dubrix::Xml::FormatDouble(e->getError()) << std::endl;

@@ -67,6 +67,74 @@ inline std::int32_t Advance(std::int32_t* index, const std::int32_t* max_index, 
 
 std::string Count(std::size_t n) { return std::to_string(n); }
 
+// Every combination of one segment per input, the kept ones accumulated. The working
+// tables and the accumulator's bounds are released on return, before the reduction
+// builds its queue.
+RealPUD AccumulateCombinations(const std::vector<const RealPUD*>& rp_vec,
+                               const std::vector<double>& a, const std::vector<double>& b,
+                               double prob, std::int32_t size) {
+  using _PUD = RealPUD::_PUD;
+  const auto inputs = static_cast<std::size_t>(size);
+  // The terms of input i occupy terms[first[i]] … terms[first[i] + max_index[i] − 1].
+  std::vector<Term> terms;
+  std::vector<std::size_t> first(inputs);
+  std::vector<std::int32_t> max_index(inputs);
+  std::uint64_t combinations = 1;
+  for (std::size_t i = 0; i < inputs; ++i) {
+    const std::vector<_PUD> segments =
+        RealPUD::segment_by_prob(*rp_vec[i], RealPUD::kSegmentProbability);
+    if (segments.empty()) {
+      Dubrix::detail::ThrowOutOfRange(kOperation, "input " + Count(i) +
+                                                      " has no segments (no piece with positive "
+                                                      "probability), so no combination exists");
+    }
+    if (segments.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      Dubrix::detail::ThrowOverflow(kOperation, "input " + Count(i) + " has " +
+                                                    Count(segments.size()) +
+                                                    " segments, more than a 32-bit digit counts");
+    }
+    first[i] = terms.size();
+    max_index[i] = static_cast<std::int32_t>(segments.size());
+    // A negative lower coefficient lists the segments from the last to the first.
+    const bool reversed = a[i] < 0.0;
+    for (std::size_t j = 0; j < segments.size(); ++j) {
+      const _PUD& s = segments[reversed ? segments.size() - 1 - j : j];
+      const double lo = s.ri.getlowerBound();
+      const double hi = s.ri.getupperBound();
+      terms.push_back(Term{Scaled(a[i], lo, hi), Scaled(b[i], lo, hi), s.prob});
+    }
+    const std::uint64_t n = segments.size();
+    combinations = combinations > kReserveLimit / n ? kReserveLimit : combinations * n;
+  }
+
+  internal::Accumulator accumulator(kOperation, static_cast<std::size_t>(combinations));
+
+  const RealInterval lower_constant(a[inputs], a[inputs], false);
+  const RealInterval upper_constant(b[inputs], b[inputs], false);
+  std::vector<std::int32_t> index(inputs, 0);
+  const Term* table = terms.data();
+  const std::size_t* offsets = first.data();
+  std::int32_t* digits = index.data();
+  do {
+    RealInterval lower = lower_constant;
+    RealInterval upper = upper_constant;
+    double p = 1.0;
+    for (std::size_t i = 0; i < inputs; ++i) {
+      const Term& term = table[offsets[i] + static_cast<std::size_t>(digits[i])];
+      lower = lower + term.lower;
+      upper = upper + term.upper;
+      p *= term.prob;
+    }
+    // A NaN on either side fails the comparison, and the combination is dropped.
+    if (lower.getupperBound() <= upper.getlowerBound()) {
+      accumulator.Add((lower.getlowerBound() + lower.getupperBound()) / 2,
+                      (upper.getlowerBound() + upper.getupperBound()) / 2, prob * p);
+    }
+  } while (Advance(digits, max_index.data(), size, 0) == 1);
+
+  return accumulator.Finish();
+}
+
 }  // namespace
 
 std::int32_t RealPUD::IncrementIndex(std::vector<std::int32_t>& index,
@@ -126,63 +194,7 @@ RealPUD RealPUD::prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
     return RealPUD({_PUD{RealInterval(a[0], b[0], false), prob}}, false);
   }
 
-  // The terms of input i occupy terms[first[i]] … terms[first[i] + max_index[i] − 1].
-  std::vector<Term> terms;
-  std::vector<std::size_t> first(inputs);
-  std::vector<std::int32_t> max_index(inputs);
-  std::uint64_t combinations = 1;
-  for (std::size_t i = 0; i < inputs; ++i) {
-    const std::vector<_PUD> segments = segment_by_prob(*rp_vec[i], kSegmentProbability);
-    if (segments.empty()) {
-      Dubrix::detail::ThrowOutOfRange(kOperation, "input " + Count(i) +
-                                                      " has no segments (no piece with positive "
-                                                      "probability), so no combination exists");
-    }
-    if (segments.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-      Dubrix::detail::ThrowOverflow(kOperation, "input " + Count(i) + " has " +
-                                                    Count(segments.size()) +
-                                                    " segments, more than a 32-bit digit counts");
-    }
-    first[i] = terms.size();
-    max_index[i] = static_cast<std::int32_t>(segments.size());
-    // A negative lower coefficient lists the segments from the last to the first.
-    const bool reversed = a[i] < 0.0;
-    for (std::size_t j = 0; j < segments.size(); ++j) {
-      const _PUD& s = segments[reversed ? segments.size() - 1 - j : j];
-      const double lo = s.ri.getlowerBound();
-      const double hi = s.ri.getupperBound();
-      terms.push_back(Term{Scaled(a[i], lo, hi), Scaled(b[i], lo, hi), s.prob});
-    }
-    const std::uint64_t n = segments.size();
-    combinations = combinations > kReserveLimit / n ? kReserveLimit : combinations * n;
-  }
-
-  internal::Accumulator accumulator(kOperation, static_cast<std::size_t>(combinations));
-
-  const RealInterval lower_constant(a[inputs], a[inputs], false);
-  const RealInterval upper_constant(b[inputs], b[inputs], false);
-  std::vector<std::int32_t> index(inputs, 0);
-  const Term* table = terms.data();
-  const std::size_t* offsets = first.data();
-  std::int32_t* digits = index.data();
-  do {
-    RealInterval lower = lower_constant;
-    RealInterval upper = upper_constant;
-    double p = 1.0;
-    for (std::size_t i = 0; i < inputs; ++i) {
-      const Term& term = table[offsets[i] + static_cast<std::size_t>(digits[i])];
-      lower = lower + term.lower;
-      upper = upper + term.upper;
-      p *= term.prob;
-    }
-    // A NaN on either side fails the comparison, and the combination is dropped.
-    if (lower.getupperBound() <= upper.getlowerBound()) {
-      accumulator.Add((lower.getlowerBound() + lower.getupperBound()) / 2,
-                      (upper.getlowerBound() + upper.getupperBound()) / 2, prob * p);
-    }
-  } while (Advance(digits, max_index.data(), size, 0) == 1);
-
-  return puds_num_in_bound(accumulator.Finish());
+  return puds_num_in_bound(AccumulateCombinations(rp_vec, a, b, prob, size));
 }
 
 }  // namespace Numeric_PUD

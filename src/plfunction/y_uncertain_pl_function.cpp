@@ -46,16 +46,10 @@ Dubrix::Xml::XmlDocument yUncertainPLFunction::toXml() const {
     Dubrix::Xml::XmlElement v1 = doc.CreateElement("", "v1", "");
     v1.AppendChild(doc.CreateTextNode(Dubrix::Xml::FormatDouble(x)));
     plf.AppendChild(v1);
-    // The same element as the stand-alone "pud" form, built in this document.
+    // The stand-alone "pud" form, copied into this document.
     Dubrix::Xml::XmlElement v2 = doc.CreateElement("", "v2", "");
-    Dubrix::Xml::XmlElement pud_element = doc.CreateElement("", "pud", "");
-    for (const Numeric_PUD::RealPUD::_PUD& piece : pud.pieces) {
-      Dubrix::Xml::XmlElement piece_element = doc.CreateElement("", "piece", "");
-      piece_element.SetAttribute("prob", Dubrix::Xml::FormatDouble(piece.prob));
-      piece_element.SetAttribute("low", Dubrix::Xml::FormatDouble(piece.ri.getlowerBound()));
-      piece_element.SetAttribute("high", Dubrix::Xml::FormatDouble(piece.ri.getupperBound()));
-      pud_element.AppendChild(piece_element);
-    }
+    const Dubrix::Xml::XmlNode pud_element =
+        doc.ImportNode(pud.toXml().DocumentElement(), /*deep=*/true);
     v2.AppendChild(pud_element);
     plf.AppendChild(v2);
   }

@@ -369,6 +369,30 @@ XmlText XmlDocument::CreateTextNode(std::string_view text) {
   return XmlText(XmlNode(XmlNode::Kind::kNode, node.internal_object()));
 }
 
+XmlNode XmlDocument::ImportNode(const XmlNode& node, bool deep) {
+  node.RequirePresent("ImportNode");
+  if (node.kind_ != XmlNode::Kind::kNode) {
+    throw std::invalid_argument("Dubrix: XmlDocument::ImportNode: attributes cannot be imported");
+  }
+  const pugi::xml_node source = AsNode(node.handle_);
+  if (source.type() == pugi::node_document) {
+    throw std::invalid_argument("Dubrix: XmlDocument::ImportNode: a document cannot be imported");
+  }
+  pugi::xml_node staging = impl().Staging();
+  pugi::xml_node copy;
+  if (deep) {
+    copy = staging.append_copy(source);  // pugixml copies the subtree without recursion
+  } else {
+    copy = staging.append_child(source.type());
+    copy.set_name(source.name());
+    copy.set_value(source.value());
+    for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute()) {
+      copy.append_copy(a);
+    }
+  }
+  return XmlNode(XmlNode::Kind::kNode, copy.internal_object());
+}
+
 void XmlDocument::AppendChild(const XmlNode& child) {
   child.RequirePresent("AppendChild");
   Impl& self = impl();

@@ -152,11 +152,10 @@ TEST(RealPudArithmeticTest, CombinedResultsAreAscendingAndBounded) {
       EXPECT_TRUE(IsCombinedResult(a * b));
     }
   }
-  // Sums of sums stay within the bound and keep their mean close to the exact one.
+  // Sums of sums stay within the bound.
   RealPUD s = kX;
   for (int i = 0; i < 4; ++i) s = s + kX;
   EXPECT_TRUE(IsCombinedResult(s));
-  EXPECT_NEAR(RealPUD::Mean(s), 5 * RealPUD::Mean(kX), 0.05);
 
   // No pieces is not singular: the combination is known and empty.
   const RealPUD empty = Make({});

@@ -139,3 +139,22 @@ TEST(XmlDocumentTest, MillionLevelsDeepParseSearchWriteAndDestroyInConstantStack
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlDocumentTest, ImportNodeCopiesFromAnotherDocument) {
+  Dubrix::Xml::XmlDocument source;
+  source.LoadXml("<pud a=\"1\"><piece prob=\"1\"/>text</pud>");
+  Dubrix::Xml::XmlDocument target;
+  auto root = target.CreateElement("v2");
+  target.AppendChild(root);
+  root.AppendChild(target.ImportNode(source.DocumentElement(), true));
+  root.AppendChild(target.ImportNode(source.DocumentElement(), false));
+  EXPECT_EQ(target.OuterXml(), "<v2><pud a=\"1\"><piece prob=\"1\"/>text</pud><pud a=\"1\"/></v2>");
+  source.LoadXml("<other/>");  // the copies do not depend on the source
+  EXPECT_EQ(target.GetElementsByTagName("piece").Count(), 1u);
+  EXPECT_THROW(target.ImportNode(source.GetElementsByTagName("none").Item(0), true),
+               Dubrix::Xml::XmlMissingNode);
+}
+
+}  // namespace

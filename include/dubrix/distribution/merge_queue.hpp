@@ -27,7 +27,8 @@ namespace Numeric_PUD {
 class PriorityQueue {
  public:
   // Entity: one current piece, linked to its neighbours and placed in the heap.
-  struct Entity {
+  // Each entity fills one cache line of its own.
+  struct alignas(64) Entity {
     double upperBound = 0.0;
     double lowerBound = 0.0;
     double prob = 0.0;
@@ -52,7 +53,7 @@ class PriorityQueue {
   ~PriorityQueue() = default;
 
   // Size: the number of pieces the queue holds now.
-  std::int32_t Size() const noexcept { return static_cast<std::int32_t>(heap.size()); }
+  std::int32_t Size() const noexcept { return size_; }
 
   // Pop applies the cheapest action (at the root): Size() falls by one. A removed
   // piece's probability is lost; a merged piece spans both pieces and adds their
@@ -86,16 +87,30 @@ class PriorityQueue {
   static constexpr std::int32_t Right(std::int32_t pos) noexcept { return 2 * pos + 2; }
 
  private:
+  // A heap slot keeps its entity's key beside the pointer, so a sift compares keys
+  // inside the heap array instead of loading every entity it passes. The key is
+  // refreshed whenever the entity's error or action changes.
+  struct Slot {
+    double key;
+    Entity* entity;
+  };
+
   void Push(Entity* pEntity);
   void Up(std::int32_t pos);
   void Down(std::int32_t pos);
   void Fix(std::int32_t pos);
-  void Place(Entity* e, std::int32_t pos) noexcept;
-  static double Key(const Entity* e) noexcept { return e->getError(); }
+  // Take the slot at `pos` out: the last slot moves into it and is sifted.
+  void RemoveSlot(std::int32_t pos);
+  // Refresh e's key after its error or action changed, and sift it.
+  void Rekey(Entity* e);
 
-  std::vector<Entity*> heap;  // min-heap on getError(), root at index 0
-  Entity* head = nullptr;     // first piece; null when the queue is empty
-  // Owns every entity; reserved once, so the addresses the links hold stay valid.
+  Slot* heap = nullptr;     // min-heap on getError(), root at index 0, in storage_
+  std::int32_t size_ = 0;   // slots in use
+  Entity* head = nullptr;   // first piece; null when the queue is empty
+  // The heap's slots, placed so that slot 1 starts a cache line: the two children of
+  // any slot then share one line, and so do its four grandchildren.
+  std::vector<Slot> storage_;
+  // Owns every entity; sized once, so the addresses the links hold stay valid.
   // A popped entity is unlinked and left in place until the queue ends.
   std::vector<Entity> arena_;
 };

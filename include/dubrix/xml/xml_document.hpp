@@ -184,6 +184,9 @@ class XmlDocument {
                            std::string_view namespace_uri);
   XmlElement CreateElement(std::string_view name);
   XmlText CreateTextNode(std::string_view text);
+  // ImportNode: a copy of `node` (with its whole subtree when `deep`) from any
+  // document, owned by this one and not yet in its tree.
+  XmlNode ImportNode(const XmlNode& node, bool deep);
 
   // AppendChild on the document sets its root element.
   void AppendChild(const XmlNode& child);
