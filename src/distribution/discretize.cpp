@@ -18,7 +18,6 @@
 // Without an overfill the last slice still cuts the last piece by the formula, so
 // that a rounding shortfall there keeps the slice's probability at exactly T / n.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -29,8 +30,7 @@ double PriorityQueue::GetMergeError(double x1, double y1, double p1, double x2, 
     return std::abs(p1 - P * (y1 - x1) / W) + std::abs(p2 - P * (y2 - x2) / W);
   }
   if (y1 < x2) {
-    return std::abs(p1 - P * (y1 - x1) / W) + std::abs(p2 - P * (y2 - x2) / W) +
-           P * (x2 - y1) / W;
+    return std::abs(p1 - P * (y1 - x1) / W) + std::abs(p2 - P * (y2 - x2) / W) + P * (x2 - y1) / W;
   }
   return -1.0;
 }
@@ -44,8 +44,8 @@ PriorityQueue::PriorityQueue(const RealPUD& rp) {
   const std::vector<RealPUD::_PUD>& pieces = rp.pieces;
   const std::size_t n = pieces.size();
   if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    Dubrix::detail::ThrowOverflow("PriorityQueue", std::to_string(n) +
-                                                       " pieces exceed the 32-bit heap index");
+    Dubrix::detail::ThrowOverflow("PriorityQueue",
+                                  std::to_string(n) + " pieces exceed the 32-bit heap index");
   }
   if (n == 0) return;
   arena_.resize(n);
@@ -63,8 +63,8 @@ PriorityQueue::PriorityQueue(const RealPUD& rp) {
     e->error[0] = piece.prob;
     if (i + 1 < n) {
       const RealPUD::_PUD& after = pieces[i + 1];
-      e->error[1] = GetMergeError(e->lowerBound, e->upperBound, e->prob,
-                                  after.ri.getlowerBound(), after.ri.getupperBound(), after.prob);
+      e->error[1] = GetMergeError(e->lowerBound, e->upperBound, e->prob, after.ri.getlowerBound(),
+                                  after.ri.getupperBound(), after.prob);
       e->action = ActionOf(*e);
     } else {
       e->error[1] = 2.0;
@@ -134,8 +134,7 @@ void PriorityQueue::Down(std::int32_t pos) {
 }
 
 void PriorityQueue::Fix(std::int32_t pos) {
-  if (pos > 0 && heap[pos].key <
-                     heap[Parent(pos)].key) {
+  if (pos > 0 && heap[pos].key < heap[Parent(pos)].key) {
     Up(pos);
   } else if (pos < Size()) {
     Down(pos);

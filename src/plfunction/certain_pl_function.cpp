@@ -7,6 +7,7 @@
 #include "detail/checks.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
+#include "plfunction/internal/plf_form.hpp"
 
 namespace PLFunction {
 namespace {
@@ -129,49 +130,17 @@ CertainPLFunction operator*(const CertainPLFunction& arg1, double arg2) {
 }
 
 Dubrix::Xml::XmlDocument CertainPLFunction::toXml() const {
-  Dubrix::Xml::XmlDocument doc;
-  Dubrix::Xml::XmlElement plf = doc.CreateElement("", "plf", "");
-  doc.AppendChild(plf);
-  for (const auto& [x, y] : points_) {
-    Dubrix::Xml::XmlElement v1 = doc.CreateElement("", "v1", "");
-    v1.AppendChild(doc.CreateTextNode(Dubrix::Xml::FormatDouble(x)));
-    plf.AppendChild(v1);
-    Dubrix::Xml::XmlElement v2 = doc.CreateElement("", "v2", "");
-    v2.AppendChild(doc.CreateTextNode(Dubrix::Xml::FormatDouble(y)));
-    plf.AppendChild(v2);
-  }
-  return doc;
+  return internal::WritePlf(
+      points_, [](Dubrix::Xml::XmlDocument& doc, Dubrix::Xml::XmlElement& v2, double y) {
+        v2.AppendChild(doc.CreateTextNode(Dubrix::Xml::FormatDouble(y)));
+      });
 }
 
 void CertainPLFunction::fromXml(const Dubrix::Xml::XmlDocument& xd) {
-  try {
-    const Dubrix::Xml::XmlNode plf = xd.GetElementsByTagName("plf").Item(0);
-    if (plf.IsNull()) {
-      throw Dubrix::Xml::XmlMissingNode(Dubrix::detail::Message(
-          "CertainPLFunction::fromXml", "the document has no \"plf\" element"));
-    }
-    if (!plf.HasChildNodes()) return;
-    const Dubrix::Xml::XmlNodeList children = plf.ChildNodes();
-    const auto count = static_cast<std::ptrdiff_t>(children.Count());
-    for (std::ptrdiff_t i = 0; i < count; i += 2) {
-      const Dubrix::Xml::XmlNode v1 = children.Item(i);
-      if (v1.Name() != "v1") {
-        std::cout << "Required <v1> tag is missing" << std::endl;
-        return;
-      }
-      const double x = Dubrix::Xml::Convert::ToDouble(v1.InnerText());
-      const Dubrix::Xml::XmlNode v2 = children.Item(i + 1);
-      // A last "v1" without a partner is out of place like a misnamed one.
-      if (v2.IsNull() || v2.Name() != "v2") {
-        std::cout << "Required <v2> tag is missing" << std::endl;
-        return;
-      }
-      const double y = Dubrix::Xml::Convert::ToDouble(v2.InnerText());
-      addPoint(x, y);
-    }
-  } catch (const Dubrix::Xml::XmlException&) {
-    std::cout << "System.Xml.XmlException in fromXML method of Real-PUD" << std::endl;
-  }
+  internal::ReadPlf(xd, "CertainPLFunction::fromXml",
+                    [this](double x, const Dubrix::Xml::XmlNode& v2) {
+                      addPoint(x, Dubrix::Xml::Convert::ToDouble(v2.InnerText()));
+                    });
 }
 
 }  // namespace PLFunction

@@ -9,6 +9,7 @@
 #include "detail/checks.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
+#include "plfunction/internal/plf_form.hpp"
 
 namespace PLFunction {
 
@@ -39,59 +40,28 @@ Tuple yUncertainPLFunction::getMin_Max(const yUncertainPLFunction& plf, double x
 }
 
 Dubrix::Xml::XmlDocument yUncertainPLFunction::toXml() const {
-  Dubrix::Xml::XmlDocument doc;
-  Dubrix::Xml::XmlElement plf = doc.CreateElement("", "plf", "");
-  doc.AppendChild(plf);
-  for (const auto& [x, pud] : points_) {
-    Dubrix::Xml::XmlElement v1 = doc.CreateElement("", "v1", "");
-    v1.AppendChild(doc.CreateTextNode(Dubrix::Xml::FormatDouble(x)));
-    plf.AppendChild(v1);
-    // The stand-alone "pud" form, copied into this document.
-    Dubrix::Xml::XmlElement v2 = doc.CreateElement("", "v2", "");
-    const Dubrix::Xml::XmlNode pud_element =
-        doc.ImportNode(pud.toXml().DocumentElement(), /*deep=*/true);
-    v2.AppendChild(pud_element);
-    plf.AppendChild(v2);
-  }
-  return doc;
+  // Each "v2" holds the stand-alone "pud" form, copied into this document.
+  return internal::WritePlf(points_, [](Dubrix::Xml::XmlDocument& doc, Dubrix::Xml::XmlElement& v2,
+                                        const Numeric_PUD::RealPUD& pud) {
+    v2.AppendChild(doc.ImportNode(pud.toXml().DocumentElement(), /*deep=*/true));
+  });
 }
 
 void yUncertainPLFunction::fromXml(const Dubrix::Xml::XmlDocument& xd) {
-  try {
-    const Dubrix::Xml::XmlNode plf = xd.GetElementsByTagName("plf").Item(0);
-    if (plf.IsNull()) {
-      throw Dubrix::Xml::XmlMissingNode(Dubrix::detail::Message(
-          "yUncertainPLFunction::fromXml", "the document has no \"plf\" element"));
-    }
-    if (!plf.HasChildNodes()) return;
-    const Dubrix::Xml::XmlNodeList children = plf.ChildNodes();
-    const auto count = static_cast<std::ptrdiff_t>(children.Count());
-    for (std::ptrdiff_t i = 0; i < count; i += 2) {
-      const Dubrix::Xml::XmlNode v1 = children.Item(i);
-      if (v1.Name() != "v1") {
-        std::cout << "Required <v1> tag is missing" << std::endl;
-        return;
-      }
-      const double x = Dubrix::Xml::Convert::ToDouble(v1.InnerText());
-      const Dubrix::Xml::XmlNode v2 = children.Item(i + 1);
-      // A last "v1" without a partner is out of place like a misnamed one.
-      if (v2.IsNull() || v2.Name() != "v2") {
-        std::cout << "Required <v2> tag is missing" << std::endl;
-        return;
-      }
-      // A "v2" without children has empty text, which the conversion refuses.
-      const Dubrix::Xml::XmlNode first = v2.FirstChild();
-      if (!first.IsNull() && first.Name() == "pud") {
-        Numeric_PUD::RealPUD pud;
-        pud.fromXml(first);
-        addPoint(x, std::move(pud));
-      } else {
-        addPoint(x, Numeric_PUD::RealPUD(Dubrix::Xml::Convert::ToDouble(v2.InnerText())));
-      }
-    }
-  } catch (const Dubrix::Xml::XmlException&) {
-    std::cout << "System.Xml.XmlException in fromXML method of Real-PUD" << std::endl;
-  }
+  internal::ReadPlf(
+      xd, "yUncertainPLFunction::fromXml", [this](double x, const Dubrix::Xml::XmlNode& v2) {
+        // A "v2" holds a "pud", or a number read as the distribution of
+        // that number; without children its text is empty, which the
+        // conversion refuses.
+        const Dubrix::Xml::XmlNode first = v2.FirstChild();
+        if (!first.IsNull() && first.Name() == "pud") {
+          Numeric_PUD::RealPUD pud;
+          pud.fromXml(first);
+          addPoint(x, std::move(pud));
+        } else {
+          addPoint(x, Numeric_PUD::RealPUD(Dubrix::Xml::Convert::ToDouble(v2.InnerText())));
+        }
+      });
 }
 
 }  // namespace PLFunction

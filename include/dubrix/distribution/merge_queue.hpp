@@ -90,7 +90,7 @@ class PriorityQueue {
   // A heap slot keeps its entity's key beside the pointer, so a sift compares keys
   // inside the heap array instead of loading every entity it passes. The key is
   // refreshed whenever the entity's error or action changes.
-  struct Slot {
+  struct alignas(16) Slot {
     double key;
     Entity* entity;
   };
@@ -104,9 +104,9 @@ class PriorityQueue {
   // Refresh e's key after its error or action changed, and sift it.
   void Rekey(Entity* e);
 
-  Slot* heap = nullptr;     // min-heap on getError(), root at index 0, in storage_
-  std::int32_t size_ = 0;   // slots in use
-  Entity* head = nullptr;   // first piece; null when the queue is empty
+  Slot* heap = nullptr;    // min-heap on getError(), root at index 0, in storage_
+  std::int32_t size_ = 0;  // slots in use
+  Entity* head = nullptr;  // first piece; null when the queue is empty
   // The heap's slots, placed so that slot 1 starts a cache line: the two children of
   // any slot then share one line, and so do its four grandchildren.
   std::vector<Slot> storage_;

@@ -102,20 +102,26 @@ class RealPUD {
   static RealPUD puds_num_in_bound(const RealPUD& rp, std::int32_t granularity);
 
   // --- Discretisation -------------------------------------------------------------
-  // Discretize: n whole-number points of equal probability; this distribution is
-  // not changed.
+  // Discretize: n whole-number points of equal probability (slice mean + 0.5,
+  // truncated toward zero); this distribution is not changed. When a point overfills
+  // its slice and the probability runs out, the slices that find nothing are left
+  // out. A position beyond 32 bits (or NaN) throws std::out_of_range.
   RealPUD Discretize(std::int32_t n) const;
 
   // --- Probability-bounded interval ---------------------------------------------
   // prob_bound_interval: the distribution of a quantity lying, with probability
   // `prob`, uniformly between A = a[size] + Σ a[i]·X_i and B = b[size] + Σ b[i]·X_i
-  // for independent inputs X_i = *rp_vec[i].
+  // for independent inputs X_i = *rp_vec[i]. Throws std::invalid_argument for a
+  // negative size, rp_vec without size entries, a or b without size + 1, a null
+  // input; std::out_of_range for an input without segments.
   static RealPUD prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
                                      const std::vector<double>& a,
                                      const std::vector<double>& b, double prob,
                                      std::int32_t size);
   // IncrementIndex: the odometer over segment combinations; 1 for the next
-  // combination, −1 when every one has been visited (all digits back at 0).
+  // combination, −1 when every one has been visited (all digits back at 0). Throws
+  // std::invalid_argument when index or max_index lacks size digits, std::out_of_range
+  // for a depth outside 0 … size − 1 or a digit from depth on outside its limit.
   static std::int32_t IncrementIndex(std::vector<std::int32_t>& index,
                                      const std::vector<std::int32_t>& max_index,
                                      std::int32_t size, std::int32_t depth);
@@ -124,13 +130,21 @@ class RealPUD {
   // toXml: a new document with the "pud" form; numbers carry six significant digits.
   Dubrix::Xml::XmlDocument toXml() const;
   // fromXml reads the first "pud" element of the document (or the given element).
+  // A missing element or attribute (XmlMissingNode) or bad number text
+  // (std::invalid_argument, std::out_of_range) reaches the caller, and the
+  // distribution keeps its value; XmlException prints
+  // "System.Xml.XmlException in fromXML method of Real-PUD" and returns.
   void fromXml(const Dubrix::Xml::XmlDocument& xd);
   void fromXml(const Dubrix::Xml::XmlNode& node);
-  // fromTemplate evaluates a "tpud" template over `count` input documents.
+  // fromTemplate evaluates a "tpud" template over `count` input documents. A
+  // negative count or fewer documents throws std::invalid_argument, an "index"
+  // outside 0 … count − 1 std::out_of_range; XmlException during the template read
+  // prints the Real-PUD line and gives the unknown distribution.
   static RealPUD fromTemplate(const Dubrix::Xml::XmlDocument& tp,
                               const std::vector<Dubrix::Xml::XmlDocument>& puds,
                               std::int32_t count);
-  // fromTemplateString: fromTemplate on document texts.
+  // fromTemplateString: fromTemplate on document texts; malformed text throws
+  // XmlException.
   static RealPUD fromTemplateString(const std::string& tp, const std::vector<std::string>& puds,
                                     std::int32_t count);
 };
