@@ -75,8 +75,8 @@ double PudCdf(const RealPUD& d, double x) {
 
 // sup |F_pud − F_exact|, on a fine grid over [lo, hi] and at every piece end (from
 // both sides, for the jumps of point pieces).
-double KolmogorovDistance(const RealPUD& d, const std::function<double(double)>& exact,
-                          double lo, double hi) {
+double KolmogorovDistance(const RealPUD& d, const std::function<double(double)>& exact, double lo,
+                          double hi) {
   std::vector<double> xs;
   constexpr int kGrid = 20000;
   for (int i = 0; i <= kGrid; ++i) xs.push_back(lo + (hi - lo) * i / kGrid);
@@ -163,9 +163,8 @@ int main() {
   std::normal_distribution<double> normal(0.0, 1.0);
 
   const std::vector<Case> cases = {
-      {"U(0,1)+U(0,1)", [&] { return u01 + u01; },
-       [](double x) { return IrwinHallCdf(2, x); }, 0.0, 2.0, 1.0, std::sqrt(2.0 / 12.0),
-       [&](std::mt19937_64& g) { return unit(g) + unit(g); }},
+      {"U(0,1)+U(0,1)", [&] { return u01 + u01; }, [](double x) { return IrwinHallCdf(2, x); }, 0.0,
+       2.0, 1.0, std::sqrt(2.0 / 12.0), [&](std::mt19937_64& g) { return unit(g) + unit(g); }},
       {"U(1,2)*U(1,2)", [&] { return u12 * u12; }, ProductOfUniforms12Cdf, 1.0, 4.0, 2.25,
        std::sqrt(49.0 / 9.0 - 2.25 * 2.25),
        [&](std::mt19937_64& g) { return (1.0 + unit(g)) * (1.0 + unit(g)); }},
@@ -190,9 +189,8 @@ int main() {
        [&](std::mt19937_64& g) { return unit(g) + (2.0 * unit(g) - 1.0); }},
   };
 
-  std::printf("%-32s %10s %9s %10s %10s %10s | %10s %10s %8s\n", "case", "Kolmogorov",
-              "prob kept", "mean err", "sd err", "lib time", "MC samples", "MC time",
-              "MC/lib");
+  std::printf("%-32s %10s %9s %10s %10s %10s | %10s %10s %8s\n", "case", "Kolmogorov", "prob kept",
+              "mean err", "sd err", "lib time", "MC samples", "MC time", "MC/lib");
   for (const Case& c : cases) {
     const RealPUD result = c.compute();
     const double distance = KolmogorovDistance(result, c.exact_cdf, c.lo, c.hi);
@@ -218,9 +216,9 @@ int main() {
       for (auto& v : buffer) v = c.sample(rng);
       std::sort(buffer.begin(), buffer.end());
     });
-    std::printf("%-32s %10.2e %9.6f %10.2e %10.2e %9.3fms | %10zu %9.3fms %8.1f\n",
-                c.name.c_str(), distance, TotalProbability(result), mean_error, sd_error,
-                lib_seconds * 1e3, samples, mc_seconds * 1e3, mc_seconds / lib_seconds);
+    std::printf("%-32s %10.2e %9.6f %10.2e %10.2e %9.3fms | %10zu %9.3fms %8.1f\n", c.name.c_str(),
+                distance, TotalProbability(result), mean_error, sd_error, lib_seconds * 1e3,
+                samples, mc_seconds * 1e3, mc_seconds / lib_seconds);
   }
   return 0;
 }

@@ -13,10 +13,8 @@ int main() {
   // Intervals: arithmetic and the "interval" XML form.
   const RealIntervalW a(1.0, 2.0, false);
   const RealIntervalW b(3.0, 4.0, false);
-  std::cout << "[1, 2] + [3, 4]  = " << RealIntervalW::op_Addition(a, b).toXml().OuterXml()
-            << "\n";
-  std::cout << "[1, 2] * [3, 4]  = " << RealIntervalW::op_Multiply(a, b).toXml().OuterXml()
-            << "\n";
+  std::cout << "[1, 2] + [3, 4]  = " << RealIntervalW::op_Addition(a, b).toXml().OuterXml() << "\n";
+  std::cout << "[1, 2] * [3, 4]  = " << RealIntervalW::op_Multiply(a, b).toXml().OuterXml() << "\n";
   std::cout << "[1, 2] u [3, 4]  = " << RealIntervalW::interval_union(a, b).toXml().OuterXml()
             << "\n\n";
 
@@ -31,16 +29,16 @@ int main() {
   const RealPUDW product = RealPUDW::op_Multiply(x, y);
   std::cout << "X + Y: " << sum.Size() << " pieces, mean " << sum.Mean() << ", std dev "
             << sum.Std_Dev() << "\n";
-  std::cout << "X * Y: " << product.Size() << " pieces, mean " << product.Mean()
-            << ", std dev " << product.Std_Dev() << "\n";
+  std::cout << "X * Y: " << product.Size() << " pieces, mean " << product.Mean() << ", std dev "
+            << product.Std_Dev() << "\n";
   std::cout << "X + Y as XML:\n" << sum.toXml().OuterXml() << "\n\n";
 
   // A template: with probability 1 the quantity lies between X - 1 and X + 1.
   const std::string tpud =
       "<tpud><piece prob=\"1\" low=\"-1\" high=\"1\">"
       "<term index=\"0\" low_coef=\"1\" high_coef=\"1\"/></piece></tpud>";
-  const RealPUDW between =
-      RealPUDW::fromTemplateString(tpud, {"<pud><piece prob=\"1\" low=\"0\" high=\"1\"/></pud>"}, 1);
+  const RealPUDW between = RealPUDW::fromTemplateString(
+      tpud, {"<pud><piece prob=\"1\" low=\"0\" high=\"1\"/></pud>"}, 1);
   std::cout << "between X - 1 and X + 1: mean " << between.Mean() << ", std dev "
             << between.Std_Dev() << "\n"
             << between.toXml().OuterXml() << "\n\n";

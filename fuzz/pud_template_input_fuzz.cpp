@@ -41,9 +41,8 @@ const char* const kTemplate =
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    const std::vector<std::string> inputs{
-        std::string(reinterpret_cast<const char*>(data), size),
-        "<pud><piece prob=\"1\" low=\"3\" high=\"3\"/></pud>"};
+    const std::vector<std::string> inputs{std::string(reinterpret_cast<const char*>(data), size),
+                                          "<pud><piece prob=\"1\" low=\"3\" high=\"3\"/></pud>"};
     if (!(Segments(inputs[0]) <= kSegmentBudget)) return 0;
     const Numeric_PUD::RealPUD result =
         Numeric_PUD::RealPUD::fromTemplateString(kTemplate, inputs, 2);

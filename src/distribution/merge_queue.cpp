@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "detail/checks.hpp"
@@ -20,10 +21,10 @@ inline std::int32_t ActionOf(const PriorityQueue::Entity& e) noexcept {
   return e.error[0] > e.error[1] ? 1 : 0;
 }
 
-}  // namespace
-
-double PriorityQueue::GetMergeError(double x1, double y1, double p1, double x2, double y2,
-                                    double p2) noexcept {
+// The merge error of [x1, y1] (p1) followed by [x2, y2] (p2): the L1 distance to the
+// uniform piece [x1, y2] carrying p1 + p2, term by term.
+inline double MergeError(double x1, double y1, double p1, double x2, double y2,
+                         double p2) noexcept {
   const double W = y2 - x1;
   const double P = p1 + p2;
   if (y1 == x2) {
@@ -35,9 +36,16 @@ double PriorityQueue::GetMergeError(double x1, double y1, double p1, double x2, 
   return -1.0;
 }
 
+}  // namespace
+
+double PriorityQueue::GetMergeError(double x1, double y1, double p1, double x2, double y2,
+                                    double p2) noexcept {
+  return MergeError(x1, y1, p1, x2, y2, p2);
+}
+
 double PriorityQueue::GetMergeError(const Entity* en1, const Entity* en2) noexcept {
-  return GetMergeError(en1->lowerBound, en1->upperBound, en1->prob, en2->lowerBound,
-                       en2->upperBound, en2->prob);
+  return MergeError(en1->lowerBound, en1->upperBound, en1->prob, en2->lowerBound, en2->upperBound,
+                    en2->prob);
 }
 
 PriorityQueue::PriorityQueue(const RealPUD& rp) {
@@ -48,29 +56,25 @@ PriorityQueue::PriorityQueue(const RealPUD& rp) {
                                   std::to_string(n) + " pieces exceed the 32-bit heap index");
   }
   if (n == 0) return;
-  arena_.resize(n);
   constexpr std::uintptr_t kLine = 64;
-  storage_.resize(n + kLine / sizeof(Slot));
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(storage_.data() + 1);
-  heap = storage_.data() + ((kLine - first % kLine) % kLine) / sizeof(Slot);
+  storage_ = std::make_unique_for_overwrite<Slot[]>(n + kLine / sizeof(Slot));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(storage_.get() + 1);
+  heap = storage_.get() + ((kLine - first % kLine) % kLine) / sizeof(Slot);
+  // Each entity is written once, complete, where it stays.
+  arena_.reserve(n);
   Entity* prev = nullptr;
   for (std::size_t i = 0; i < n; ++i) {
-    Entity* e = &arena_[i];
     const RealPUD::_PUD& piece = pieces[i];
-    e->lowerBound = piece.ri.getlowerBound();
-    e->upperBound = piece.ri.getupperBound();
-    e->prob = piece.prob;
-    e->error[0] = piece.prob;
+    const double lower = piece.ri.getlowerBound(), upper = piece.ri.getupperBound();
+    double merge = 2.0;
     if (i + 1 < n) {
       const RealPUD::_PUD& after = pieces[i + 1];
-      e->error[1] = GetMergeError(e->lowerBound, e->upperBound, e->prob, after.ri.getlowerBound(),
-                                  after.ri.getupperBound(), after.prob);
-      e->action = ActionOf(*e);
-    } else {
-      e->error[1] = 2.0;
-      e->action = 0;
+      merge = MergeError(lower, upper, piece.prob, after.ri.getlowerBound(),
+                         after.ri.getupperBound(), after.prob);
     }
-    e->prev = prev;
+    Entity* e = &arena_.emplace_back(
+        Entity{upper, lower, piece.prob, nullptr, prev, {piece.prob, merge}, 0, 0});
+    e->action = i + 1 < n ? ActionOf(*e) : 0;  // the last piece has nothing to merge with
     if (prev != nullptr) {
       prev->next = e;
     } else {
@@ -107,26 +111,26 @@ void PriorityQueue::Down(std::int32_t pos) {
   const std::size_t size = static_cast<std::size_t>(size_);
   Slot* const slots = heap;
   const Slot moving = slots[pos];
-  std::size_t at = pos;
+  std::size_t at = static_cast<std::size_t>(pos);
   for (;;) {
-    const std::size_t left = 2 * at + 1;
-    const std::size_t right = left + 1;
-    // The four grandchildren sit side by side: fetch them while this level compares.
-    if (4 * at + 6 < size) {
-      __builtin_prefetch(&slots[4 * at + 3]);
-      __builtin_prefetch(&slots[4 * at + 6]);
-    }
-    std::size_t child = left;
-    if (right < size) {
-      // Equal children: the left one. Computed, not branched on: the outcome is a
-      // coin toss that a branch predictor would miss half the time.
-      child += static_cast<std::size_t>(slots[right].key < slots[left].key);
-    } else if (left >= size) {
+    std::size_t child = 2 * at + 1;
+    if (child + 1 >= size) {  // one child or none
+      if (child < size && moving.key > slots[child].key) {
+        slots[at] = slots[child];
+        slots[at].entity->pos = static_cast<std::int32_t>(at);
+        at = child;
+      }
       break;
     }
-    if (!(moving.key > slots[child].key)) break;
-    slots[at] = slots[child];
-    slots[at].entity->pos = static_cast<std::int32_t>(at);
+    // The four grandchildren share one cache line: fetch it while this level compares.
+    if (4 * at + 6 < size) __builtin_prefetch(&slots[4 * at + 3]);
+    // Equal children: the left one. Computed, not branched on: the outcome is a coin
+    // toss that a branch predictor would miss half the time.
+    child += static_cast<std::size_t>(slots[child + 1].key < slots[child].key);
+    const Slot up = slots[child];
+    if (!(moving.key > up.key)) break;
+    slots[at] = up;
+    up.entity->pos = static_cast<std::int32_t>(at);
     at = child;
   }
   slots[at] = moving;

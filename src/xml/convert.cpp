@@ -26,9 +26,8 @@ std::string Quoted(std::string_view text) {
   constexpr std::size_t kShown = 64;
   std::string shown;
   for (char c : text.substr(0, kShown)) {
-    shown += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
-                 ? '?'
-                 : c;
+    shown +=
+        (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) ? '?' : c;
   }
   if (text.size() > kShown) shown += "...";
   return "\"" + shown + "\"";
@@ -66,8 +65,7 @@ Int ToInteger(std::string_view operation, std::string_view text) {
   // Accumulate the magnitude in 64 bits with an early stop, so that no digit string,
   // however long, overflows.
   std::uint64_t magnitude = 0;
-  constexpr std::uint64_t kLimit =
-      static_cast<std::uint64_t>(std::numeric_limits<Int>::max()) + 1;
+  constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(std::numeric_limits<Int>::max()) + 1;
   for (char c : body) {
     magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
     if (magnitude > kLimit) OutOfRange(operation, text);
@@ -104,8 +102,8 @@ double ToDouble(std::string_view text) {
   if (i != body.size()) Reject(kOperation, text);
 
   double value = 0.0;
-  const auto result = std::from_chars(body.data(), body.data() + body.size(), value,
-                                      std::chars_format::general);
+  const auto result =
+      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     // Too large is an error; too small reads as zero. Tell them apart by whether any
     // mantissa digit is non-zero and the text's decimal exponent is positive.

@@ -53,9 +53,8 @@ bool IsName(std::string_view name) {
 
 void RequireName(std::string_view operation, std::string_view name) {
   if (!IsName(name)) {
-    throw XmlException(std::string(operation) + ": \"" + std::string(name) +
-                           "\" is not a valid XML name",
-                       0);
+    throw XmlException(
+        std::string(operation) + ": \"" + std::string(name) + "\" is not a valid XML name", 0);
   }
 }
 
@@ -320,9 +319,8 @@ void XmlDocument::LoadXml(std::string_view text) {
   auto fresh = std::make_unique<Impl>();
   // Fragment mode keeps top-level text, so that it can be refused below; the parser
   // alone would drop it silently and would accept several root elements.
-  const pugi::xml_parse_result result =
-      fresh->doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_fragment,
-                             pugi::encoding_utf8);
+  const pugi::xml_parse_result result = fresh->doc.load_buffer(
+      text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
   if (!result) throw XmlException(result.description(), result.offset);
   std::size_t roots = 0;
   for (pugi::xml_node child = fresh->doc.first_child(); child; child = child.next_sibling()) {
@@ -396,13 +394,15 @@ XmlNode XmlDocument::ImportNode(const XmlNode& node, bool deep) {
 void XmlDocument::AppendChild(const XmlNode& child) {
   child.RequirePresent("AppendChild");
   Impl& self = impl();
-  pugi::xml_node node = child.kind_ == XmlNode::Kind::kNode ? AsNode(child.handle_)
-                                                            : pugi::xml_node();
+  pugi::xml_node node =
+      child.kind_ == XmlNode::Kind::kNode ? AsNode(child.handle_) : pugi::xml_node();
   if (!node || node.type() != pugi::node_element) {
-    throw std::invalid_argument("Dubrix: XmlDocument::AppendChild: only an element can be the root");
+    throw std::invalid_argument(
+        "Dubrix: XmlDocument::AppendChild: only an element can be the root");
   }
   if (DocumentElement()) {
-    throw std::logic_error("Dubrix: XmlDocument::AppendChild: the document already has a root element");
+    throw std::logic_error(
+        "Dubrix: XmlDocument::AppendChild: the document already has a root element");
   }
   if (!self.doc.append_move(node)) {
     throw std::invalid_argument(
@@ -440,7 +440,8 @@ XmlNodeList XmlDocument::ChildNodes() const {
   Impl& self = impl();
   std::vector<XmlNode> children;
   for (pugi::xml_node child = self.doc.first_child(); child; child = child.next_sibling()) {
-    if (child != self.staging) children.push_back(XmlNode(XmlNode::Kind::kNode, child.internal_object()));
+    if (child != self.staging)
+      children.push_back(XmlNode(XmlNode::Kind::kNode, child.internal_object()));
   }
   return XmlNodeList(std::move(children), "child of the document");
 }

@@ -1,15 +1,49 @@
 #!/usr/bin/env bash
 # Installs a built Dubrix into a temporary prefix, then builds and runs the consumer
-# program twice: through find_package(Dubrix CONFIG) and through pkg-config.
-#   run_consumer_test.sh BUILD_DIR SOURCE_DIR CXX
+# program twice: through find_package(Dubrix CONFIG) and through pkg-config. For a
+# shared build it also checks the SONAME and that only the public API is exported.
+#   run_consumer_test.sh BUILD_DIR SOURCE_DIR CXX VERSION
 set -euo pipefail
 build_dir=$1
 source_dir=$2
 cxx=${3:-c++}
+version=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+
+pc_dir=$(find "$work/prefix" -name dubrix.pc -printf '%h\n' | head -n 1)
+libdir=$(dirname "$pc_dir")
+for f in include/dubrix/dubrix.hpp "${libdir#"$work/prefix/"}/cmake/Dubrix/DubrixConfig.cmake" \
+  "${libdir#"$work/prefix/"}/cmake/Dubrix/DubrixConfigVersion.cmake"; do
+  [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+
+shared="$libdir/libdubrix.so"
+if [ -e "$shared" ]; then
+  echo "-- shared library"
+  soname=$(readelf -d "$shared" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  echo "SONAME $soname"
+  if [ -n "$version" ] && [ "$soname" != "libdubrix.so.$version" ]; then
+    echo "the SONAME should be libdubrix.so.$version"
+    exit 1
+  fi
+  # Every exported symbol must be a function, member or class datum of a public
+  # namespace (a name that starts with a return type is a template instantiation of
+  # some helper); nothing of pugixml, of the standard library's instantiations or of
+  # the library's own detail and internal namespaces.
+  public='^((typeinfo|typeinfo name|vtable) for )?(Interval|IntervalW|Numeric_PUD|Numeric_PUDW|PLFunction|PLFunctionW|Dubrix::Xml|Dubrix::Class1|Tuple)::[^ (]*(operator [^(]*)?(\(|$)'
+  leaked=$(nm -DC --defined-only "$shared" | cut -d' ' -f3- |
+    grep -Ev "$public" || true)
+  leaked+=$(nm -DC --defined-only "$shared" | grep -E 'pugi|detail::|internal::' || true)
+  if [ -n "$leaked" ]; then
+    echo "exported beyond the public API:"
+    echo "$leaked" | head -n 20
+    exit 1
+  fi
+  echo "exports: $(nm -D --defined-only "$shared" | wc -l) symbols, all public"
+fi
 
 echo "-- find_package(Dubrix CONFIG)"
 cmake -S "$source_dir/tests/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$work/prefix" \
@@ -18,9 +52,8 @@ cmake --build "$work/cmake-build" >/dev/null
 "$work/cmake-build/consumer"
 
 echo "-- pkg-config"
-libdir=$(find "$work/prefix" -name dubrix.pc -printf '%h\n' | head -n 1)
-export PKG_CONFIG_PATH="$libdir"
+export PKG_CONFIG_PATH="$pc_dir"
 # shellcheck disable=SC2046
 "$cxx" -o "$work/consumer-pc" "$source_dir/tests/consumer/consumer.cpp" \
   $(pkg-config --cflags --libs dubrix)
-LD_LIBRARY_PATH="$work/prefix/lib:${LD_LIBRARY_PATH:-}" "$work/consumer-pc"
+LD_LIBRARY_PATH="$libdir:${LD_LIBRARY_PATH:-}" "$work/consumer-pc"

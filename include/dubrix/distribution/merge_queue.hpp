@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "dubrix/distribution/real_pud.hpp"
@@ -109,7 +110,7 @@ class PriorityQueue {
   Entity* head = nullptr;  // first piece; null when the queue is empty
   // The heap's slots, placed so that slot 1 starts a cache line: the two children of
   // any slot then share one line, and so do its four grandchildren.
-  std::vector<Slot> storage_;
+  std::unique_ptr<Slot[]> storage_;
   // Owns every entity; sized once, so the addresses the links hold stay valid.
   // A popped entity is unlinked and left in place until the queue ends.
   std::vector<Entity> arena_;

@@ -70,10 +70,10 @@ class XmlNode {
   // InnerText: the concatenated text of every text node below this node.
   std::string InnerText() const;
 
-  bool HasChildNodes() const noexcept;  // false for a null handle
-  XmlNode FirstChild() const;           // null when there is no child
-  XmlNode NextSibling() const;          // null after the last child
-  XmlNodeList ChildNodes() const;       // direct children, in document order
+  bool HasChildNodes() const noexcept;        // false for a null handle
+  XmlNode FirstChild() const;                 // null when there is no child
+  XmlNode NextSibling() const;                // null after the last child
+  XmlNodeList ChildNodes() const;             // direct children, in document order
   XmlAttributeCollection Attributes() const;  // an element's attributes, in order
 
   // AppendChild adds `child` (made by this node's document) as the last child.
@@ -148,7 +148,7 @@ class XmlAttributeCollection {
  public:
   XmlAttributeCollection() = default;
   std::size_t Count() const noexcept;
-  XmlNode Item(std::ptrdiff_t index) const;         // null when out of range
+  XmlNode Item(std::ptrdiff_t index) const;           // null when out of range
   XmlNode GetNamedItem(std::string_view name) const;  // null when there is none
 
  private:
