@@ -4,12 +4,14 @@
 #   ./run.sh test      build and run the whole test suite, then again under ASan/UBSan
 #   ./run.sh bench     build and run the benchmarks (Release); extra args go to the runner
 #   ./run.sh accuracy  build and run the accuracy report (Release)
+#   ./run.sh docs      build the API documentation (HTML) into build/docs; fails on any warning
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake make g++ pkg-config libpugixml-dev libgtest-dev libgmock-dev)
 case "${1:-}" in
   bench | accuracy) packages+=(libbenchmark-dev) ;;
+  docs) packages=(doxygen) ;;
 esac
 
 install_missing() {
@@ -65,8 +67,19 @@ case "${1:-}" in
       -DDUBRIX_BUILD_EXAMPLES=OFF -DDUBRIX_BUILD_BENCHMARKS=ON
     ./build/bench/bench/dubrix_accuracy
     ;;
+  docs)
+    install_missing
+    rm -rf build/docs
+    mkdir -p build/docs
+    doxygen Doxyfile
+    if [ -s build/docs/warnings.log ]; then
+      cat build/docs/warnings.log >&2
+      exit 1
+    fi
+    echo "API documentation: build/docs/html/index.html"
+    ;;
   *)
-    echo "usage: $0 example|test|bench|accuracy [benchmark args...]" >&2
+    echo "usage: $0 example|test|bench|accuracy|docs [benchmark args...]" >&2
     exit 2
     ;;
 esac

@@ -43,9 +43,8 @@ void BM_ReduceTo15(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
   const double nlogn = static_cast<double>(n) * std::log2(static_cast<double>(n));
-  state.counters["per_NlogN"] =
-      benchmark::Counter(nlogn, benchmark::Counter::kIsIterationInvariantRate |
-                                    benchmark::Counter::kInvert);
+  state.counters["per_NlogN"] = benchmark::Counter(
+      nlogn, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_ReduceTo15)

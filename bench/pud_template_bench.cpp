@@ -1,26 +1,15 @@
-// The template reader on a realistic template (three template pieces over two
-// inputs), and the "pud" form written and read back for a 15-piece distribution, the
-// size every combined result is reduced to.
+// The template reader on a realistic template: three template pieces over two inputs,
+// each piece run through the combining pipeline and the union reduced once more.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "dubrix/distribution/real_pud.hpp"
-#include "dubrix/xml/xml_document.hpp"
 
 namespace {
 
-using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
-
-RealPUD FifteenPieces() {
-  std::vector<RealPUD::_PUD> pieces;
-  for (int i = 0; i < 15; ++i) {
-    pieces.push_back({RealInterval(0.37 * i, 0.37 * (i + 1), false), (i + 1) / 120.0});
-  }
-  return RealPUD(std::move(pieces), false);
-}
 
 void BM_FromTemplateString(benchmark::State& state) {
   const std::string tp =
@@ -43,26 +32,5 @@ void BM_FromTemplateString(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FromTemplateString)->Unit(benchmark::kMicrosecond);
-
-void BM_ToXml15(benchmark::State& state) {
-  const RealPUD rp = FifteenPieces();
-  for (auto _ : state) {
-    Dubrix::Xml::XmlDocument doc = rp.toXml();
-    benchmark::DoNotOptimize(doc);
-  }
-}
-BENCHMARK(BM_ToXml15);
-
-void BM_ReadText15(benchmark::State& state) {
-  const std::string text = FifteenPieces().toXml().OuterXml();
-  for (auto _ : state) {
-    Dubrix::Xml::XmlDocument doc;
-    doc.LoadXml(text);
-    RealPUD rp;
-    rp.fromXml(doc);
-    benchmark::DoNotOptimize(rp);
-  }
-}
-BENCHMARK(BM_ReadText15);
 
 }  // namespace

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "detail/checks.hpp"
 #include "distribution/internal/accumulation.hpp"
@@ -19,11 +21,13 @@ namespace internal {
 
 namespace {
 
-// Below this many bounds a comparison sort beats the radix sort's fixed costs.
-constexpr std::size_t kRadixThreshold = 256;
-constexpr unsigned kDigitBits = 11;
-constexpr unsigned kPasses = 6;  // 6 × 11 bits cover the 64-bit key
-constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+// Runs this short are sorted by insertion.
+constexpr std::size_t kInsertionLimit = 32;
+constexpr unsigned kDigitBits = 8;
+constexpr unsigned kPasses = 8;  // 8 × 8 bits cover the 64-bit key
+constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+
+using Bound = RealPUD::_BOUND;
 
 // An unsigned key in the order of the positions: the sign bit flipped for positive
 // values, every bit for negative ones. Adding 0.0 turns −0.0 into 0.0, so both
@@ -34,58 +38,113 @@ inline std::uint64_t SortKey(double position) noexcept {
 }
 
 inline std::size_t Digit(std::uint64_t key, unsigned pass) noexcept {
-  return static_cast<std::size_t>(key >> (pass * kDigitBits)) & (kBuckets - 1);
+  return static_cast<std::size_t>(key >> (pass * kDigitBits)) & (kDigits - 1);
+}
+
+// Stable: equal positions keep their order.
+void InsertionSort(Bound* a, std::size_t n) noexcept {
+  for (std::size_t i = 1; i < n; ++i) {
+    const Bound x = a[i];
+    std::size_t j = i;
+    for (; j > 0 && x.bound < a[j - 1].bound; --j) a[j] = a[j - 1];
+    a[j] = x;
+  }
+}
+
+bool IsSorted(const Bound* a, std::size_t n) noexcept {
+  for (std::size_t i = 1; i < n; ++i) {
+    if (a[i].bound < a[i - 1].bound) return false;
+  }
+  return true;
+}
+
+// Stable LSD radix sort on the 64-bit keys, with `scratch` of n bounds; digits that
+// every key shares are skipped. n must fit 32 bits.
+void RadixSort(Bound* a, Bound* scratch, std::size_t n) {
+  std::vector<std::array<std::uint32_t, kDigits>> count(kPasses);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t key = SortKey(a[i].bound);
+    for (unsigned pass = 0; pass < kPasses; ++pass) ++count[pass][Digit(key, pass)];
+  }
+  Bound* src = a;
+  Bound* dst = scratch;
+  const std::uint64_t first_key = SortKey(a[0].bound);
+  for (unsigned pass = 0; pass < kPasses; ++pass) {
+    std::array<std::uint32_t, kDigits>& c = count[pass];
+    if (c[Digit(first_key, pass)] == n) continue;
+    std::uint32_t offset = 0;
+    for (std::uint32_t& slot : c) offset += std::exchange(slot, offset);
+    for (std::size_t i = 0; i < n; ++i) dst[c[Digit(SortKey(src[i].bound), pass)]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != a) std::copy(src, src + n, a);
 }
 
 }  // namespace
 
-// LSD radix sort. Every pass is a stable counting sort, except that the first pass
-// that runs reads its input backwards: equal keys then come out in reverse input
-// order, and the later stable passes keep that order.
+// A bucket sort by value: the range of positions is cut into about n/2 equal
+// buckets (the bucket index is a non-decreasing function of the position, so the
+// buckets come in order and equal positions share one), the bounds are dealt into
+// them reading the input backwards, and each bucket is then sorted stably: by
+// insertion when short, by radix sort otherwise. Dealing backwards is what puts equal
+// positions in reverse input order; the stable sorts keep it. Positions spread over
+// an infinite range go to the radix sort whole.
 void SortBounds(std::vector<RealPUD::_BOUND>& bounds) {
   const std::size_t n = bounds.size();
-  if (n < kRadixThreshold || n > std::numeric_limits<std::uint32_t>::max()) {
+  Bound* const a = bounds.data();
+  if (n <= kInsertionLimit) {
     std::reverse(bounds.begin(), bounds.end());
-    std::stable_sort(bounds.begin(), bounds.end(),
-                     [](const RealPUD::_BOUND& a, const RealPUD::_BOUND& b) {
-                       return a.bound < b.bound;
-                     });
+    InsertionSort(a, n);
     return;
   }
-
-  std::vector<std::array<std::uint32_t, kBuckets>> histogram(kPasses);
-  for (const RealPUD::_BOUND& b : bounds) {
-    const std::uint64_t key = SortKey(b.bound);
-    for (unsigned pass = 0; pass < kPasses; ++pass) ++histogram[pass][Digit(key, pass)];
+  double lo = a[0].bound, hi = lo;
+  for (std::size_t i = 1; i < n; ++i) {
+    lo = std::min(lo, a[i].bound);
+    hi = std::max(hi, a[i].bound);
   }
-
-  auto scratch = std::make_unique_for_overwrite<RealPUD::_BOUND[]>(n);
-  RealPUD::_BOUND* src = bounds.data();
-  RealPUD::_BOUND* dst = scratch.get();
-  bool reversed = false;
-  const std::uint64_t first_key = SortKey(bounds.front().bound);
-  for (unsigned pass = 0; pass < kPasses; ++pass) {
-    std::array<std::uint32_t, kBuckets>& count = histogram[pass];
-    if (count[Digit(first_key, pass)] == n) continue;  // one digit everywhere
-    std::uint32_t offset = 0;
-    for (std::uint32_t& c : count) offset += std::exchange(c, offset);
-    if (!reversed) {
-      for (std::size_t i = n; i-- > 0;) dst[count[Digit(SortKey(src[i].bound), pass)]++] = src[i];
-      reversed = true;
-    } else {
-      for (std::size_t i = 0; i < n; ++i) dst[count[Digit(SortKey(src[i].bound), pass)]++] = src[i];
+  if (!(lo < hi)) {  // a single position: reversing is sorting
+    std::reverse(bounds.begin(), bounds.end());
+    return;
+  }
+  if (n > std::numeric_limits<std::uint32_t>::max()) {
+    std::reverse(bounds.begin(), bounds.end());
+    std::stable_sort(bounds.begin(), bounds.end(),
+                     [](const Bound& x, const Bound& y) { return x.bound < y.bound; });
+    return;
+  }
+  auto scratch = std::make_unique_for_overwrite<Bound[]>(n);
+  const std::size_t buckets = n / 2 + 1;
+  const double scale = static_cast<double>(buckets) / (hi - lo);
+  if (!std::isfinite(scale) || scale == 0.0) {
+    std::reverse(bounds.begin(), bounds.end());
+    RadixSort(a, scratch.get(), n);
+    return;
+  }
+  const auto bucket_of = [&](double x) {
+    const double t = (x - lo) * scale;  // within [0, buckets], never NaN
+    return t < static_cast<double>(buckets) ? static_cast<std::size_t>(t) : buckets - 1;
+  };
+  // end[b] counts bucket b, then becomes its start, then (after dealing) its end.
+  std::vector<std::uint32_t> end(buckets, 0);
+  for (std::size_t i = 0; i < n; ++i) ++end[bucket_of(a[i].bound)];
+  std::uint32_t offset = 0;
+  for (std::uint32_t& e : end) offset += std::exchange(e, offset);
+  Bound* const dealt = scratch.get();
+  for (std::size_t i = n; i-- > 0;) dealt[end[bucket_of(a[i].bound)]++] = a[i];
+  std::uint32_t begin = 0;
+  for (const std::uint32_t stop : end) {
+    const std::size_t size = stop - begin;
+    if (size <= kInsertionLimit) {
+      InsertionSort(dealt + begin, size);
+    } else if (!IsSorted(dealt + begin, size)) {
+      RadixSort(dealt + begin, a + begin, size);
     }
-    std::swap(src, dst);
+    begin = stop;
   }
-  if (!reversed) {
-    std::reverse(bounds.begin(), bounds.end());  // every key equal
-  } else if (src != bounds.data()) {
-    std::copy(src, src + n, bounds.data());
-  }
+  std::copy(dealt, dealt + n, a);
 }
 
-Accumulator::Accumulator(std::string_view operation, std::size_t pieces)
-    : operation_(operation) {
+Accumulator::Accumulator(std::string_view operation, std::size_t pieces) : operation_(operation) {
   bounds_.reserve(2 * pieces);
 }
 
@@ -94,6 +153,12 @@ void Accumulator::Reject(double lower, double upper) const {
   if (std::isnan(lower) || std::isnan(upper)) {
     detail += "a NaN bound (lower " + Dubrix::Xml::FormatDouble(lower) + ", upper " +
               Dubrix::Xml::FormatDouble(upper) + ")";
+  } else if (std::isinf(lower) || std::isinf(upper)) {
+    detail += "an infinite bound (lower " + Dubrix::Xml::FormatDouble(lower) + ", upper " +
+              Dubrix::Xml::FormatDouble(upper) + ")";
+  } else if (lower < upper) {
+    detail += "a width beyond the largest double (lower " + Dubrix::Xml::FormatDouble(lower) +
+              ", upper " + Dubrix::Xml::FormatDouble(upper) + ")";
   } else {
     detail += "lower " + Dubrix::Xml::FormatDouble(lower) + " > upper " +
               Dubrix::Xml::FormatDouble(upper);
@@ -153,8 +218,7 @@ RealPUD Accumulator::Finish() {
   std::size_t k = 0;  // points passed
   double previous = 0.0;
   while (j < m || k < points.size()) {
-    const bool at_point =
-        k < points.size() && (j == m || !(bounds_[j].bound < points[k].position));
+    const bool at_point = k < points.size() && (j == m || !(bounds_[j].bound < points[k].position));
     const bool at_bound = j < m && (k == points.size() || !(points[k].position < bounds_[j].bound));
     const double x = at_bound ? bounds_[j].bound : points[k].position;
     if (j > 0 && j < m) {

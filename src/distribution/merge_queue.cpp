@@ -60,21 +60,25 @@ PriorityQueue::PriorityQueue(const RealPUD& rp) {
   storage_ = std::make_unique_for_overwrite<Slot[]>(n + kLine / sizeof(Slot));
   const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(storage_.get() + 1);
   heap = storage_.get() + ((kLine - first % kLine) % kLine) / sizeof(Slot);
-  // Each entity is written once, complete, where it stays.
-  arena_.reserve(n);
+  arena_.resize(n);
   Entity* prev = nullptr;
   for (std::size_t i = 0; i < n; ++i) {
     const RealPUD::_PUD& piece = pieces[i];
-    const double lower = piece.ri.getlowerBound(), upper = piece.ri.getupperBound();
-    double merge = 2.0;
+    Entity* e = &arena_[i];
+    e->lowerBound = piece.ri.getlowerBound();
+    e->upperBound = piece.ri.getupperBound();
+    e->prob = piece.prob;
+    e->error[0] = piece.prob;
     if (i + 1 < n) {
       const RealPUD::_PUD& after = pieces[i + 1];
-      merge = MergeError(lower, upper, piece.prob, after.ri.getlowerBound(),
-                         after.ri.getupperBound(), after.prob);
+      e->error[1] = MergeError(e->lowerBound, e->upperBound, e->prob, after.ri.getlowerBound(),
+                               after.ri.getupperBound(), after.prob);
+      e->action = ActionOf(*e);
+    } else {
+      e->error[1] = 2.0;
+      e->action = 0;
     }
-    Entity* e = &arena_.emplace_back(
-        Entity{upper, lower, piece.prob, nullptr, prev, {piece.prob, merge}, 0, 0});
-    e->action = i + 1 < n ? ActionOf(*e) : 0;  // the last piece has nothing to merge with
+    e->prev = prev;
     if (prev != nullptr) {
       prev->next = e;
     } else {

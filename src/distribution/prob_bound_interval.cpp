@@ -21,6 +21,7 @@
 #include "detail/checks.hpp"
 #include "distribution/internal/accumulation.hpp"
 #include "dubrix/distribution/real_pud.hpp"
+#include "dubrix/xml/number_text.hpp"
 
 namespace Numeric_PUD {
 namespace {
@@ -81,6 +82,18 @@ RealPUD AccumulateCombinations(const std::vector<const RealPUD*>& rp_vec,
   std::vector<std::int32_t> max_index(inputs);
   std::uint64_t combinations = 1;
   for (std::size_t i = 0; i < inputs; ++i) {
+    // An inverted piece would make its terms empty intervals, which interval addition
+    // answers with [1, 0]: the combination would pass the L <= U test and land as a
+    // point at 0.5, whatever the input said.
+    for (std::size_t k = 0; k < rp_vec[i]->pieces.size(); ++k) {
+      const RealInterval& ri = rp_vec[i]->pieces[k].ri;
+      if (ri.getlowerBound() > ri.getupperBound()) {
+        Dubrix::detail::ThrowInvalidArgument(
+            kOperation, "input " + Count(i) + " has the piece " + Count(k) + " with lower " +
+                            Dubrix::Xml::FormatDouble(ri.getlowerBound()) + " > upper " +
+                            Dubrix::Xml::FormatDouble(ri.getupperBound()));
+      }
+    }
     const std::vector<_PUD> segments =
         RealPUD::segment_by_prob(*rp_vec[i], RealPUD::kSegmentProbability);
     if (segments.empty()) {

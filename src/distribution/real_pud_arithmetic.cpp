@@ -20,10 +20,8 @@ namespace {
 template <class Combine>
 RealPUD CombineSegments(const RealPUD& ip1, const RealPUD& ip2, std::string_view operation,
                         Combine combine) {
-  const std::vector<RealPUD::_PUD> s1 =
-      RealPUD::segment_by_prob(ip1, RealPUD::kSegmentProbability);
-  const std::vector<RealPUD::_PUD> s2 =
-      RealPUD::segment_by_prob(ip2, RealPUD::kSegmentProbability);
+  const std::vector<RealPUD::_PUD> s1 = RealPUD::segment_by_prob(ip1, RealPUD::kSegmentProbability);
+  const std::vector<RealPUD::_PUD> s2 = RealPUD::segment_by_prob(ip2, RealPUD::kSegmentProbability);
   if (!s2.empty() && s1.size() > std::numeric_limits<std::size_t>::max() / 2 / s2.size()) {
     Dubrix::detail::ThrowOverflow(operation, std::to_string(s1.size()) + " × " +
                                                  std::to_string(s2.size()) +
@@ -69,19 +67,17 @@ RealPUD operator*(RealPUD ip, double num) {
 RealPUD operator+(const RealPUD& ip1, const RealPUD& ip2) {
   if (ip1.isSingularPUD()) return ip2 + ip1.pieces.front().ri.getlowerBound();
   if (ip2.isSingularPUD()) return ip1 + ip2.pieces.front().ri.getlowerBound();
-  return CombineSegments(ip1, ip2, "RealPUD operator+",
-                         [](const Interval::RealInterval& a, const Interval::RealInterval& b) {
-                           return a + b;
-                         });
+  return CombineSegments(
+      ip1, ip2, "RealPUD operator+",
+      [](const Interval::RealInterval& a, const Interval::RealInterval& b) { return a + b; });
 }
 
 RealPUD operator*(const RealPUD& ip1, const RealPUD& ip2) {
   if (ip1.isSingularPUD()) return ip2 * ip1.pieces.front().ri.getlowerBound();
   if (ip2.isSingularPUD()) return ip1 * ip2.pieces.front().ri.getlowerBound();
-  return CombineSegments(ip1, ip2, "RealPUD operator*",
-                         [](const Interval::RealInterval& a, const Interval::RealInterval& b) {
-                           return a * b;
-                         });
+  return CombineSegments(
+      ip1, ip2, "RealPUD operator*",
+      [](const Interval::RealInterval& a, const Interval::RealInterval& b) { return a * b; });
 }
 
 }  // namespace Numeric_PUD

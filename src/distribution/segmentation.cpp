@@ -1,4 +1,5 @@
 // Segmentation into pieces of bounded probability, and the bound on the piece count.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +24,23 @@ std::int32_t SubPieceCount(double p, double prob, std::size_t index) {
   const double k = std::ceil(p / prob);
   if (!(k >= -2147483648.0 && k <= 2147483647.0)) {
     Dubrix::detail::ThrowInvalidArgument(
-        kSegmentOperation, "piece " + std::to_string(index) + " with prob " +
-                               Dubrix::Xml::FormatDouble(p) + " needs " +
-                               Dubrix::Xml::FormatDouble(k) +
-                               " sub-pieces, beyond the 32-bit range");
+        kSegmentOperation,
+        "piece " + std::to_string(index) + " with prob " + Dubrix::Xml::FormatDouble(p) +
+            " needs " + Dubrix::Xml::FormatDouble(k) + " sub-pieces, beyond the 32-bit range");
   }
   return static_cast<std::int32_t>(k);
+}
+
+// The end of sub-piece j of k of [L, U]: L + (j·width)/k, in that order. Where that
+// overflows although both ends are finite (a width beyond the largest double, or j
+// times it), the same point is taken from the ends weighted, kept within the piece,
+// so that a finite piece never yields an infinite or NaN sub-piece.
+double SubPieceEnd(double L, double U, double width, std::int32_t j, double kd) {
+  const double end = L + (static_cast<double>(j) * width) / kd;
+  if (std::isfinite(end) || !std::isfinite(L) || !std::isfinite(U)) [[likely]]
+    return end;
+  const double t = static_cast<double>(j) / kd;
+  return std::clamp((1.0 - t) * L + t * U, std::min(L, U), std::max(L, U));
 }
 
 }  // namespace
@@ -55,13 +67,14 @@ std::vector<RealPUD::_PUD> RealPUD::segment_by_prob(const RealPUD& rp, double pr
     const std::int32_t k = SubPieceCount(piece.prob, prob, i);
     if (k <= 0) continue;
     const double L = piece.ri.getlowerBound();
-    const double width = piece.ri.getupperBound() - L;
+    const double U = piece.ri.getupperBound();
+    const double width = U - L;
     const double kd = static_cast<double>(k);
     const double share = piece.prob / kd;
     // The upper end of sub-piece j is the same expression as the lower end of j + 1.
-    double lower = L + (0.0 * width) / kd;
+    double lower = SubPieceEnd(L, U, width, 0, kd);
     for (std::int32_t j = 0; j < k; ++j) {
-      const double upper = L + (static_cast<double>(j + 1) * width) / kd;
+      const double upper = SubPieceEnd(L, U, width, j + 1, kd);
       result.push_back({Interval::RealInterval(lower, upper, false), share});
       lower = upper;
     }

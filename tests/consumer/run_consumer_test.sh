@@ -2,14 +2,25 @@
 # Installs a built Dubrix into a temporary prefix, then builds and runs the consumer
 # program twice: through find_package(Dubrix CONFIG) and through pkg-config. For a
 # shared build it also checks the SONAME and that only the public API is exported.
-#   run_consumer_test.sh BUILD_DIR SOURCE_DIR CXX VERSION
+#   run_consumer_test.sh BUILD_DIR SOURCE_DIR CXX VERSION [shared]
+# With "shared", BUILD_DIR is not used: the library is first built afresh from
+# SOURCE_DIR as a shared library, and that build is installed and checked.
 set -euo pipefail
 build_dir=$1
 source_dir=$2
 cxx=${3:-c++}
 version=${4:-}
+mode=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+if [ "$mode" = shared ]; then
+  echo "-- building the shared library"
+  build_dir="$work/shared-build"
+  cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+    -DDUBRIX_BUILD_TESTS=OFF -DDUBRIX_BUILD_EXAMPLES=OFF -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+  cmake --build "$build_dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-4}" >/dev/null
+fi
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 

@@ -68,10 +68,14 @@ TEST(AccumulationTest, Cases) {
       {"overlap", {{0, 2, 0.5}, {1, 3, 0.5}}, {{0, 1, 0.25}, {1, 2, 0.5}, {2, 3, 0.25}}},
       {"gap makes nothing", {{0, 1, 0.5}, {2, 3, 0.5}}, {{0, 1, 0.5}, {2, 3, 0.5}}},
       {"touching", {{0, 1, 0.5}, {1, 2, 0.5}}, {{0, 1, 0.5}, {1, 2, 0.5}}},
-      {"unsorted input comes out ascending", {{2, 3, 0.5}, {0, 1, 0.5}}, {{0, 1, 0.5}, {2, 3, 0.5}}},
+      {"unsorted input comes out ascending",
+       {{2, 3, 0.5}, {0, 1, 0.5}},
+       {{0, 1, 0.5}, {2, 3, 0.5}}},
       {"one piece: prob / width × width", {{0, 3, 0.1}}, {{0, 3, 0.1 / 3 * 3}}},
       {"nothing", {}, {}},
-      {"prob 0 still cuts", {{0, 2, 0.5}, {1, 1.5, 0.0}}, {{0, 1, 0.25}, {1, 1.5, 0.125}, {1.5, 2, 0.125}}},
+      {"prob 0 still cuts",
+       {{0, 2, 0.5}, {1, 1.5, 0.0}},
+       {{0, 1, 0.25}, {1, 1.5, 0.125}, {1.5, 2, 0.125}}},
       // Zero-width pieces are point masses.
       {"a point alone", {{2, 2, 0.5}}, {{2, 2, 0.5}}},
       {"points combine in input order",
@@ -87,7 +91,8 @@ TEST(AccumulationTest, Cases) {
       {"points outside the pieces",
        {{-5, -5, 0.25}, {0, 1, 0.5}, {9, 9, 0.25}},
        {{-5, -5, 0.25}, {0, 1, 0.5}, {9, 9, 0.25}}},
-      {"a point in a gap", {{0, 1, 0.25}, {5, 5, 0.5}, {8, 9, 0.25}},
+      {"a point in a gap",
+       {{0, 1, 0.25}, {5, 5, 0.5}, {8, 9, 0.25}},
        {{0, 1, 0.25}, {5, 5, 0.5}, {8, 9, 0.25}}},
       {"points summing to 0 are left out",
        {{0, 1, 0.5}, {0.5, 0.5, 0.25}, {0.5, 0.5, -0.25}},
@@ -150,14 +155,17 @@ std::vector<Piece> AccumulateByRule(const std::vector<Piece>& pieces) {
 
 TEST(AccumulationTest, MatchesTheRuleBitForBit) {
   std::mt19937_64 rng(7);
-  for (int round = 0; round < 12; ++round) {
-    // Few distinct positions (many ties), both signs, 0.0 and −0.0 among them.
+  for (int round = 0; round < 14; ++round) {
+    // Few distinct positions (many ties), both signs, 0.0 and −0.0 among them; far
+    // from 0 and, in the last rounds, so close together that the range is subnormal.
     const int grid = round % 2 == 0 ? 16 : 5000;
+    const bool tiny = round >= 12;
     std::uniform_int_distribution<int> pick(-grid, grid);
-    std::uniform_real_distribution<double> prob(0.0, 1.0);
+    std::uniform_real_distribution<double> prob(0.0, tiny ? 1e-300 : 1.0);
     auto position = [&] {
       const int k = pick(rng);
       if (k == 0) return (rng() & 1) != 0 ? -0.0 : 0.0;
+      if (tiny) return k * 1e-318;
       return k * 0.37 + (round >= 6 ? 1e9 : 0.0);
     };
     std::vector<Piece> input;
@@ -173,8 +181,7 @@ TEST(AccumulationTest, MatchesTheRuleBitForBit) {
 
 TEST(AccumulationTest, OverflowingDensityIsAPoint) {
   const double w = std::numeric_limits<double>::denorm_min();
-  EXPECT_EQ(Accumulate({{0, w, 0.5}, {1, 2, 0.5}}),
-            (std::vector<Piece>{{0, 0, 0.5}, {1, 2, 0.5}}));
+  EXPECT_EQ(Accumulate({{0, w, 0.5}, {1, 2, 0.5}}), (std::vector<Piece>{{0, 0, 0.5}, {1, 2, 0.5}}));
 }
 
 TEST(AccumulationTest, MalformedPiecesAreRefused) {

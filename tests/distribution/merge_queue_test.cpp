@@ -121,11 +121,11 @@ TEST(MergeQueueTest, ReductionCases) {
        {{0, 4, 1.0}}},
       // The middle spike goes first. The first piece's merge cost is then taken across
       // the gap (0.6), so it is removed instead of merged (a stale 0.35 would merge).
-      {"removal relinks neighbours",
-       {{0, 1, 0.45}, {1, 2, 0.1}, {2, 3, 0.45}},
-       1,
-       {{2, 3, 0.45}}},
-      {"size above the count pops nothing", {{0, 1, 0.5}, {3, 4, 0.5}}, 5, {{0, 1, 0.5}, {3, 4, 0.5}}},
+      {"removal relinks neighbours", {{0, 1, 0.45}, {1, 2, 0.1}, {2, 3, 0.45}}, 1, {{2, 3, 0.45}}},
+      {"size above the count pops nothing",
+       {{0, 1, 0.5}, {3, 4, 0.5}},
+       5,
+       {{0, 1, 0.5}, {3, 4, 0.5}}},
   };
   for (const Case& c : cases) {
     PriorityQueue q(Make(c.input));

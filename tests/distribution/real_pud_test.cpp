@@ -101,11 +101,8 @@ TEST(RealPudModelTest, ValidityAddsProbabilitiesInPieceOrderExactly) {
     bool valid;
   };
   const Case cases[] = {
-      {{0.1, 0.2, 0.7}, true},
-      {{0.7, 0.2, 0.1}, false},  // sums to 0.9999999999999999
-      {{1.0}, true},
-      {{0.5, 0.5000001}, false},
-      {{}, false},
+      {{0.1, 0.2, 0.7}, true}, {{0.7, 0.2, 0.1}, false},  // sums to 0.9999999999999999
+      {{1.0}, true},           {{0.5, 0.5000001}, false}, {{}, false},
   };
   for (const Case& c : cases) {
     std::vector<Piece> pieces;
@@ -145,17 +142,16 @@ TEST(RealPudModelTest, LessPudOrdersByLowerThenUpper) {
   };
   const double nan = std::nan("");
   const Case cases[] = {
-      {{1, 3, 0.1}, {1, 2, 0.9}, false}, {{1, 2, 0.1}, {1, 3, 0.1}, true},
-      {{1, 2, 0.1}, {1, 2, 0.9}, false}, {{1, 2, 0.9}, {1, 2, 0.1}, false},
-      {{0, 9, 0.1}, {1, 2, 0.1}, true},  {{nan, 1, 0.1}, {1, 2, 0.1}, false},
+      {{1, 3, 0.1}, {1, 2, 0.9}, false},   {{1, 2, 0.1}, {1, 3, 0.1}, true},
+      {{1, 2, 0.1}, {1, 2, 0.9}, false},   {{1, 2, 0.9}, {1, 2, 0.1}, false},
+      {{0, 9, 0.1}, {1, 2, 0.1}, true},    {{nan, 1, 0.1}, {1, 2, 0.1}, false},
       {{1, nan, 0.1}, {1, 2, 0.1}, false},
   };
   for (const Case& c : cases) {
     const RealPUD::_PUD a{RealInterval(c.a.lower, c.a.upper, false), c.a.prob};
     const RealPUD::_PUD b{RealInterval(c.b.lower, c.b.upper, false), c.b.prob};
-    EXPECT_EQ(RealPUD::lessPUD(a, b), c.less)
-        << "[" << c.a.lower << ", " << c.a.upper << "] < [" << c.b.lower << ", " << c.b.upper
-        << "]";
+    EXPECT_EQ(RealPUD::lessPUD(a, b), c.less) << "[" << c.a.lower << ", " << c.a.upper << "] < ["
+                                              << c.b.lower << ", " << c.b.upper << "]";
   }
 }
 

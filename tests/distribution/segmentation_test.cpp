@@ -65,7 +65,9 @@ TEST(SegmentationTest, CutsEachPieceIntoEqualSubPieces) {
        0.1,
        {{0, 1, 0.25 / 3}, {1, 2, 0.25 / 3}, {2, 3, 0.25 / 3}}},
       {"the singular piece alone", {{2, 2, 1.0}}, 0.01, {{2, 2, 1.0}}},
-      {"points are copied", {{0, 0, 0.5}, {1, 1, 0.25}}, 0.25,
+      {"points are copied",
+       {{0, 0, 0.5}, {1, 1, 0.25}},
+       0.25,
        {{0, 0, 0.25}, {0, 0, 0.25}, {1, 1, 0.25}}},
       {"prob 0 disappears", {{0, 1, 0.0}, {1, 2, 0.5}}, 0.25, {{1, 1.5, 0.25}, {1.5, 2, 0.25}}},
       {"negative prob disappears", {{0, 1, -0.5}, {1, 2, 0.01}}, 0.01, {{1, 2, 0.01}}},
@@ -88,8 +90,7 @@ TEST(SegmentationTest, CountComesFromTheFloatingPointQuotient) {
   // Two points at 0.5 each: fifty copies of each.
   std::vector<Piece> expected = Repeat({0, 0, 0.01}, 50);
   for (const Piece& p : Repeat({1, 1, 0.01}, 50)) expected.push_back(p);
-  EXPECT_EQ(PiecesOf(RealPUD::segment_by_prob(Make({{0, 0, 0.5}, {1, 1, 0.5}}), 0.01)),
-            expected);
+  EXPECT_EQ(PiecesOf(RealPUD::segment_by_prob(Make({{0, 0, 0.5}, {1, 1, 0.5}}), 0.01)), expected);
 }
 
 TEST(SegmentationTest, UnknownDistributionComesBackWhole) {
@@ -109,8 +110,11 @@ TEST(SegmentationTest, UnrepresentableCountsAreRefused) {
   ExpectInvalid([&] { RealPUD::segment_by_prob(uniform, inf); }, "prob inf");
   // 1 / 1e-10 sub-pieces do not fit a 32-bit count.
   ExpectInvalid([&] { RealPUD::segment_by_prob(uniform, 1e-10); }, "piece 0 with prob 1 needs");
-  ExpectInvalid([&] { RealPUD::segment_by_prob(Make({{0, 1, 0.5}, {1, 2, nan}}), 0.01); },
-                "piece 1 with prob nan");
+  ExpectInvalid(
+      [&] {
+        RealPUD::segment_by_prob(Make({{0, 1, 0.5}, {1, 2, nan}}), 0.01);
+      },
+      "piece 1 with prob nan");
   // The bad prob is refused even where a singular input would not be cut.
   ExpectInvalid([&] { RealPUD::segment_by_prob(RealPUD(2.0), 0.0); }, "prob 0");
 }

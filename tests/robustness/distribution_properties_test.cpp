@@ -14,7 +14,9 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dubrix/distribution/integer_pud.hpp"
@@ -184,6 +186,56 @@ TEST(DistributionProperties, DoubleNegationAndAddingZeroGiveTheSamePieces) {
   const RealPUD unknown;
   EXPECT_TRUE(SamePieces(-(-unknown), unknown));
   EXPECT_TRUE(SamePieces(unknown + 0.0, unknown));
+}
+
+// Pieces of every magnitude up to the largest double. Segmentation keeps a finite
+// piece finite, and a sum or product whose bounds leave the double range is refused
+// rather than returned with infinite bounds or NaN probabilities.
+TEST(DistributionProperties, FinitePiecesOfAnyMagnitudeNeverTurnInfiniteOrNaN) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  const std::pair<double, double> ranges[] = {
+      {-1.0, 1.0},   {0.0, 1.7e308},  {-1e308, 1e308},    {-kMax, kMax},
+      {1e308, kMax}, {-kMax, -1e308}, {kTiny, 3 * kTiny}, {-1e-300, 1e-300},
+  };
+  std::vector<RealPUD> operands;
+  for (const auto& [lo, hi] : ranges) {
+    const RealPUD x({{RealInterval(lo, hi, false), 1.0}}, false);
+    const std::vector<RealPUD::_PUD> segments = RealPUD::segment_by_prob(x, 0.01);
+    SCOPED_TRACE(Describe(x));
+    ASSERT_EQ(segments.size(), x.isSingularPUD() ? 1u : 100u);
+    EXPECT_EQ(segments.front().ri.getlowerBound(), lo);
+    EXPECT_DOUBLE_EQ(segments.back().ri.getupperBound(), hi);
+    for (std::size_t j = 0; j < segments.size(); ++j) {
+      const double l = segments[j].ri.getlowerBound();
+      const double u = segments[j].ri.getupperBound();
+      EXPECT_TRUE(std::isfinite(l) && std::isfinite(u) && l <= u) << "segment " << j;
+      if (j + 1 < segments.size()) {
+        EXPECT_EQ(u, segments[j + 1].ri.getlowerBound());
+      }
+    }
+    operands.push_back(x);
+  }
+  for (const RealPUD& a : operands) {
+    for (const RealPUD& b : operands) {
+      for (const char* op : {"+", "*"}) {
+        SCOPED_TRACE(testing::Message() << Describe(a) << " " << op << " " << Describe(b));
+        try {
+          const RealPUD r = op[0] == '+' ? a + b : a * b;
+          for (const RealPUD::_PUD& p : r.pieces) {
+            EXPECT_TRUE(std::isfinite(p.ri.getlowerBound()) &&
+                        std::isfinite(p.ri.getupperBound()) && !std::isnan(p.prob))
+                << Describe(r);
+          }
+        } catch (const std::invalid_argument& e) {
+          const std::string message = e.what();
+          EXPECT_TRUE(message.find("infinite bound") != std::string::npos ||
+                      message.find("beyond the largest double") != std::string::npos)
+              << message;
+        }
+      }
+    }
+  }
 }
 
 // The C library's %.6g and strtod, an oracle independent of the library's own number

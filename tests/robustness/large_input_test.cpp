@@ -1,7 +1,13 @@
 // Inputs far larger than any test fixture: documents nested a million levels deep
 // through every text constructor, and a distribution of a million pieces read,
 // reduced and written. Nothing may recurse per level or per piece, so these run in
-// the default stack and in a few seconds, with the sanitizers too.
+// the default stack and in a few seconds.
+//
+// Unoptimised builds (the sanitizer build among them) read and write a fifth of the
+// pieces: the million take about 2 s optimised but some 13 s under AddressSanitizer
+// at -O0, in string copies rather than in anything that grows faster than the input.
+// Two hundred thousand pieces still overflow the default stack if anything recursed
+// once per piece.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -77,13 +83,24 @@ TEST(LargeInput, DeepContentBelowWhatAReaderNeeds) {
   EXPECT_THROW(Numeric_PUDW::RealPUDW{Nested("<b/>")}, Dubrix::Xml::XmlMissingNode);
 }
 
+#ifdef NDEBUG
+constexpr std::int32_t kPieces = 1'000'000;
+#else
+constexpr std::int32_t kPieces = 200'000;
+#endif
+
 TEST(LargeInput, AMillionPiecesAreReadReducedAndWritten) {
-  constexpr std::int32_t kPieces = 1'000'000;
+  // Appended piecewise: a string built from temporaries per piece would take longer
+  // than the library's own work in an unoptimised build.
+  const std::string prob = Dubrix::Xml::FormatDouble(1.0 / kPieces);  // 1e-06 or 5e-06
   std::string text = "<pud>";
   text.reserve(48 * static_cast<std::size_t>(kPieces));
   for (std::int32_t i = 0; i < kPieces; ++i) {
-    text += R"(<piece prob="1e-06" low=")" + Dubrix::Xml::FormatDouble(i) + R"(" high=")" +
-            Dubrix::Xml::FormatDouble(i + 1) + R"("/>)";
+    text.append(R"(<piece prob=")")
+        .append(prob)
+        .append(R"(" low=")")
+        .append(Dubrix::Xml::FormatDouble(i));
+    text.append(R"(" high=")").append(Dubrix::Xml::FormatDouble(i + 1)).append(R"("/>)");
   }
   text += "</pud>";
 

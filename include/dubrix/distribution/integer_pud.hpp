@@ -43,8 +43,8 @@ class IntegerPUD {
     double density = 0.0;
   };
 
-  std::vector<_PUD> pieces;
-  bool unknown = true;
+  std::vector<_PUD> pieces;  // in the order given or computed
+  bool unknown = true;       // the whole distribution is unknown
 
   // The unknown distribution: one piece, the unknown interval, prob 1, unknown set.
   IntegerPUD();

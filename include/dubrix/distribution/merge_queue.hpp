@@ -80,6 +80,8 @@ class PriorityQueue {
   // compare, give −1.0; two points at one position give NaN.
   static double GetMergeError(double x1, double y1, double p1, double x2, double y2,
                               double p2) noexcept;
+  // GetMergeError(en1, en2): the same for the pieces of two entities; both must be
+  // non-null.
   static double GetMergeError(const Entity* en1, const Entity* en2) noexcept;
 
   // Heap index arithmetic, root at 0.

@@ -55,8 +55,8 @@ class RealPUD {
   static constexpr std::int32_t kResultPieces = 15;    // pieces of a combined result
   static constexpr double kSingularWidth = 1e-6;       // narrower: a single point
 
-  std::vector<_PUD> pieces;
-  bool unknown = true;
+  std::vector<_PUD> pieces;  // in the order given or computed
+  bool unknown = true;       // the whole distribution is unknown
 
   // The unknown distribution: one piece, the unknown interval, prob 1, unknown set.
   RealPUD();
@@ -84,7 +84,9 @@ class RealPUD {
   // --- Accumulation (ascending, non-overlapping pieces) ------------------------
   // accum_no_overlap turns possibly overlapping pieces into ascending, non-overlapping
   // ones that carry the same probability. Zero-width pieces are kept as point
-  // masses. A piece with lower > upper or a NaN bound throws std::invalid_argument.
+  // masses. A piece with lower > upper, a NaN or infinite bound, or bounds further
+  // apart than the largest double throws std::invalid_argument: such a piece has no
+  // density to spread.
   static RealPUD accum_no_overlap(std::vector<_PUD> combined_vec);
   // lessBOUND: the order of accumulation bounds, by position.
   static bool lessBOUND(const _BOUND& b1, const _BOUND& b2) noexcept;
@@ -113,7 +115,8 @@ class RealPUD {
   // `prob`, uniformly between A = a[size] + Σ a[i]·X_i and B = b[size] + Σ b[i]·X_i
   // for independent inputs X_i = *rp_vec[i]. Throws std::invalid_argument for a
   // negative size, rp_vec without size entries, a or b without size + 1, a null
-  // input; std::out_of_range for an input without segments.
+  // input, an input piece with lower > upper; std::out_of_range for an input without
+  // segments.
   static RealPUD prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
                                      const std::vector<double>& a,
                                      const std::vector<double>& b, double prob,
@@ -150,10 +153,24 @@ class RealPUD {
 };
 
 // Arithmetic. Operands are taken by value and never changed; results are new values.
-// Negation reverses the piece order, so an ascending distribution stays ascending.
+// An unknown operand gives the unknown distribution, except in `ip * 0.0`.
+//
+// operator-: every piece negated; the piece order is reversed, so an ascending
+// distribution stays ascending.
 RealPUD operator-(RealPUD ip);
+// operator+(ip, num): every piece shifted by num.
 RealPUD operator+(RealPUD ip, double num);
+// operator*(ip, num): every piece scaled by num; a negative num also reverses the
+// order, and num == 0 gives the distribution of the number 0.
 RealPUD operator*(RealPUD ip, double num);
+// The sum and the product of two independent distributions. When one operand is a
+// single point (isSingularPUD), the other is shifted or scaled by it. Otherwise both
+// are cut into segments of probability at most 0.01, every pair is combined by
+// interval arithmetic with the product of the probabilities, and the result is
+// accumulated and reduced to at most 15 pieces; the pieces the reduction removes
+// take their probability with them, so the result may not be valid. On this path an
+// operand piece with lower > upper or a bound that is not finite throws
+// std::invalid_argument.
 RealPUD operator+(const RealPUD& ip1, const RealPUD& ip2);
 RealPUD operator*(const RealPUD& ip1, const RealPUD& ip2);
 

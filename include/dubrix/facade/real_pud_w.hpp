@@ -61,6 +61,7 @@ class RealPUDW {
   // semi_PUDW: the holder of a segmented piece sequence, which it owns.
   class semi_PUDW {
    public:
+    // semi_PUDW(ref): takes ownership of the sequence `ref`.
     explicit semi_PUDW(std::unique_ptr<std::vector<Numeric_PUD::RealPUD::_PUD>> ref) noexcept
         : m_ref(std::move(ref)) {}
     std::unique_ptr<std::vector<Numeric_PUD::RealPUD::_PUD>> m_ref;

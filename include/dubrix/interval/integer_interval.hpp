@@ -26,6 +26,7 @@ class IntegerInterval {
   constexpr explicit IntegerInterval(std::int32_t num) noexcept
       : lowerBound_(num), upperBound_(num), unknown_(false) {}
 
+  // getlowerBound, getupperBound, isIntervalUnknown: the fields as stored.
   constexpr std::int32_t getlowerBound() const noexcept { return lowerBound_; }
   constexpr std::int32_t getupperBound() const noexcept { return upperBound_; }
   constexpr bool isIntervalUnknown() const noexcept { return unknown_; }

@@ -32,6 +32,7 @@ class RealInterval {
   constexpr explicit RealInterval(double num) noexcept
       : lowerBound_(num), upperBound_(num), unknown_(false) {}
 
+  // getlowerBound, getupperBound, isIntervalUnknown: the fields as stored.
   constexpr double getlowerBound() const noexcept { return lowerBound_; }
   constexpr double getupperBound() const noexcept { return upperBound_; }
   constexpr bool isIntervalUnknown() const noexcept { return unknown_; }

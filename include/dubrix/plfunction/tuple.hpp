@@ -19,6 +19,6 @@ class Tuple {
     return first == a.first && second == a.second;
   }
 
-  double first = 0.0;
-  double second = 0.0;
+  double first = 0.0;   // the lower bound of a hull
+  double second = 0.0;  // the upper bound of a hull
 };

@@ -18,8 +18,11 @@
 
 namespace Dubrix::Xml::Convert {
 
+// ToDouble: the double the text denotes, rounded to nearest.
 double ToDouble(std::string_view text);
+// ToInt32: a whole number in the 32-bit range; a point or an exponent is rejected.
 std::int32_t ToInt32(std::string_view text);
+// ToInt16: a whole number in the 16-bit range; a point or an exponent is rejected.
 std::int16_t ToInt16(std::string_view text);
 
 }  // namespace Dubrix::Xml::Convert

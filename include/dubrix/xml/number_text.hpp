@@ -16,7 +16,9 @@
 
 namespace Dubrix::Xml {
 
+// FormatDouble: `value` with six significant digits, in the form described above.
 std::string FormatDouble(double value);
+// FormatInteger: `value` in plain decimal, a minus sign when negative.
 std::string FormatInteger(std::int64_t value);
 
 }  // namespace Dubrix::Xml

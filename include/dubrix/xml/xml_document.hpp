@@ -36,6 +36,7 @@ namespace Dubrix::Xml {
 // description and that offset.
 class XmlException : public std::runtime_error {
  public:
+  // XmlException(description, offset): what() is the description and the offset.
   XmlException(const std::string& description, std::ptrdiff_t offset);
   std::ptrdiff_t Offset() const noexcept { return offset_; }
 
@@ -60,6 +61,7 @@ class XmlNode {
  public:
   XmlNode() = default;  // null
 
+  // IsNull: whether this is a null handle ("no node"); operator bool is its opposite.
   bool IsNull() const noexcept { return kind_ == Kind::kNull; }
   explicit operator bool() const noexcept { return !IsNull(); }
 
@@ -76,9 +78,13 @@ class XmlNode {
   XmlNodeList ChildNodes() const;             // direct children, in document order
   XmlAttributeCollection Attributes() const;  // an element's attributes, in order
 
-  // AppendChild adds `child` (made by this node's document) as the last child.
+  // AppendChild adds `child` (made by this node's document) as the last child. A null
+  // handle throws XmlMissingNode; an attribute, a parent that cannot hold children, a
+  // node of another document or one that contains this node throws
+  // std::invalid_argument.
   void AppendChild(const XmlNode& child);
 
+  // operator==: both handles point to the same node; two null handles are equal.
   bool operator==(const XmlNode& other) const noexcept;
 
  protected:
@@ -105,7 +111,8 @@ class XmlElement : public XmlNode {
  public:
   XmlElement() = default;
   // SetAttribute adds the attribute, or replaces its value; attributes keep the
-  // order in which they were first set.
+  // order in which they were first set. A name that is not an XML name throws
+  // XmlException.
   void SetAttribute(std::string_view name, std::string_view value);
   // GetElementsByTagName: every element named `name` below this one, in document order.
   XmlNodeList GetElementsByTagName(std::string_view name) const;
@@ -129,7 +136,7 @@ class XmlText : public XmlNode {
 class XmlNodeList {
  public:
   XmlNodeList() = default;
-  std::size_t Count() const noexcept { return nodes_.size(); }
+  std::size_t Count() const noexcept { return nodes_.size(); }  // the number of nodes
   // Item: the node at `index`, or a null handle when `index` is outside 0 … Count − 1.
   XmlNode Item(std::ptrdiff_t index) const;
 
@@ -147,7 +154,7 @@ class XmlNodeList {
 class XmlAttributeCollection {
  public:
   XmlAttributeCollection() = default;
-  std::size_t Count() const noexcept;
+  std::size_t Count() const noexcept;                 // the number of attributes
   XmlNode Item(std::ptrdiff_t index) const;           // null when out of range
   XmlNode GetNamedItem(std::string_view name) const;  // null when there is none
 
@@ -161,8 +168,8 @@ class XmlAttributeCollection {
 // movable; a moved-from document is empty.
 class XmlDocument {
  public:
-  XmlDocument();
-  ~XmlDocument();
+  XmlDocument();   // an empty document
+  ~XmlDocument();  // destroys the tree; every handle into it becomes invalid
   XmlDocument(XmlDocument&&) noexcept;
   XmlDocument& operator=(XmlDocument&&) noexcept;
   XmlDocument(const XmlDocument&) = delete;
@@ -179,22 +186,26 @@ class XmlDocument {
   std::string OuterXml() const;
 
   // Factories: nodes that belong to this document but are not yet in its tree.
-  // The prefix and namespace URI must be empty.
+  // The prefix and namespace URI must be empty (else std::invalid_argument); a name
+  // that is not an XML name throws XmlException.
   XmlElement CreateElement(std::string_view prefix, std::string_view name,
                            std::string_view namespace_uri);
   XmlElement CreateElement(std::string_view name);
   XmlText CreateTextNode(std::string_view text);
   // ImportNode: a copy of `node` (with its whole subtree when `deep`) from any
-  // document, owned by this one and not yet in its tree.
+  // document, owned by this one and not yet in its tree. An attribute or a whole
+  // document throws std::invalid_argument, a null handle XmlMissingNode.
   XmlNode ImportNode(const XmlNode& node, bool deep);
 
-  // AppendChild on the document sets its root element.
+  // AppendChild on the document sets its root element: `child` must be an element of
+  // this document (else std::invalid_argument), and a document that already has a
+  // root throws std::logic_error.
   void AppendChild(const XmlNode& child);
 
-  XmlElement DocumentElement() const;  // the root element, or null
-  XmlNode FirstChild() const;
-  bool HasChildNodes() const noexcept;
-  XmlNodeList ChildNodes() const;
+  XmlElement DocumentElement() const;   // the root element, or null
+  XmlNode FirstChild() const;           // the first top-level node, or null
+  bool HasChildNodes() const noexcept;  // whether there is a top-level node
+  XmlNodeList ChildNodes() const;       // the top-level nodes, in document order
   // GetElementsByTagName: every element named `name`, in document order.
   XmlNodeList GetElementsByTagName(std::string_view name) const;
 

@@ -21,10 +21,16 @@ class Accumulator {
   Accumulator(std::string_view operation, std::size_t pieces);
 
   // Add the next piece [lower, upper] carrying prob. Throws std::invalid_argument for
-  // lower > upper or a NaN bound, naming the piece's index in input order.
+  // lower > upper, a NaN or infinite bound, or a width beyond the largest double,
+  // naming the piece's index in input order.
   void Add(double lower, double upper, double prob) {
     if (lower < upper) {
-      const double d = prob / (upper - lower);
+      const double width = upper - lower;
+      // An infinite width (an infinite bound, or finite bounds whose difference
+      // overflows) has density 0 and would give its piece the probability 0 × ∞.
+      if (std::isinf(width)) [[unlikely]]
+        Reject(lower, upper);
+      const double d = prob / width;
       // A width so small that the density overflows holds its probability at one
       // position: it is kept as a point instead of spreading an infinite density.
       if (!std::isinf(d) || std::isinf(prob)) [[likely]] {
@@ -34,6 +40,9 @@ class Accumulator {
         points_.push_back({lower, prob});
       }
     } else if (lower == upper) {
+      // A point at infinity (an overflowed combination) is no position at all.
+      if (std::isinf(lower)) [[unlikely]]
+        Reject(lower, upper);
       points_.push_back({lower, prob});
     } else {
       Reject(lower, upper);
