@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -35,20 +37,77 @@ std::string Describe(const pugi::xml_node& node) {
 }
 
 // XML names: a letter, '_' or ':' (or any non-ASCII byte) first, then also digits,
-// '-' and '.'. Checked so that a written document always parses again.
+// '-' and '.'. Checked so that a written document always parses again. Every writer
+// checks every name, so the test is one table look-up per character.
+constexpr unsigned char kNameStart = 1;
+constexpr unsigned char kNameRest = 2;
+constexpr std::array<unsigned char, 256> kNameChars = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool start =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+    const bool rest = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    table[static_cast<std::size_t>(c)] =
+        static_cast<unsigned char>((start ? kNameStart : 0) | (rest ? kNameRest : 0));
+  }
+  return table;
+}();
+
 bool IsName(std::string_view name) {
   if (name.empty()) return false;
-  auto start = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-  };
-  auto rest = [&](unsigned char c) {
-    return start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-  };
-  if (!start(static_cast<unsigned char>(name.front()))) return false;
+  if (!(kNameChars[static_cast<unsigned char>(name.front())] & kNameStart)) return false;
   for (char c : name.substr(1)) {
-    if (!rest(static_cast<unsigned char>(c))) return false;
+    if (!(kNameChars[static_cast<unsigned char>(c)] & kNameRest)) return false;
   }
   return true;
+}
+
+// Whether the NUL-terminated `name` is exactly `wanted`, without measuring `name`
+// first. A NUL inside `wanted` never matches, as with a comparison of whole strings.
+bool NameIs(const char* name, std::string_view wanted) noexcept {
+  for (char c : wanted) {
+    if (*name == '\0' || *name != c) return false;
+    ++name;
+  }
+  return *name == '\0';
+}
+
+// A NUL-terminated copy of a name for pugixml, on the stack when it is short.
+class TerminatedName {
+ public:
+  explicit TerminatedName(std::string_view name) {
+    if (name.size() < sizeof(small_)) {
+      std::memcpy(small_, name.data(), name.size());
+      small_[name.size()] = '\0';
+      text_ = small_;
+    } else {
+      large_.assign(name);
+      text_ = large_.c_str();
+    }
+  }
+  TerminatedName(const TerminatedName&) = delete;
+  TerminatedName& operator=(const TerminatedName&) = delete;
+  const char* c_str() const noexcept { return text_; }
+
+ private:
+  char small_[64];
+  std::string large_;
+  const char* text_;
+};
+
+// Text is stored up to its first NUL, as a C string of it would be.
+std::string_view UpToNul(std::string_view text) noexcept {
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  return nul == nullptr ? text
+                        : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) -
+                                                                  text.data()));
+}
+
+pugi::xml_attribute FindAttribute(const pugi::xml_node& node, std::string_view name) noexcept {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    if (NameIs(a.name(), name)) return a;
+  }
+  return pugi::xml_attribute();
 }
 
 void RequireName(std::string_view operation, std::string_view name) {
@@ -182,6 +241,9 @@ XmlNodeList XmlNode::ChildNodes() const {
   std::string description = "child";
   if (kind_ == Kind::kNode) {
     pugi::xml_node node = AsNode(handle_);
+    std::size_t count = 0;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) ++count;
+    children.reserve(count);
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
       children.push_back(XmlNode(Kind::kNode, child.internal_object()));
     }
@@ -225,17 +287,17 @@ void XmlElement::SetAttribute(std::string_view name, std::string_view value) {
   RequirePresent("SetAttribute");
   RequireName("Dubrix: XmlElement::SetAttribute", name);
   pugi::xml_node node = AsNode(handle_);
-  const std::string key(name);
-  pugi::xml_attribute attribute = node.attribute(key.c_str());
-  if (!attribute) attribute = node.append_attribute(key.c_str());
-  attribute.set_value(std::string(value).c_str());
+  pugi::xml_attribute attribute = FindAttribute(node, name);
+  if (!attribute) attribute = node.append_attribute(TerminatedName(name).c_str());
+  const std::string_view text = UpToNul(value);
+  attribute.set_value(text.data(), text.size());
 }
 
 XmlNodeList XmlElement::GetElementsByTagName(std::string_view name) const {
   RequirePresent("GetElementsByTagName");
   std::vector<XmlNode> found;
   ForEachDescendant(AsNode(handle_), pugi::xml_node(), [&](const pugi::xml_node& n) {
-    if (n.type() == pugi::node_element && name == n.name()) {
+    if (n.type() == pugi::node_element && NameIs(n.name(), name)) {
       found.push_back(XmlNode(Kind::kNode, n.internal_object()));
     }
   });
@@ -277,8 +339,8 @@ XmlNode XmlAttributeCollection::Item(std::ptrdiff_t index) const {
 XmlNode XmlAttributeCollection::GetNamedItem(std::string_view name) const {
   if (element_.kind_ == XmlNode::Kind::kNode) {
     pugi::xml_node node = AsNode(element_.handle_);
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-      if (name == a.name()) return XmlNode(XmlNode::Kind::kAttribute, a.internal_object());
+    if (pugi::xml_attribute a = FindAttribute(node, name)) {
+      return XmlNode(XmlNode::Kind::kAttribute, a.internal_object());
     }
     return XmlNode::Missing("attribute \"" + std::string(name) + "\" of " + Describe(node));
   }
@@ -304,7 +366,8 @@ struct XmlDocument::Impl {
   }
 };
 
-XmlDocument::XmlDocument() : impl_(std::make_unique<Impl>()) {}
+// The tree is made on first use, so a document that is only loaded allocates it once.
+XmlDocument::XmlDocument() = default;
 XmlDocument::~XmlDocument() = default;
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
@@ -357,13 +420,14 @@ XmlElement XmlDocument::CreateElement(std::string_view prefix, std::string_view 
 
 XmlElement XmlDocument::CreateElement(std::string_view name) {
   RequireName("Dubrix: XmlDocument::CreateElement", name);
-  pugi::xml_node node = impl().Staging().append_child(std::string(name).c_str());
+  pugi::xml_node node = impl().Staging().append_child(TerminatedName(name).c_str());
   return XmlElement(XmlNode(XmlNode::Kind::kNode, node.internal_object()));
 }
 
 XmlText XmlDocument::CreateTextNode(std::string_view text) {
   pugi::xml_node node = impl().Staging().append_child(pugi::node_pcdata);
-  node.set_value(std::string(text).c_str());
+  const std::string_view stored = UpToNul(text);
+  node.set_value(stored.data(), stored.size());
   return XmlText(XmlNode(XmlNode::Kind::kNode, node.internal_object()));
 }
 
@@ -450,7 +514,7 @@ XmlNodeList XmlDocument::GetElementsByTagName(std::string_view name) const {
   Impl& self = impl();
   std::vector<XmlNode> found;
   ForEachDescendant(self.doc, self.staging, [&](const pugi::xml_node& n) {
-    if (n.type() == pugi::node_element && name == n.name()) {
+    if (n.type() == pugi::node_element && NameIs(n.name(), name)) {
       found.push_back(XmlNode(XmlNode::Kind::kNode, n.internal_object()));
     }
   });

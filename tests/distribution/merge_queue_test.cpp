@@ -18,6 +18,7 @@ using Numeric_PUD::RealPUD;
 
 static_assert(!std::is_copy_constructible_v<PriorityQueue>);
 static_assert(!std::is_copy_assignable_v<PriorityQueue>);
+static_assert(!std::is_move_constructible_v<PriorityQueue>);
 
 struct Piece {
   double lower;

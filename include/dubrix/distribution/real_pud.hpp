@@ -93,8 +93,8 @@ class RealPUD {
 
   // --- Segmentation and reduction ----------------------------------------------
   // segment_by_prob cuts every piece into equal sub-pieces of probability at most
-  // `prob`. Throws std::invalid_argument when prob <= 0 or NaN, and when a piece
-  // would need more sub-pieces than a 32-bit count holds.
+  // `prob`. Throws std::invalid_argument when prob <= 0, NaN or infinite, and when a
+  // piece would need more sub-pieces than a 32-bit count holds.
   static std::vector<_PUD> segment_by_prob(const RealPUD& rp, double prob);
   // puds_num_in_bound reduces an ascending distribution to at most 15 (or
   // `granularity`) pieces by removing or merging neighbours at least L1 cost;
