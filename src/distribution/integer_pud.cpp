@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "detail/checks.hpp"
+#include "detail/diagnostics.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -56,23 +57,22 @@ Dubrix::Xml::XmlDocument IntegerPUD::toXml() const {
 }
 
 void IntegerPUD::fromXml(const Dubrix::Xml::XmlDocument& xd) {
-  using Dubrix::Xml::Convert::ToDouble;
-  using Dubrix::Xml::Convert::ToInt32;
+  using Dubrix::Xml::Convert::AttributeToDouble;
+  using Dubrix::Xml::Convert::AttributeToInt32;
   std::vector<_PUD> read;
   try {
     const Dubrix::Xml::XmlNode pud = xd.GetElementsByTagName("pud").Item(0);
     const Dubrix::Xml::XmlNodeList children = pud.ChildNodes();
     read.reserve(children.Count());
     for (std::size_t i = 0; i < children.Count(); ++i) {
-      const Dubrix::Xml::XmlAttributeCollection attributes =
-          children.Item(static_cast<std::ptrdiff_t>(i)).Attributes();
-      const std::int32_t low = ToInt32(attributes.GetNamedItem("low").Value());
-      const std::int32_t high = ToInt32(attributes.GetNamedItem("high").Value());
-      const double prob = ToDouble(attributes.GetNamedItem("prob").Value());
+      const Dubrix::Xml::XmlNode piece = children.Item(static_cast<std::ptrdiff_t>(i));
+      const std::int32_t low = AttributeToInt32(piece, "low");
+      const std::int32_t high = AttributeToInt32(piece, "high");
+      const double prob = AttributeToDouble(piece, "prob");
       read.push_back({Interval::IntegerInterval(low, high, false), prob});
     }
   } catch (const Dubrix::Xml::XmlException&) {
-    std::cout << "System.Xml.XmlException in fromXML method of Integer-PUD" << std::endl;
+    Dubrix::detail::WriteDiagnostic(Dubrix::detail::kIntegerPudReadFailure);
     return;
   }
   pieces = std::move(read);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "detail/checks.hpp"
+#include "detail/diagnostics.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/convert.hpp"
 
@@ -28,12 +29,6 @@ using Dubrix::Xml::XmlDocument;
 using Dubrix::Xml::XmlException;
 using Dubrix::Xml::XmlNode;
 using Dubrix::Xml::XmlNodeList;
-
-constexpr std::string_view kReadFailure = "System.Xml.XmlException in fromXML method of Real-PUD";
-
-double ReadDouble(const XmlNode& element, std::string_view name) {
-  return Dubrix::Xml::Convert::ToDouble(element.Attributes().GetNamedItem(name).Value());
-}
 
 // `count` must not be negative, and `available` documents must cover it.
 void CheckCount(std::string_view operation, std::int32_t count, std::size_t available) {
@@ -47,9 +42,9 @@ void CheckCount(std::string_view operation, std::int32_t count, std::size_t avai
 
 // Evaluates one template piece over the inputs.
 RealPUD EvaluatePiece(const XmlNode& piece, const std::vector<RealPUD>& inputs) {
-  const double prob = ReadDouble(piece, "prob");
-  const double low = ReadDouble(piece, "low");
-  const double high = ReadDouble(piece, "high");
+  const double prob = Dubrix::Xml::Convert::AttributeToDouble(piece, "prob");
+  const double low = Dubrix::Xml::Convert::AttributeToDouble(piece, "low");
+  const double high = Dubrix::Xml::Convert::AttributeToDouble(piece, "high");
 
   const XmlNodeList terms = piece.ChildNodes();
   const std::size_t n = terms.Count();
@@ -60,12 +55,11 @@ RealPUD EvaluatePiece(const XmlNode& piece, const std::vector<RealPUD>& inputs) 
   high_coef[n] = high;
   for (std::size_t j = 0; j < n; ++j) {
     const XmlNode term = terms.Item(static_cast<std::ptrdiff_t>(j));
-    const std::int16_t index =
-        Dubrix::Xml::Convert::ToInt16(term.Attributes().GetNamedItem("index").Value());
+    const std::int16_t index = Dubrix::Xml::Convert::AttributeToInt16(term, "index");
     Dubrix::detail::CheckIndex("RealPUD::fromTemplate", index, inputs.size());
     refs[j] = &inputs[static_cast<std::size_t>(index)];
-    low_coef[j] = ReadDouble(term, "low_coef");
-    high_coef[j] = ReadDouble(term, "high_coef");
+    low_coef[j] = Dubrix::Xml::Convert::AttributeToDouble(term, "low_coef");
+    high_coef[j] = Dubrix::Xml::Convert::AttributeToDouble(term, "high_coef");
   }
   return RealPUD::prob_bound_interval(refs, low_coef, high_coef, prob,
                                       static_cast<std::int32_t>(n));
@@ -92,7 +86,7 @@ RealPUD RealPUD::fromTemplate(const Dubrix::Xml::XmlDocument& tp,
   } catch (const XmlException&) {
     // The template could not be read, so there is no distribution to give: the
     // caller gets the unknown distribution.
-    std::cout << kReadFailure << std::endl;
+    Dubrix::detail::WriteDiagnostic(Dubrix::detail::kRealPudReadFailure);
     return RealPUD();
   }
   return puds_num_in_bound(accum_no_overlap(std::move(concatenation)));

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "detail/diagnostics.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
@@ -16,14 +17,6 @@ using Dubrix::Xml::XmlDocument;
 using Dubrix::Xml::XmlElement;
 using Dubrix::Xml::XmlException;
 using Dubrix::Xml::XmlNode;
-
-constexpr std::string_view kReadFailure = "System.Xml.XmlException in fromXML method of Real-PUD";
-
-// A missing attribute throws XmlMissingNode naming it; text that is not a number
-// throws std::invalid_argument or std::out_of_range naming the text.
-double ReadDouble(const XmlNode& element, std::string_view name) {
-  return Dubrix::Xml::Convert::ToDouble(element.Attributes().GetNamedItem(name).Value());
-}
 
 }  // namespace
 
@@ -45,7 +38,7 @@ void RealPUD::fromXml(const Dubrix::Xml::XmlDocument& xd) {
   try {
     fromXml(xd.GetElementsByTagName("pud").Item(0));
   } catch (const XmlException&) {
-    std::cout << kReadFailure << std::endl;
+    Dubrix::detail::WriteDiagnostic(Dubrix::detail::kRealPudReadFailure);
   }
 }
 
@@ -58,15 +51,15 @@ void RealPUD::fromXml(const Dubrix::Xml::XmlNode& node) {
     read.reserve(children.Count());
     for (std::size_t i = 0; i < children.Count(); ++i) {
       const XmlNode child = children.Item(static_cast<std::ptrdiff_t>(i));
-      const double low = ReadDouble(child, "low");
-      const double high = ReadDouble(child, "high");
-      const double prob = ReadDouble(child, "prob");
+      const double low = Dubrix::Xml::Convert::AttributeToDouble(child, "low");
+      const double high = Dubrix::Xml::Convert::AttributeToDouble(child, "high");
+      const double prob = Dubrix::Xml::Convert::AttributeToDouble(child, "prob");
       read.push_back(_PUD{Interval::RealInterval(low, high, false), prob});
     }
     pieces = std::move(read);
     unknown = false;
   } catch (const XmlException&) {
-    std::cout << kReadFailure << std::endl;
+    Dubrix::detail::WriteDiagnostic(Dubrix::detail::kRealPudReadFailure);
   }
 }
 

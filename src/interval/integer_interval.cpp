@@ -6,6 +6,7 @@
 #include <string>
 
 #include "detail/checks.hpp"
+#include "detail/diagnostics.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -41,11 +42,11 @@ void IntegerInterval::fromXml(const Dubrix::Xml::XmlDocument& xd) {
   try {
     const Dubrix::Xml::XmlNode bound = xd.GetElementsByTagName("interval").Item(0).FirstChild();
     // Stored bound by bound: a failure on "upper" leaves the new lower bound in place.
-    lowerBound_ = Dubrix::Xml::Convert::ToInt32(bound.Attributes().GetNamedItem("lower").Value());
-    upperBound_ = Dubrix::Xml::Convert::ToInt32(bound.Attributes().GetNamedItem("upper").Value());
+    lowerBound_ = Dubrix::Xml::Convert::AttributeToInt32(bound, "lower");
+    upperBound_ = Dubrix::Xml::Convert::AttributeToInt32(bound, "upper");
     unknown_ = false;
   } catch (const Dubrix::Xml::XmlException&) {
-    std::cout << "System.Xml.XmlException in fromXML method of Integer-Interval" << std::endl;
+    Dubrix::detail::WriteDiagnostic(Dubrix::detail::kIntervalReadFailure);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "dubrix/interval/real_interval.hpp"
+#include "detail/diagnostics.hpp"
 
 #include <iostream>
 
@@ -23,12 +24,12 @@ void RealInterval::fromXml(const Dubrix::Xml::XmlDocument& xd) {
     const Dubrix::Xml::XmlNode bound = xd.GetElementsByTagName("interval").Item(0).FirstChild();
     // Each bound is stored as soon as it is read: a failure on "upper" leaves the
     // new lower bound in place, as callers of this reader expect.
-    lowerBound_ = Dubrix::Xml::Convert::ToDouble(bound.Attributes().GetNamedItem("lower").Value());
-    upperBound_ = Dubrix::Xml::Convert::ToDouble(bound.Attributes().GetNamedItem("upper").Value());
+    lowerBound_ = Dubrix::Xml::Convert::AttributeToDouble(bound, "lower");
+    upperBound_ = Dubrix::Xml::Convert::AttributeToDouble(bound, "upper");
     unknown_ = false;
   } catch (const Dubrix::Xml::XmlException&) {
     // The real reader shares its diagnostic, word for word, with the integer reader.
-    std::cout << "System.Xml.XmlException in fromXML method of Integer-Interval" << std::endl;
+    Dubrix::detail::WriteDiagnostic(Dubrix::detail::kIntervalReadFailure);
   }
 }
 

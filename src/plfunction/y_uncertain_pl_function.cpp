@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "detail/checks.hpp"
+#include "detail/diagnostics.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "plfunction/internal/plf_form.hpp"
@@ -19,7 +20,7 @@ void yUncertainPLFunction::addPoint(double x, Numeric_PUD::RealPUD pud) {
     Dubrix::detail::ThrowInvalidArgument("yUncertainPLFunction::addPoint", "x nan is not a number");
   }
   if (!pud.isValidPUD()) {
-    std::cout << "PUD to be added in PLF is invalid." << std::endl;
+    Dubrix::detail::WriteDiagnostic(Dubrix::detail::kInvalidPlfPoint);
     return;
   }
   points_.insert_or_assign(x, std::move(pud));

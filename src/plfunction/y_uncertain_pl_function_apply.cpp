@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "detail/checks.hpp"
+#include "detail/diagnostics.hpp"
 #include "dubrix/plfunction/y_uncertain_pl_function.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -46,7 +47,7 @@ Interval::RealInterval yUncertainPLFunction::Apply(const yUncertainPLFunction& p
   const double sl = (min2 - min1) / (x2 - x1);
   const double bl = min2 - sl * x2;
   if (std::isnan(su) && std::isnan(bu) && std::isnan(sl) && std::isnan(bl)) {
-    std::cout << "NAN in Apply method of yUncertainPLF." << std::endl;
+    Dubrix::detail::WriteDiagnostic(Dubrix::detail::kApplyNan);
     return Interval::RealInterval();
   }
   return Interval::RealInterval(sl * xval + bl, su * xval + bu, false);

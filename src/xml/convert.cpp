@@ -148,4 +148,16 @@ std::int16_t ToInt16(std::string_view text) {
   return ToInteger<std::int16_t>("Convert::ToInt16", text);
 }
 
+double AttributeToDouble(const XmlNode& element, std::string_view name) {
+  return ToDouble(element.Attributes().GetNamedItem(name).Value());
+}
+
+std::int32_t AttributeToInt32(const XmlNode& element, std::string_view name) {
+  return ToInt32(element.Attributes().GetNamedItem(name).Value());
+}
+
+std::int16_t AttributeToInt16(const XmlNode& element, std::string_view name) {
+  return ToInt16(element.Attributes().GetNamedItem(name).Value());
+}
+
 }  // namespace Dubrix::Xml::Convert

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dubrix/xml/xml_document.hpp"
+
 namespace Dubrix::Xml::Convert {
 
 // ToDouble: the double the text denotes, rounded to nearest.
@@ -24,5 +26,12 @@ double ToDouble(std::string_view text);
 std::int32_t ToInt32(std::string_view text);
 // ToInt16: a whole number in the 16-bit range; a point or an exponent is rejected.
 std::int16_t ToInt16(std::string_view text);
+
+// The value of the attribute `name` of `element`, converted as above. A missing
+// attribute throws XmlMissingNode naming it; text that does not convert throws as
+// the conversion does.
+double AttributeToDouble(const XmlNode& element, std::string_view name);
+std::int32_t AttributeToInt32(const XmlNode& element, std::string_view name);
+std::int16_t AttributeToInt16(const XmlNode& element, std::string_view name);
 
 }  // namespace Dubrix::Xml::Convert

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "detail/checks.hpp"
+#include "detail/diagnostics.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "dubrix/xml/xml_document.hpp"
@@ -53,20 +54,20 @@ void ReadPlf(const Dubrix::Xml::XmlDocument& xd, std::string_view operation, Rea
     for (std::ptrdiff_t i = 0; i < count; i += 2) {
       const Dubrix::Xml::XmlNode v1 = children.Item(i);
       if (v1.Name() != "v1") {
-        std::cout << "Required <v1> tag is missing" << std::endl;
+        Dubrix::detail::WriteDiagnostic(Dubrix::detail::kMissingV1);
         return;
       }
       const double x = Dubrix::Xml::Convert::ToDouble(v1.InnerText());
       const Dubrix::Xml::XmlNode v2 = children.Item(i + 1);
       // A last "v1" without a partner is out of place like a misnamed one.
       if (v2.IsNull() || v2.Name() != "v2") {
-        std::cout << "Required <v2> tag is missing" << std::endl;
+        Dubrix::detail::WriteDiagnostic(Dubrix::detail::kMissingV2);
         return;
       }
       read_point(x, v2);
     }
   } catch (const Dubrix::Xml::XmlException&) {
-    std::cout << "System.Xml.XmlException in fromXML method of Real-PUD" << std::endl;
+    Dubrix::detail::WriteDiagnostic(Dubrix::detail::kRealPudReadFailure);
   }
 }
 
