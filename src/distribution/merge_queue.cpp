@@ -16,11 +16,6 @@ namespace Numeric_PUD {
 
 namespace {
 
-// action is 1 only when merging is strictly cheaper: equal costs and NaN keep 0.
-inline std::int32_t ActionOf(const PriorityQueue::Entity& e) noexcept {
-  return e.error[0] > e.error[1] ? 1 : 0;
-}
-
 // The merge error of [x1, y1] (p1) followed by [x2, y2] (p2): the L1 distance to the
 // uniform piece [x1, y2] carrying p1 + p2, term by term.
 inline double MergeError(double x1, double y1, double p1, double x2, double y2,
@@ -58,169 +53,181 @@ PriorityQueue::PriorityQueue(const RealPUD& rp) {
   if (n == 0) return;
   constexpr std::uintptr_t kLine = 64;
   storage_ = std::make_unique_for_overwrite<Slot[]>(n + kLine / sizeof(Slot));
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(storage_.get() + 1);
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(storage_.get() + 3);
   heap = storage_.get() + ((kLine - first % kLine) % kLine) / sizeof(Slot);
-  arena_.resize(n);
-  Entity* prev = nullptr;
+  pieces_ = std::make_unique_for_overwrite<Piece[]>(n);
+  pos_ = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  head = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const RealPUD::_PUD& piece = pieces[i];
-    Entity* e = &arena_[i];
-    e->lowerBound = piece.ri.getlowerBound();
-    e->upperBound = piece.ri.getupperBound();
-    e->prob = piece.prob;
-    e->error[0] = piece.prob;
+    Piece& e = pieces_[i];
+    e.lowerBound = piece.ri.getlowerBound();
+    e.upperBound = piece.ri.getupperBound();
+    e.prob = piece.prob;
+    e.prev = i == 0 ? kNone : static_cast<std::uint32_t>(i - 1);
+    e.next = i + 1 < n ? static_cast<std::uint32_t>(i + 1) : kNone;
+    double error1 = 2.0;
     if (i + 1 < n) {
       const RealPUD::_PUD& after = pieces[i + 1];
-      e->error[1] = MergeError(e->lowerBound, e->upperBound, e->prob, after.ri.getlowerBound(),
-                               after.ri.getupperBound(), after.prob);
-      e->action = ActionOf(*e);
-    } else {
-      e->error[1] = 2.0;
-      e->action = 0;
+      error1 = MergeError(e.lowerBound, e.upperBound, e.prob, after.ri.getlowerBound(),
+                          after.ri.getupperBound(), after.prob);
     }
-    e->prev = prev;
-    if (prev != nullptr) {
-      prev->next = e;
-    } else {
-      head = e;
-    }
-    prev = e;
-    Push(e);
+    // Merging only when strictly cheaper (equal costs and NaN keep removal); the last
+    // piece has nothing to merge with, whatever its prob.
+    const std::uint32_t action = i + 1 < n && e.prob > error1 ? 1 : 0;
+    const std::uint32_t at = size_++;
+    heap[at] = {action != 0 ? error1 : e.prob, static_cast<std::uint32_t>(i), action};
+    Up(at);
   }
-}
-
-void PriorityQueue::Push(Entity* pEntity) {
-  pEntity->pos = size_;
-  heap[size_++] = {pEntity->getError(), pEntity};
-  Up(pEntity->pos);
 }
 
 // Up and Down carry the moving slot along and write it once where it stops; the
 // slots it passes shift by one level, exactly as a chain of exchanges would.
-void PriorityQueue::Up(std::int32_t pos) {
+void PriorityQueue::Up(std::uint32_t pos) {
   const Slot moving = heap[pos];
   while (pos > 0) {
-    const std::int32_t par = Parent(pos);
+    const std::uint32_t par = (pos - 1) / 2;
     const Slot& above = heap[par];
     if (!(moving.key < above.key)) break;
     heap[pos] = above;
-    above.entity->pos = pos;
+    pos_[above.id] = pos;
     pos = par;
   }
   heap[pos] = moving;
-  moving.entity->pos = pos;
+  pos_[moving.id] = pos;
 }
 
-void PriorityQueue::Down(std::int32_t pos) {
-  const std::size_t size = static_cast<std::size_t>(size_);
+void PriorityQueue::Down(std::uint32_t pos) {
+  const std::size_t size = size_;
   Slot* const slots = heap;
   const Slot moving = slots[pos];
-  std::size_t at = static_cast<std::size_t>(pos);
+  std::size_t at = pos;
+  // Two levels per round while all four grandchildren exist: both sibling choices
+  // are made from one load of the two lines, so the chain of dependent loads is half
+  // as long. The slots move exactly as one level at a time would move them.
+  while (4 * at + 6 < size) {
+    // The next round reads the two lines three and four levels down; in a heap larger
+    // than the cache they would otherwise be fetched one after the other.
+    if (16 * at + 30 < size) {
+      const Slot* g = &slots[16 * at + 15];
+      __builtin_prefetch(g);
+      __builtin_prefetch(g + 4);
+      __builtin_prefetch(g + 8);
+      __builtin_prefetch(g + 12);
+      __builtin_prefetch(&slots[8 * at + 7]);
+      __builtin_prefetch(&slots[8 * at + 11]);
+    }
+    const std::size_t left = 2 * at + 1;
+    const std::size_t first = 4 * at + 3;
+    // Equal siblings: the left one.
+    const bool right = slots[left + 1].key < slots[left].key;
+    const std::size_t g_left = first + (slots[first + 1].key < slots[first].key);
+    const std::size_t g_right = first + 2 + (slots[first + 3].key < slots[first + 2].key);
+    const std::size_t child = left + right;
+    const std::size_t grandchild = right ? g_right : g_left;
+    const Slot up = slots[child];
+    if (!(moving.key > up.key)) break;
+    slots[at] = up;
+    pos_[up.id] = static_cast<std::uint32_t>(at);
+    // The root's entity is the next to be popped: fetch it while the sift goes on.
+    if (at == 0) __builtin_prefetch(&pieces_[up.id]);
+    at = child;
+    const Slot up2 = slots[grandchild];
+    if (!(moving.key > up2.key)) break;
+    slots[at] = up2;
+    pos_[up2.id] = static_cast<std::uint32_t>(at);
+    at = grandchild;
+  }
   for (;;) {
     std::size_t child = 2 * at + 1;
     if (child + 1 >= size) {  // one child or none
       if (child < size && moving.key > slots[child].key) {
         slots[at] = slots[child];
-        slots[at].entity->pos = static_cast<std::int32_t>(at);
+        pos_[slots[at].id] = static_cast<std::uint32_t>(at);
         at = child;
       }
       break;
     }
-    // The four grandchildren share one cache line: fetch it while this level compares.
-    if (4 * at + 6 < size) __builtin_prefetch(&slots[4 * at + 3]);
-    // Equal children: the left one. Computed, not branched on: the outcome is a coin
-    // toss that a branch predictor would miss half the time.
+    // Equal children: the left one.
     child += static_cast<std::size_t>(slots[child + 1].key < slots[child].key);
     const Slot up = slots[child];
     if (!(moving.key > up.key)) break;
     slots[at] = up;
-    up.entity->pos = static_cast<std::int32_t>(at);
+    pos_[up.id] = static_cast<std::uint32_t>(at);
     at = child;
   }
   slots[at] = moving;
-  moving.entity->pos = static_cast<std::int32_t>(at);
+  pos_[moving.id] = static_cast<std::uint32_t>(at);
 }
 
-void PriorityQueue::Fix(std::int32_t pos) {
-  if (pos > 0 && heap[pos].key < heap[Parent(pos)].key) {
+void PriorityQueue::Fix(std::uint32_t pos) {
+  if (pos > 0 && heap[pos].key < heap[(pos - 1) / 2].key) {
     Up(pos);
-  } else if (pos < Size()) {
+  } else {
     Down(pos);
   }
 }
 
-void PriorityQueue::RemoveSlot(std::int32_t pos) {
-  const std::int32_t last = --size_;
+void PriorityQueue::RemoveSlot(std::uint32_t pos) {
+  const std::uint32_t last = --size_;
   if (pos != last) {
     heap[pos] = heap[last];
-    heap[pos].entity->pos = pos;
+    pos_[heap[pos].id] = pos;
     Fix(pos);
   }
 }
 
-void PriorityQueue::Rekey(Entity* e) {
-  heap[e->pos].key = e->getError();
-  Fix(e->pos);
+void PriorityQueue::Rekey(std::uint32_t e) {
+  const Piece& x = pieces_[e];
+  double error1 = 2.0;
+  if (x.next != kNone) {
+    const Piece& y = pieces_[x.next];
+    error1 = MergeError(x.lowerBound, x.upperBound, x.prob, y.lowerBound, y.upperBound, y.prob);
+  }
+  const std::uint32_t action = x.next != kNone && x.prob > error1 ? 1 : 0;
+  const std::uint32_t at = pos_[e];
+  heap[at] = {action != 0 ? error1 : x.prob, e, action};
+  Fix(at);
 }
 
 void PriorityQueue::Pop() {
   if (size_ == 0) {
     Dubrix::detail::ThrowOutOfRange("PriorityQueue::Pop", "the queue is empty (size 0)");
   }
-  Entity* const t = heap[0].entity;
-  if (t->action == 1) {
+  const std::uint32_t ti = heap[0].id;
+  Piece& t = pieces_[ti];
+  if (heap[0].action == 1) {
     // Merge t with its successor s; s leaves the heap.
-    Entity* const s = t->next;
-    t->upperBound = s->upperBound;
-    t->prob = t->prob + s->prob;
-    t->next = s->next;
-    if (t->next != nullptr) t->next->prev = t;
-    RemoveSlot(s->pos);
-    s->next = s->prev = nullptr;
-    if (Entity* const p = t->prev; p != nullptr) {
-      p->error[1] = GetMergeError(p, t);
-      p->action = ActionOf(*p);
-      Rekey(p);
-    }
-    t->error[0] = t->prob;
-    if (t->next != nullptr) {
-      t->error[1] = GetMergeError(t, t->next);
-      t->action = ActionOf(*t);
-    } else {
-      t->error[1] = 2.0;
-      t->action = 0;
-    }
-    Rekey(t);
+    const std::uint32_t si = t.next;
+    const Piece& s = pieces_[si];
+    t.upperBound = s.upperBound;
+    t.prob = t.prob + s.prob;
+    t.next = s.next;
+    if (t.next != kNone) pieces_[t.next].prev = ti;
+    RemoveSlot(pos_[si]);
+    if (t.prev != kNone) Rekey(t.prev);
+    Rekey(ti);
   } else {
     // Remove t; its probability is dropped and its neighbours become adjacent.
-    Entity* const p = t->prev;
-    Entity* const s = t->next;
-    if (p != nullptr) {
-      p->next = s;
-    } else if (t == head) {
+    const std::uint32_t p = t.prev;
+    const std::uint32_t s = t.next;
+    if (p != kNone) {
+      pieces_[p].next = s;
+    } else if (ti == head) {
       head = s;
     }
-    if (s != nullptr) s->prev = p;
+    if (s != kNone) pieces_[s].prev = p;
     RemoveSlot(0);
-    t->next = t->prev = nullptr;
-    if (p != nullptr) {
-      if (s != nullptr) {
-        p->error[1] = GetMergeError(p, s);
-        p->action = ActionOf(*p);
-      } else {
-        p->error[1] = 2.0;
-        p->action = 0;
-      }
-      Rekey(p);
-    }
+    if (p != kNone) Rekey(p);
   }
 }
 
 RealPUD PriorityQueue::GetRealPUD() const {
   std::vector<RealPUD::_PUD> pieces;
-  pieces.reserve(static_cast<std::size_t>(size_));
-  for (const Entity* e = head; e != nullptr; e = e->next) {
-    pieces.push_back({Interval::RealInterval(e->lowerBound, e->upperBound, false), e->prob});
+  pieces.reserve(size_);
+  for (std::uint32_t e = head; e != kNone; e = pieces_[e].next) {
+    const Piece& x = pieces_[e];
+    pieces.push_back({Interval::RealInterval(x.lowerBound, x.upperBound, false), x.prob});
   }
   return RealPUD(std::move(pieces), false);
 }
@@ -232,11 +239,11 @@ RealPUD PriorityQueue::GetRealPUDofSize(std::int32_t size) {
 }
 
 void PriorityQueue::PrintVector() const {
-  for (std::int32_t i = 0; i < size_; ++i) {
-    const Entity* e = heap[i].entity;
-    std::cout << Dubrix::Xml::FormatDouble(e->lowerBound) << '\t'
-              << Dubrix::Xml::FormatDouble(e->upperBound) << '\t'
-              << Dubrix::Xml::FormatDouble(e->getError()) << std::endl;
+  for (std::uint32_t i = 0; i < size_; ++i) {
+    const Piece& e = pieces_[heap[i].id];
+    std::cout << Dubrix::Xml::FormatDouble(e.lowerBound) << '\t'
+              << Dubrix::Xml::FormatDouble(e.upperBound) << '\t'
+              << Dubrix::Xml::FormatDouble(heap[i].key) << std::endl;
   }
   std::cout << std::endl;
 }

@@ -14,7 +14,9 @@
 // Ties are decided by the heap's shape: removal wins a cost equal to the merge cost,
 // a sift moves an entity only past a strictly larger key, and of two equal children
 // the left one rises. Costs that are NaN (two points at one position) never win.
-// The queue owns its entities; it can be neither copied nor moved.
+// The queue owns its entities, kept internally as compact arrays indexed by piece
+// number (the Entity record below is their public form); it can be neither copied
+// nor moved.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +29,9 @@ namespace Numeric_PUD {
 
 class PriorityQueue {
  public:
-  // Entity: one current piece, linked to its neighbours and placed in the heap.
-  // Each entity fills one cache line of its own.
-  struct alignas(64) Entity {
+  // Entity: one current piece, linked to its neighbours and placed in the heap; the
+  // record GetMergeError(en1, en2) reads.
+  struct Entity {
     double upperBound = 0.0;
     double lowerBound = 0.0;
     double prob = 0.0;
@@ -54,7 +56,7 @@ class PriorityQueue {
   ~PriorityQueue() = default;
 
   // Size: the number of pieces the queue holds now.
-  std::int32_t Size() const noexcept { return size_; }
+  std::int32_t Size() const noexcept { return static_cast<std::int32_t>(size_); }
 
   // Pop applies the cheapest action (at the root): Size() falls by one. A removed
   // piece's probability is lost; a merged piece spans both pieces and adds their
@@ -90,32 +92,49 @@ class PriorityQueue {
   static constexpr std::int32_t Right(std::int32_t pos) noexcept { return 2 * pos + 2; }
 
  private:
-  // A heap slot keeps its entity's key beside the pointer, so a sift compares keys
-  // inside the heap array instead of loading every entity it passes. The key is
-  // refreshed whenever the entity's error or action changes.
-  struct alignas(16) Slot {
-    double key;
-    Entity* entity;
+  // An entity is its piece number; kNone stands for the null link.
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  // A heap slot keeps its entity's key and action beside the entity's number, so a
+  // sift compares keys inside the heap array instead of loading every entity it
+  // passes. Both are rewritten whenever the entity's errors change.
+  struct Slot {
+    double key;            // getError() of the entity
+    std::uint32_t id;      // the entity
+    std::uint32_t action;  // its action
+  };
+  // What a reduction step reads of an entity: its piece and links. error[0] is always
+  // prob, and error[1] is only ever needed for the key and action in the slot.
+  // 32 bytes: two entities per cache line, neighbours often in the same one.
+  struct Piece {
+    double lowerBound;
+    double upperBound;
+    double prob;
+    std::uint32_t next;  // kNone for the last piece
+    std::uint32_t prev;  // kNone for the first piece
   };
 
-  void Push(Entity* pEntity);
-  void Up(std::int32_t pos);
-  void Down(std::int32_t pos);
-  void Fix(std::int32_t pos);
+  void Up(std::uint32_t pos);
+  void Down(std::uint32_t pos);
+  void Fix(std::uint32_t pos);
   // Take the slot at `pos` out: the last slot moves into it and is sifted.
-  void RemoveSlot(std::int32_t pos);
-  // Refresh e's key after its error or action changed, and sift it.
-  void Rekey(Entity* e);
+  void RemoveSlot(std::uint32_t pos);
+  // Recompute entity e's merge error against its current successor (2.0 when it has
+  // none), its action and key, and sift it.
+  void Rekey(std::uint32_t e);
 
-  Slot* heap = nullptr;    // min-heap on getError(), root at index 0, in storage_
-  std::int32_t size_ = 0;  // slots in use
-  Entity* head = nullptr;  // first piece; null when the queue is empty
-  // The heap's slots, placed so that slot 1 starts a cache line: the two children of
+  std::uint32_t size_ = 0;     // slots in use
+  std::uint32_t head = kNone;  // first piece; kNone when the queue is empty
+  Slot* heap = nullptr;        // min-heap on the keys, root at index 0, in storage_
+  // The heap's slots, placed so that slot 3 starts a cache line: the two children of
   // any slot then share one line, and so do its four grandchildren.
   std::unique_ptr<Slot[]> storage_;
-  // Owns every entity; sized once, so the addresses the links hold stay valid.
-  // A popped entity is unlinked and left in place until the queue ends.
-  std::vector<Entity> arena_;
+  // Every entity's piece, by number; sized once. A popped entity is unlinked and
+  // left in place until the queue ends.
+  std::unique_ptr<Piece[]> pieces_;
+  // Every entity's heap index (the entity's pos), by number: a dense array, so the
+  // index updates of a sift stay in cache.
+  std::unique_ptr<std::uint32_t[]> pos_;
 };
 
 }  // namespace Numeric_PUD
