@@ -11,6 +11,7 @@
 // combination: the scaled segments sit in one flat table, and each kept combination
 // goes straight into the accumulator (exactly what accum_no_overlap does with a piece
 // sequence) instead of into a sequence of pieces that would double the peak memory.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -42,6 +43,15 @@ struct Term {
   RealInterval upper;
   double prob;
 };
+
+// (lo + hi) / 2, in that order. Where the sum overflows although both ends are
+// finite, the halves are added instead: the middle of a finite range is finite.
+inline double Midpoint(double lo, double hi) {
+  const double middle = (lo + hi) / 2;
+  if (std::isfinite(middle) || !std::isfinite(lo) || !std::isfinite(hi)) [[likely]]
+    return middle;
+  return lo / 2 + hi / 2;
+}
 
 // The segment [lo, hi] times the coefficient, ordered; a zero or NaN coefficient
 // gives the point 0.
@@ -140,8 +150,8 @@ RealPUD AccumulateCombinations(const std::vector<const RealPUD*>& rp_vec,
     }
     // A NaN on either side fails the comparison, and the combination is dropped.
     if (lower.getupperBound() <= upper.getlowerBound()) {
-      accumulator.Add((lower.getlowerBound() + lower.getupperBound()) / 2,
-                      (upper.getlowerBound() + upper.getupperBound()) / 2, prob * p);
+      accumulator.Add(Midpoint(lower.getlowerBound(), lower.getupperBound()),
+                      Midpoint(upper.getlowerBound(), upper.getupperBound()), prob * p);
     }
   } while (Advance(digits, max_index.data(), size, 0) == 1);
 

@@ -1,6 +1,8 @@
 // The "pud" form of a real distribution: one "pud" element with a "piece" child per
 // piece carrying the attributes "prob", "low" and "high".
+#include <array>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,23 +22,39 @@ using Dubrix::Xml::XmlNode;
 
 }  // namespace
 
+// The form is written as text and parsed once: the parser leaves names and values in
+// its own copy of the text, which costs a fraction of creating every element and
+// attribute one by one. The document is the same either way, as number text never
+// needs escaping.
 Dubrix::Xml::XmlDocument RealPUD::toXml() const {
-  XmlDocument doc;
-  XmlElement pud = doc.CreateElement("", "pud", "");
-  doc.AppendChild(pud);
+  std::string text;
+  text.reserve(16 + pieces.size() * 56);
+  text += "<pud>";
   for (const _PUD& piece : pieces) {
-    XmlElement element = doc.CreateElement("", "piece", "");
-    element.SetAttribute("prob", Dubrix::Xml::FormatDouble(piece.prob));
-    element.SetAttribute("low", Dubrix::Xml::FormatDouble(piece.ri.getlowerBound()));
-    element.SetAttribute("high", Dubrix::Xml::FormatDouble(piece.ri.getupperBound()));
-    pud.AppendChild(element);
+    text += "<piece prob=\"";
+    text += Dubrix::Xml::FormatDouble(piece.prob);
+    text += "\" low=\"";
+    text += Dubrix::Xml::FormatDouble(piece.ri.getlowerBound());
+    text += "\" high=\"";
+    text += Dubrix::Xml::FormatDouble(piece.ri.getupperBound());
+    text += "\"/>";
   }
+  text += "</pud>";
+  XmlDocument doc;
+  doc.LoadXml(text);
   return doc;
 }
 
 void RealPUD::fromXml(const Dubrix::Xml::XmlDocument& xd) {
   try {
-    fromXml(xd.GetElementsByTagName("pud").Item(0));
+    // The root comes first in document order: when it is a "pud", it is the first one,
+    // and the tree need not be searched.
+    const XmlElement root = xd.DocumentElement();
+    if (!root.IsNull() && root.Name() == "pud") {
+      fromXml(root);
+    } else {
+      fromXml(xd.GetElementsByTagName("pud").Item(0));
+    }
   } catch (const XmlException&) {
     Dubrix::detail::WriteDiagnostic(Dubrix::detail::kRealPudReadFailure);
   }
@@ -50,11 +68,11 @@ void RealPUD::fromXml(const Dubrix::Xml::XmlNode& node) {
     std::vector<_PUD> read;
     read.reserve(children.Count());
     for (std::size_t i = 0; i < children.Count(); ++i) {
-      const XmlNode child = children.Item(static_cast<std::ptrdiff_t>(i));
-      const double low = Dubrix::Xml::Convert::AttributeToDouble(child, "low");
-      const double high = Dubrix::Xml::Convert::AttributeToDouble(child, "high");
-      const double prob = Dubrix::Xml::Convert::AttributeToDouble(child, "prob");
-      read.push_back(_PUD{Interval::RealInterval(low, high, false), prob});
+      static constexpr std::string_view kNames[] = {"low", "high", "prob"};
+      std::array<double, 3> value{};  // read in this order, so errors name the first
+      Dubrix::Xml::Convert::AttributesToDoubles(children.Item(static_cast<std::ptrdiff_t>(i)),
+                                                kNames, value);
+      read.push_back(_PUD{Interval::RealInterval(value[0], value[1], false), value[2]});
     }
     pieces = std::move(read);
     unknown = false;

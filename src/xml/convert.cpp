@@ -1,8 +1,13 @@
 #include "dubrix/xml/convert.hpp"
 
+#include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -54,6 +59,58 @@ bool TakeSign(std::string_view& body) {
   return false;
 }
 
+// Number text in the plain form the writers produce (an optional sign, digits with
+// an optional point, an optional exponent, nothing around it) read in one pass, when
+// it is a whole number below 2^53 times or divided by a power of ten up to 10^22:
+// both are exact doubles, so one correctly rounded operation gives the correctly
+// rounded value, as std::from_chars does. Everything else, malformed text included,
+// gives nothing and takes the general path below.
+std::optional<double> PlainDecimal(std::string_view text) {
+#if FLT_EVAL_METHOD == 0  // double arithmetic rounds to double, not to a wider type
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  std::uint64_t whole = 0;
+  int digits = 0;  // mantissa digits, leading zeros included
+  int scale = 0;   // the value is whole · 10^scale
+  for (; p != end && IsDigit(*p); ++p, ++digits) {
+    whole = whole * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (p != end && *p == '.') {
+    for (++p; p != end && IsDigit(*p); ++p, ++digits, --scale) {
+      whole = whole * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  // Up to 19 digits cannot overflow 64 bits; more are left to the general path.
+  if (digits == 0 || digits > 19) return std::nullopt;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative_exponent = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    if (p == end) return std::nullopt;
+    int exponent = 0;
+    for (; p != end && IsDigit(*p) && exponent < 1000; ++p) exponent = exponent * 10 + (*p - '0');
+    scale += negative_exponent ? -exponent : exponent;
+  }
+  if (p != end) return std::nullopt;
+  double value = 0.0;
+  if (whole != 0) {
+    if (whole > kExactLimit || scale < -22 || scale > 22) return std::nullopt;
+    const double w = static_cast<double>(whole);
+    value = scale >= 0 ? w * kPowers[scale] : w / kPowers[-scale];
+  }
+  return negative ? -value : value;
+#else
+  (void)text;
+  return std::nullopt;
+#endif
+}
+
 template <class Int>
 Int ToInteger(std::string_view operation, std::string_view text) {
   std::string_view body = Trim(text);
@@ -79,6 +136,7 @@ Int ToInteger(std::string_view operation, std::string_view text) {
 }  // namespace
 
 double ToDouble(std::string_view text) {
+  if (const std::optional<double> plain = PlainDecimal(text)) return *plain;
   constexpr std::string_view kOperation = "Convert::ToDouble";
   std::string_view body = Trim(text);
   const bool negative = TakeSign(body);
@@ -149,15 +207,33 @@ std::int16_t ToInt16(std::string_view text) {
 }
 
 double AttributeToDouble(const XmlNode& element, std::string_view name) {
-  return ToDouble(element.Attributes().GetNamedItem(name).Value());
+  return ToDouble(element.AttributeValue(name));
 }
 
 std::int32_t AttributeToInt32(const XmlNode& element, std::string_view name) {
-  return ToInt32(element.Attributes().GetNamedItem(name).Value());
+  return ToInt32(element.AttributeValue(name));
+}
+
+void AttributesToDoubles(const XmlNode& element, std::span<const std::string_view> names,
+                         std::span<double> out) {
+  if (out.size() != names.size()) {
+    throw std::invalid_argument(
+        "Dubrix: Convert::AttributesToDoubles: " + std::to_string(names.size()) + " names but " +
+        std::to_string(out.size()) + " values");
+  }
+  constexpr std::size_t kAtOnce = 4;  // enough for every element the library reads
+  std::array<std::string_view, kAtOnce> texts;
+  const bool at_once = names.size() <= kAtOnce;
+  if (at_once) element.AttributeValues(names, std::span(texts.data(), names.size()));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // An absent attribute is looked up once more, for the error that names it.
+    out[i] = at_once && texts[i].data() != nullptr ? ToDouble(texts[i])
+                                                   : AttributeToDouble(element, names[i]);
+  }
 }
 
 std::int16_t AttributeToInt16(const XmlNode& element, std::string_view name) {
-  return ToInt16(element.Attributes().GetNamedItem(name).Value());
+  return ToInt16(element.AttributeValue(name));
 }
 
 }  // namespace Dubrix::Xml::Convert

@@ -98,9 +98,10 @@ class TerminatedName {
 // Text is stored up to its first NUL, as a C string of it would be.
 std::string_view UpToNul(std::string_view text) noexcept {
   const void* nul = std::memchr(text.data(), '\0', text.size());
-  return nul == nullptr ? text
-                        : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) -
-                                                                  text.data()));
+  return nul == nullptr
+             ? text
+             : text.substr(0,
+                           static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 }
 
 pugi::xml_attribute FindAttribute(const pugi::xml_node& node, std::string_view name) noexcept {
@@ -255,6 +256,39 @@ XmlNodeList XmlNode::ChildNodes() const {
 XmlAttributeCollection XmlNode::Attributes() const {
   RequirePresent("Attributes");
   return XmlAttributeCollection(*this);
+}
+
+std::string_view XmlNode::AttributeValue(std::string_view name) const {
+  RequirePresent("Attributes");
+  if (kind_ == Kind::kNode) {
+    if (pugi::xml_attribute a = FindAttribute(AsNode(handle_), name)) return a.value();
+  }
+  // The error GetNamedItem's null handle gives when its Value() is asked for.
+  Attributes().GetNamedItem(name).RequirePresent("Value");
+  return {};
+}
+
+void XmlNode::AttributeValues(std::span<const std::string_view> names,
+                              std::span<std::string_view> values) const {
+  RequirePresent("Attributes");
+  if (names.size() != values.size()) {
+    throw std::invalid_argument(
+        "Dubrix: XmlNode::AttributeValues: " + std::to_string(names.size()) + " names but " +
+        std::to_string(values.size()) + " values");
+  }
+  for (std::string_view& value : values) value = {};
+  if (kind_ != Kind::kNode) return;
+  std::size_t missing = names.size();
+  for (pugi::xml_attribute a = AsNode(handle_).first_attribute(); a && missing > 0;
+       a = a.next_attribute()) {
+    const char* name = a.name();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (values[i].data() == nullptr && NameIs(name, names[i])) {
+        values[i] = a.value();
+        --missing;
+      }
+    }
+  }
 }
 
 void XmlNode::AppendChild(const XmlNode& child) {

@@ -110,6 +110,22 @@ const std::string kThree = R"(<pud><piece prob="1" low="3" high="3"/></pud>)";
 const std::string kOneTerm =
     R"(<tpud><p prob="1" low="0" high="1"><t index="0" low_coef="1" high_coef="1"/></p></tpud>)";
 
+// The entry points, in the order Targets::Readers() lists them.
+enum Entry : std::size_t {
+  kRealPud,
+  kIntegerPud,
+  kIntegerInterval,
+  kRealIntervalW,
+  kCertain,
+  kYUncertain,
+  kRealPudW,
+  kIntegerPudW,
+  kCertainW,
+  kYUncertainW,
+  kTemplate,
+  kTemplateInput,
+};
+
 // The objects every entry point reads into, each holding a value of its own that a
 // failed read must not disturb.
 struct Targets {
@@ -251,7 +267,7 @@ TEST(BadInput, EveryNumberSlotRefusesBadNumbersNamingTheText) {
   // readers are tried on their first bound only: they store "lower" before reading
   // "upper", so a bad upper bound leaves the new lower one in place by design.
   struct Case {
-    std::size_t entry;  // index into Targets::Readers()
+    Entry entry;
     std::string document;
     Slot slot;
   };
@@ -268,21 +284,23 @@ TEST(BadInput, EveryNumberSlotRefusesBadNumbersNamingTheText) {
       R"(<plf><v1>0</v1><v2><pud><piece prob="1" low="0" high="@"/></pud></v2></plf>)",
   };
   std::vector<Case> cases;
-  for (std::size_t entry : {0u, 6u, 11u}) {  // the real pud readers
+  for (Entry entry : {kRealPud, kRealPudW, kTemplateInput}) {
     for (const std::string& d : pud_slots) cases.push_back({entry, d, Slot::kDouble});
   }
-  for (std::size_t entry : {1u, 7u}) {  // the integer pud readers
+  for (Entry entry : {kIntegerPud, kIntegerPudW}) {
     cases.push_back({entry, pud_slots[0], Slot::kDouble});
     cases.push_back({entry, pud_slots[1], Slot::kInt32});
     cases.push_back({entry, pud_slots[2], Slot::kInt32});
   }
-  cases.push_back({2, R"(<interval><bound lower="@" upper="1"/></interval>)", Slot::kInt32});
-  cases.push_back({3, R"(<interval><bound lower="@" upper="1"/></interval>)", Slot::kDouble});
-  for (std::size_t entry : {4u, 8u}) {  // the certain function readers
+  cases.push_back(
+      {kIntegerInterval, R"(<interval><bound lower="@" upper="1"/></interval>)", Slot::kInt32});
+  cases.push_back(
+      {kRealIntervalW, R"(<interval><bound lower="@" upper="1"/></interval>)", Slot::kDouble});
+  for (Entry entry : {kCertain, kCertainW}) {
     cases.push_back({entry, y_slots[0], Slot::kDouble});
     cases.push_back({entry, y_slots[1], Slot::kDouble});
   }
-  for (std::size_t entry : {5u, 9u}) {  // the y-uncertain function readers
+  for (Entry entry : {kYUncertain, kYUncertainW}) {
     for (const std::string& d : y_slots) cases.push_back({entry, d, Slot::kDouble});
   }
   const std::string template_slots[] = {
@@ -292,9 +310,9 @@ TEST(BadInput, EveryNumberSlotRefusesBadNumbersNamingTheText) {
       R"(<tpud><p prob="1" low="0" high="1"><t index="0" low_coef="@" high_coef="1"/></p></tpud>)",
       R"(<tpud><p prob="1" low="0" high="1"><t index="0" low_coef="1" high_coef="@"/></p></tpud>)",
   };
-  for (const std::string& d : template_slots) cases.push_back({10, d, Slot::kDouble});
+  for (const std::string& d : template_slots) cases.push_back({kTemplate, d, Slot::kDouble});
   cases.push_back(
-      {10,
+      {kTemplate,
        R"(<tpud><p prob="1" low="0" high="1"><t index="@" low_coef="1" high_coef="1"/></p></tpud>)",
        Slot::kInt16});
 
@@ -316,7 +334,7 @@ TEST(BadInput, EveryNumberSlotRefusesBadNumbersNamingTheText) {
 
 TEST(BadInput, MissingElementsAndAttributesAreNamed) {
   struct Case {
-    std::size_t entry;
+    Entry entry;
     std::string text;
     Error error;
     std::string named;
@@ -324,30 +342,32 @@ TEST(BadInput, MissingElementsAndAttributesAreNamed) {
   const std::string no_low = R"(<pud><piece prob="1" high="1"/></pud>)";
   const std::string no_prob = R"(<pud><piece low="0" high="1"/></pud>)";
   const Case cases[] = {
-      {0, "<other/>", Error::kMissing, "\"pud\""},
-      {0, no_low, Error::kMissing, "\"low\""},
-      {0, "<pud>text</pud>", Error::kMissing, "\"low\""},
-      {1, "<other/>", Error::kMissing, "\"pud\""},
-      {1, R"(<pud><piece prob="1" low="0"/></pud>)", Error::kMissing, "\"high\""},
-      {2, "<interval/>", Error::kMissing, "first child"},
-      {3, R"(<interval><bound upper="2"/></interval>)", Error::kMissing, "\"lower\""},
-      {4, "<other/>", Error::kMissing, "\"plf\""},
-      {5, "<other/>", Error::kMissing, "\"plf\""},
-      {5, R"(<plf><v1>0</v1><v2><pud><piece low="0" high="1"/></pud></v2></plf>)", Error::kMissing,
-       "\"prob\""},
-      {6, "<other/>", Error::kMissing, "\"pud\""},
-      {6, no_prob, Error::kMissing, "\"prob\""},
-      {7, no_low, Error::kMissing, "\"low\""},
-      {8, "<other/>", Error::kMissing, "\"plf\""},
-      {9, R"(<plf><v1>0</v1><v2><pud><piece prob="1" low="0"/></pud></v2></plf>)", Error::kMissing,
-       "\"high\""},
-      {10, "<other/>", Error::kMissing, "\"tpud\""},
-      {10, R"(<tpud><p low="0" high="1"/></tpud>)", Error::kMissing, "\"prob\""},
-      {10, R"(<tpud><p prob="1" low="0" high="1"><t low_coef="1" high_coef="1"/></p></tpud>)",
+      {kRealPud, "<other/>", Error::kMissing, "\"pud\""},
+      {kRealPud, no_low, Error::kMissing, "\"low\""},
+      {kRealPud, "<pud>text</pud>", Error::kMissing, "\"low\""},
+      {kIntegerPud, "<other/>", Error::kMissing, "\"pud\""},
+      {kIntegerPud, R"(<pud><piece prob="1" low="0"/></pud>)", Error::kMissing, "\"high\""},
+      {kIntegerInterval, "<interval/>", Error::kMissing, "first child"},
+      {kRealIntervalW, R"(<interval><bound upper="2"/></interval>)", Error::kMissing, "\"lower\""},
+      {kCertain, "<other/>", Error::kMissing, "\"plf\""},
+      {kYUncertain, "<other/>", Error::kMissing, "\"plf\""},
+      {kYUncertain, R"(<plf><v1>0</v1><v2><pud><piece low="0" high="1"/></pud></v2></plf>)",
+       Error::kMissing, "\"prob\""},
+      {kRealPudW, "<other/>", Error::kMissing, "\"pud\""},
+      {kRealPudW, no_prob, Error::kMissing, "\"prob\""},
+      {kIntegerPudW, no_low, Error::kMissing, "\"low\""},
+      {kCertainW, "<other/>", Error::kMissing, "\"plf\""},
+      {kYUncertainW, R"(<plf><v1>0</v1><v2><pud><piece prob="1" low="0"/></pud></v2></plf>)",
+       Error::kMissing, "\"high\""},
+      {kTemplate, "<other/>", Error::kMissing, "\"tpud\""},
+      {kTemplate, R"(<tpud><p low="0" high="1"/></tpud>)", Error::kMissing, "\"prob\""},
+      {kTemplate,
+       R"(<tpud><p prob="1" low="0" high="1"><t low_coef="1" high_coef="1"/></p></tpud>)",
        Error::kMissing, "\"index\""},
-      {10, R"(<tpud><p prob="1" low="0" high="1">text</p></tpud>)", Error::kMissing, "\"index\""},
-      {11, "<other/>", Error::kMissing, "\"pud\""},
-      {11, no_prob, Error::kMissing, "\"prob\""},
+      {kTemplate, R"(<tpud><p prob="1" low="0" high="1">text</p></tpud>)", Error::kMissing,
+       "\"index\""},
+      {kTemplateInput, "<other/>", Error::kMissing, "\"pud\""},
+      {kTemplateInput, no_prob, Error::kMissing, "\"prob\""},
   };
   Targets targets;
   const std::vector<EntryPoint> readers = targets.Readers();
@@ -365,7 +385,7 @@ TEST(BadInput, MissingElementsAndAttributesAreNamed) {
 TEST(BadInput, HugeCountsAndInvertedPiecesAreRefused) {
   Targets targets;
   const std::vector<EntryPoint> readers = targets.Readers();
-  const EntryPoint& input = readers.at(11);
+  const EntryPoint& input = readers.at(kTemplateInput);
   struct Case {
     std::string text;
     Error error;

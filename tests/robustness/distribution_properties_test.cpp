@@ -1,6 +1,6 @@
 // Properties of the distribution operations over random inputs from a fixed-seed
-// generator: every run sees the same cases, and a failure names the case's seed so
-// that it can be replayed alone.
+// generator: every run sees the same few hundred cases, and a failure names the case
+// and prints its input in full.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,6 +216,17 @@ TEST(DistributionProperties, FinitePiecesOfAnyMagnitudeNeverTurnInfiniteOrNaN) {
     }
     operands.push_back(x);
   }
+  // The middle of a range near the top of the double range is finite, though the
+  // sum of its ends is not.
+  const RealPUD top({{RealInterval(1.7e308, 1.7000001e308, false), 1.0}}, false);
+  const RealPUD bounded = RealPUD::prob_bound_interval({&top}, {1.0, -1e300}, {1.0, 1e300}, 1.0, 1);
+  EXPECT_FALSE(bounded.pieces.empty());
+  EXPECT_TRUE(IsOrderedAndKnown(bounded));
+  for (const RealPUD::_PUD& p : bounded.pieces) {
+    EXPECT_TRUE(std::isfinite(p.ri.getlowerBound()) && std::isfinite(p.ri.getupperBound()))
+        << Describe(bounded);
+  }
+
   for (const RealPUD& a : operands) {
     for (const RealPUD& b : operands) {
       for (const char* op : {"+", "*"}) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "dubrix/xml/xml_document.hpp"
@@ -33,5 +34,11 @@ std::int16_t ToInt16(std::string_view text);
 double AttributeToDouble(const XmlNode& element, std::string_view name);
 std::int32_t AttributeToInt32(const XmlNode& element, std::string_view name);
 std::int16_t AttributeToInt16(const XmlNode& element, std::string_view name);
+// AttributesToDoubles: out[i] = AttributeToDouble(element, names[i]) for every i in
+// order, so the first attribute that is absent or does not convert is the one
+// reported, with one walk over the attributes. `out` must hold one entry per name,
+// else std::invalid_argument.
+void AttributesToDoubles(const XmlNode& element, std::span<const std::string_view> names,
+                         std::span<double> out);
 
 }  // namespace Dubrix::Xml::Convert

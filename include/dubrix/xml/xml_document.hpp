@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,6 +78,17 @@ class XmlNode {
   XmlNode NextSibling() const;                // null after the last child
   XmlNodeList ChildNodes() const;             // direct children, in document order
   XmlAttributeCollection Attributes() const;  // an element's attributes, in order
+  // AttributeValue: the text of the attribute `name`, as Attributes().GetNamedItem(name)
+  // .Value() gives it and throws, without the copies; the view stays valid until the
+  // attribute changes or the document goes.
+  std::string_view AttributeValue(std::string_view name) const;
+  // AttributeValues: for each of `names`, the text of the first attribute of that name
+  // (a view as AttributeValue gives, never null, even when empty), or a null view
+  // (data() == nullptr) when there is none, found in one walk over the attributes.
+  // `values` must hold one entry per name, else std::invalid_argument; a null handle
+  // throws as Attributes() does.
+  void AttributeValues(std::span<const std::string_view> names,
+                       std::span<std::string_view> values) const;
 
   // AppendChild adds `child` (made by this node's document) as the last child. A null
   // handle throws XmlMissingNode; an attribute, a parent that cannot hold children, a
