@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -11,51 +9,21 @@
 #include <vector>
 
 #include "dubrix/distribution/real_pud.hpp"
+#include "support/rows.hpp"
 
 namespace {
 
 using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
 
-struct Piece {
-  double lower;
-  double upper;
-  double prob;
-  // Bitwise, so that −0.0 and 0.0, and the last bit of a prob, count.
-  bool operator==(const Piece& o) const {
-    return std::bit_cast<std::uint64_t>(lower) == std::bit_cast<std::uint64_t>(o.lower) &&
-           std::bit_cast<std::uint64_t>(upper) == std::bit_cast<std::uint64_t>(o.upper) &&
-           std::bit_cast<std::uint64_t>(prob) == std::bit_cast<std::uint64_t>(o.prob);
-  }
-};
-
-std::vector<RealPUD::_PUD> Seq(const std::vector<Piece>& pieces) {
-  std::vector<RealPUD::_PUD> v;
-  for (const Piece& p : pieces) v.push_back({RealInterval(p.lower, p.upper, false), p.prob});
-  return v;
-}
-
-std::vector<Piece> PiecesOf(const RealPUD& rp) {
-  std::vector<Piece> out;
-  for (const RealPUD::_PUD& p : rp.pieces) {
-    EXPECT_FALSE(p.ri.isIntervalUnknown());
-    out.push_back({p.ri.getlowerBound(), p.ri.getupperBound(), p.prob});
-  }
-  EXPECT_FALSE(rp.unknown);
-  return out;
-}
-
-std::string Show(const std::vector<Piece>& pieces) {
-  std::string s;
-  for (const Piece& p : pieces) {
-    s += "[" + std::to_string(p.lower) + ", " + std::to_string(p.upper) + "] " +
-         std::to_string(p.prob) + "; ";
-  }
-  return s;
-}
+// Accumulation is checked bit for bit.
+using Piece = dubrix_test::BitPiece;
+using dubrix_test::KnownPiecesOf;
+using dubrix_test::Seq;
+using dubrix_test::Show;
 
 std::vector<Piece> Accumulate(const std::vector<Piece>& pieces) {
-  return PiecesOf(RealPUD::accum_no_overlap(Seq(pieces)));
+  return KnownPiecesOf<Piece>(RealPUD::accum_no_overlap(Seq(pieces)));
 }
 
 TEST(AccumulationTest, Cases) {
@@ -105,7 +73,7 @@ TEST(AccumulationTest, Cases) {
 
   // The unknown interval that arithmetic makes of an unknown operand is a point at 0.
   const RealPUD u = RealPUD::accum_no_overlap({{RealInterval(), 1.0}});
-  EXPECT_EQ(PiecesOf(u), (std::vector<Piece>{{0, 0, 1.0}}));
+  EXPECT_EQ(KnownPiecesOf<Piece>(u), (std::vector<Piece>{{0, 0, 1.0}}));
 }
 
 // Three lower bounds at 0 whose densities add up differently in each order:

@@ -1,46 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iomanip>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dubrix/distribution/real_pud.hpp"
+#include "support/rows.hpp"
 
 namespace {
 
-using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
 
-struct Piece {
-  double low;
-  double high;
-  double prob;
-};
-
-RealPUD Known(const std::vector<Piece>& pieces) {
-  std::vector<RealPUD::_PUD> vec;
-  for (const Piece& p : pieces) vec.push_back({RealInterval(p.low, p.high, false), p.prob});
-  return RealPUD(vec, false);
-}
+using dubrix_test::Make;
+using dubrix_test::Piece;
 
 // Points given as (position, prob); probabilities compared exactly.
 testing::AssertionResult HasPoints(const RealPUD& got, const std::vector<Piece>& want) {
   bool ok = !got.unknown && got.pieces.size() == want.size();
   for (std::size_t i = 0; ok && i < want.size(); ++i) {
     const RealPUD::_PUD& p = got.pieces[i];
-    ok = p.ri.getlowerBound() == want[i].low && p.ri.getupperBound() == want[i].low &&
+    ok = p.ri.getlowerBound() == want[i].lower && p.ri.getupperBound() == want[i].lower &&
          !p.ri.isIntervalUnknown() && p.prob == want[i].prob;
   }
   if (ok) return testing::AssertionSuccess();
-  auto failure = testing::AssertionFailure();
-  failure << std::setprecision(17);
-  failure << "got " << (got.unknown ? "unknown" : "known") << " {";
-  for (const auto& p : got.pieces) {
-    failure << " [" << p.ri.getlowerBound() << ", " << p.ri.getupperBound() << "] " << p.prob;
-  }
-  return failure << " }";
+  return testing::AssertionFailure() << "got " << dubrix_test::Describe(got);
 }
 
 std::vector<Piece> Repeat(std::vector<Piece> head, const std::vector<Piece>& tail, int times) {
@@ -57,35 +41,26 @@ TEST(Discretize, SlicesOfEqualProbabilityBecomeRoundedPoints) {
     std::vector<Piece> points;  // low is the position
   };
   const Case cases[] = {
-      {"n = 0", Known({{0, 10, 1}}), 0, {{0, 0, 1}}},
-      {"negative n", Known({{0, 10, 1}}), -3, {{0, 0, 1}}},
-      {"no pieces", Known({}), 1, {}},
+      {"n = 0", Make({{0, 10, 1}}), 0, {{0, 0, 1}}},
+      {"negative n", Make({{0, 10, 1}}), -3, {{0, 0, 1}}},
+      {"no pieces", Make({}), 1, {}},
       {"unknown is the point 0", RealPUD(), 3, {{0, 0, 1}}},
       {"few points kept, not rounded",
-       Known({{0.25, 0.25, 0.5}, {0.75, 0.75, 0.5}}),
+       Make({{0.25, 0.25, 0.5}, {0.75, 0.75, 0.5}}),
        2,
        {{0.25, 0, 0.5}, {0.75, 0, 0.5}}},
-      {"a point overfills its slice",
-       Known({{0.25, 0.25, 0.5}, {0.75, 0.75, 0.5}}),
-       1,
-       {{1, 0, 1}}},
-      {"halves of [0, 10]", Known({{0, 10, 1}}), 2, {{3, 0, 0.5}, {8, 0, 0.5}}},
-      {"tenths of [0, 1]", Known({{0, 1, 1}}), 10,
+      {"a point overfills its slice", Make({{0.25, 0.25, 0.5}, {0.75, 0.75, 0.5}}), 1, {{1, 0, 1}}},
+      {"halves of [0, 10]", Make({{0, 10, 1}}), 2, {{3, 0, 0.5}, {8, 0, 0.5}}},
+      {"tenths of [0, 1]", Make({{0, 1, 1}}), 10,
        Repeat(Repeat({}, {{0, 0, 0.1}}, 5), {{1, 0, 0.1}}, 5)},
       {"two pieces",
-       Known({{0, 1, 0.5}, {1, 3, 0.5}}),
+       Make({{0, 1, 0.5}, {1, 3, 0.5}}),
        4,
        {{0, 0, 0.25}, {1, 0, 0.25}, {2, 0, 0.25}, {3, 0, 0.25}}},
-      {"negative means truncate toward zero",
-       Known({{-3, -2, 1}}),
-       2,
-       {{-2, 0, 0.5}, {-1, 0, 0.5}}},
-      {"stored order, not sorted",
-       Known({{5, 6, 0.5}, {0, 1, 0.5}}),
-       2,
-       {{6, 0, 0.5}, {1, 0, 0.5}}},
+      {"negative means truncate toward zero", Make({{-3, -2, 1}}), 2, {{-2, 0, 0.5}, {-1, 0, 0.5}}},
+      {"stored order, not sorted", Make({{5, 6, 0.5}, {0, 1, 0.5}}), 2, {{6, 0, 0.5}, {1, 0, 0.5}}},
       // The last cut finds a remainder an ulp short of 1/12 and still gives exactly 1/12.
-      {"rounding shortfall in the last slice", Known({{0, 1, 1}}), 12,
+      {"rounding shortfall in the last slice", Make({{0, 1, 1}}), 12,
        Repeat(Repeat({}, {{0, 0, twelfth}}, 6), {{1, 0, twelfth}}, 6)},
   };
   for (const Case& c : cases) {
@@ -109,22 +84,22 @@ TEST(Discretize, RunningOutOfProbabilityLeavesTheMissingSlicesOut) {
       // Slice 1 asks 0.5 of [1, 2], which holds 0.4 after the point took 0.6: it
       // takes the 0.4 (mean 1.5), not 0.5 from beyond the piece.
       {"last piece short after an overfill",
-       Known({{0, 0, 0.6}, {1, 2, 0.4}}),
+       Make({{0, 0, 0.6}, {1, 2, 0.4}}),
        2,
        {{0, 0, 0.6}, {2, 0, 0.4}}},
       {"short only in a later slice",
-       Known({{0, 0, 0.6}, {1, 2, 0.4}}),
+       Make({{0, 0, 0.6}, {1, 2, 0.4}}),
        3,
        {{0, 0, 0.6}, {1, 0, 1.0 / 3}, {2, 0, 0.4 - 1.0 / 3}}},
       // The last piece, a point, is absorbed by slice 0: slice 1 has nothing to read.
-      {"last point absorbed early", Known({{0, 0, 0.2}, {1, 1, 0.2}, {5, 5, 0.6}}), 2, {{3, 0, 1}}},
+      {"last point absorbed early", Make({{0, 0, 0.2}, {1, 1, 0.2}, {5, 5, 0.6}}), 2, {{3, 0, 1}}},
       // The last piece holds probability 0: no cut divides by it.
       {"last piece empty",
-       Known({{0, 0, 0.6}, {1, 2, 0.4}, {2, 3, 0}}),
+       Make({{0, 0, 0.6}, {1, 2, 0.4}, {2, 3, 0}}),
        2,
        {{0, 0, 0.6}, {2, 0, 0.4}}},
-      {"no probability at all", Known({{0, 1, 0}, {1, 2, 0}}), 1, {}},
-      {"negative total", Known({{0, 1, -0.5}, {1, 2, -0.5}}), 1, {}},
+      {"no probability at all", Make({{0, 1, 0}, {1, 2, 0}}), 1, {}},
+      {"negative total", Make({{0, 1, -0.5}, {1, 2, -0.5}}), 1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +111,7 @@ TEST(Discretize, RunningOutOfProbabilityLeavesTheMissingSlicesOut) {
 
 TEST(Discretize, PositionBeyondThirtyTwoBitsThrowsOutOfRange) {
   for (const RealPUD& rp :
-       {Known({{0, 1e10, 1}}), Known({{-1e10, 0, 1}}), Known({{0, 1, 0.5}, {NAN, NAN, 0.5}})}) {
+       {Make({{0, 1e10, 1}}), Make({{-1e10, 0, 1}}), Make({{0, 1, 0.5}, {NAN, NAN, 0.5}})}) {
     try {
       rp.Discretize(1);
       ADD_FAILURE() << "no exception";
@@ -147,7 +122,7 @@ TEST(Discretize, PositionBeyondThirtyTwoBitsThrowsOutOfRange) {
     }
   }
   try {
-    Known({{0, 1e10, 1}}).Discretize(1);
+    Make({{0, 1e10, 1}}).Discretize(1);
   } catch (const std::out_of_range& e) {
     EXPECT_NE(std::string(e.what()).find("5e+09"), std::string::npos) << e.what();
   }

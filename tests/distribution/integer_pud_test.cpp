@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "dubrix/xml/xml_document.hpp"
+#include "support/expect.hpp"
 
 namespace {
 
+using dubrix_test::Parse;
 using Interval::IntegerInterval;
 using Numeric_PUD::IntegerPUD;
 
@@ -41,12 +43,6 @@ void ExpectPieces(const IntegerPUD& ip, const std::vector<Piece>& expected) {
     EXPECT_FALSE(ip.pieces[i].ri.isIntervalUnknown());
     EXPECT_EQ(ip.pieces[i].prob, expected[i].prob);
   }
-}
-
-Dubrix::Xml::XmlDocument Parse(const std::string& text) {
-  Dubrix::Xml::XmlDocument doc;
-  doc.LoadXml(text);
-  return doc;
 }
 
 TEST(IntegerPUD, Constructors) {

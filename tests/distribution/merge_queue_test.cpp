@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/rows.hpp"
+
 namespace {
 
 using Interval::RealInterval;
@@ -20,37 +22,10 @@ static_assert(!std::is_copy_constructible_v<PriorityQueue>);
 static_assert(!std::is_copy_assignable_v<PriorityQueue>);
 static_assert(!std::is_move_constructible_v<PriorityQueue>);
 
-struct Piece {
-  double lower;
-  double upper;
-  double prob;
-  bool operator==(const Piece&) const = default;
-};
-
-RealPUD Make(const std::vector<Piece>& pieces, bool unknown = false) {
-  std::vector<RealPUD::_PUD> v;
-  for (const Piece& p : pieces) v.push_back({RealInterval(p.lower, p.upper, false), p.prob});
-  return RealPUD(std::move(v), unknown);
-}
-
-std::vector<Piece> PiecesOf(const RealPUD& rp) {
-  std::vector<Piece> out;
-  for (const RealPUD::_PUD& p : rp.pieces) {
-    EXPECT_FALSE(p.ri.isIntervalUnknown());
-    out.push_back({p.ri.getlowerBound(), p.ri.getupperBound(), p.prob});
-  }
-  EXPECT_FALSE(rp.unknown);
-  return out;
-}
-
-std::string Show(const std::vector<Piece>& pieces) {
-  std::string s;
-  for (const Piece& p : pieces) {
-    s += "[" + std::to_string(p.lower) + ", " + std::to_string(p.upper) + "] " +
-         std::to_string(p.prob) + "; ";
-  }
-  return s;
-}
+using dubrix_test::KnownPiecesOf;
+using dubrix_test::Make;
+using dubrix_test::Piece;
+using dubrix_test::Show;
 
 TEST(MergeQueueTest, MergeErrorIsTheL1DistanceOfTheMergedDensity) {
   struct Case {
@@ -131,7 +106,7 @@ TEST(MergeQueueTest, ReductionCases) {
   for (const Case& c : cases) {
     PriorityQueue q(Make(c.input));
     EXPECT_EQ(q.Size(), static_cast<std::int32_t>(c.input.size()));
-    const std::vector<Piece> got = PiecesOf(q.GetRealPUDofSize(c.size));
+    const std::vector<Piece> got = KnownPiecesOf(q.GetRealPUDofSize(c.size));
     EXPECT_EQ(got, c.expected) << c.name << ": got " << Show(got);
   }
 }
@@ -140,7 +115,7 @@ TEST(MergeQueueTest, FlagsAreNotCarried) {
   std::vector<RealPUD::_PUD> v{{RealInterval(), 1.0}};
   PriorityQueue q(RealPUD(v, true));
   const RealPUD r = q.GetRealPUDofSize(1);
-  EXPECT_EQ(PiecesOf(r), (std::vector<Piece>{{0, 0, 1.0}}));
+  EXPECT_EQ(KnownPiecesOf(r), (std::vector<Piece>{{0, 0, 1.0}}));
 }
 
 // Pieces far apart always go by removal, so the keys are the probabilities and the
@@ -155,7 +130,8 @@ TEST(MergeQueueTest, EqualChildrenLetTheLeftOneRise) {
   testing::internal::CaptureStdout();
   q.PrintVector();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "10\t11\t0.3\n30\t31\t0.5\n20\t21\t0.3\n\n");
-  EXPECT_EQ(PiecesOf(q.GetRealPUDofSize(2)), (std::vector<Piece>{{20, 21, 0.3}, {30, 31, 0.5}}));
+  EXPECT_EQ(KnownPiecesOf(q.GetRealPUDofSize(2)),
+            (std::vector<Piece>{{20, 21, 0.3}, {30, 31, 0.5}}));
 }
 
 TEST(MergeQueueTest, PrintVectorOfAnEmptyQueueIsOneEmptyLine) {
@@ -227,7 +203,7 @@ TEST(MergeQueueTest, MatchesAScanOfTheCheapestAction) {
     }
     for (std::size_t size : {std::size_t{15}, std::size_t{1}, std::size_t{0}}) {
       PriorityQueue q(Make(pieces));
-      EXPECT_EQ(PiecesOf(q.GetRealPUDofSize(static_cast<std::int32_t>(size))),
+      EXPECT_EQ(KnownPiecesOf(q.GetRealPUDofSize(static_cast<std::int32_t>(size))),
                 ReduceByScan(pieces, size))
           << "round " << round << ", size " << size;
     }

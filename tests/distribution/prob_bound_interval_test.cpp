@@ -2,60 +2,27 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <iomanip>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dubrix/distribution/real_pud.hpp"
+#include "support/expect.hpp"
+#include "support/rows.hpp"
 
 namespace {
 
 using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
 
-struct Piece {
-  double low;
-  double high;
-  double prob;
-};
-
-RealPUD Known(const std::vector<Piece>& pieces) {
-  std::vector<RealPUD::_PUD> vec;
-  for (const Piece& p : pieces) vec.push_back({RealInterval(p.low, p.high, false), p.prob});
-  return RealPUD(vec, false);
-}
-
-testing::AssertionResult HasPieces(const RealPUD& got, const std::vector<Piece>& want) {
-  bool ok = !got.unknown && got.pieces.size() == want.size();
-  for (std::size_t i = 0; ok && i < want.size(); ++i) {
-    const RealPUD::_PUD& p = got.pieces[i];
-    ok = p.ri.getlowerBound() == want[i].low && p.ri.getupperBound() == want[i].high &&
-         p.prob == want[i].prob && !p.ri.isIntervalUnknown();
-  }
-  if (ok) return testing::AssertionSuccess();
-  auto failure = testing::AssertionFailure();
-  failure << std::setprecision(17) << "got " << (got.unknown ? "unknown" : "known") << " {";
-  for (const auto& p : got.pieces) {
-    failure << " [" << p.ri.getlowerBound() << ", " << p.ri.getupperBound() << "] " << p.prob;
-  }
-  return failure << " }";
-}
-
-template <class E>
-void ExpectThrowNaming(const std::function<void()>& call, const std::string& text) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected one naming " << text;
-  } catch (const E& e) {
-    EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
-  }
-}
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::HasPieces;
+using dubrix_test::Make;
+using dubrix_test::Piece;
 
 TEST(ProbBoundInterval, LinearBoundsOfAPointInput) {
-  const RealPUD three = Known({{3, 3, 1}});
+  const RealPUD three = Make({{3, 3, 1}});
   struct Case {
     const char* name;
     std::vector<const RealPUD*> inputs;
@@ -131,15 +98,15 @@ TEST(ProbBoundInterval, MatchesTheCombinationsTakenInOdometerOrder) {
   const Case cases[] = {
       // Some combinations are dropped; the result is reduced to 15 pieces.
       {"continuous inputs",
-       Known({{0, 1, 1}}),
-       Known({{0, 2, 0.5}, {2, 3, 0.5}}),
+       Make({{0, 1, 1}}),
+       Make({{0, 2, 0.5}, {2, 3, 0.5}}),
        {-1, 0.5, 0.25},
        {1, -0.5, 2}},
       // Pieces [0, 2], [-1, 2], [0, 5], [-1, 5]: unequal densities meet at 2, in an
       // order that listing input 0 backwards changes.
       {"point inputs",
-       Known({{0, 0, 0.5}, {1, 1, 0.5}}),
-       Known({{0, 0, 0.5}, {3, 3, 0.5}}),
+       Make({{0, 0, 0.5}, {1, 1, 0.5}}),
+       Make({{0, 0, 0.5}, {3, 3, 0.5}}),
        {-1, 0, 0},
        {0, 1, 2}},
   };
@@ -158,52 +125,52 @@ TEST(ProbBoundInterval, MatchesTheCombinationsTakenInOdometerOrder) {
 
 // Two point pieces are not singular, so X0 is cut into fifty copies of each point.
 TEST(ProbBoundInterval, PointPiecesOfASegmentedInput) {
-  const RealPUD x0 = Known({{0, 0, 0.5}, {2, 2, 0.5}});
-  const RealPUD x1 = Known({{1, 1, 1}});
+  const RealPUD x0 = Make({{0, 0, 0.5}, {2, 2, 0.5}});
+  const RealPUD x1 = Make({{1, 1, 1}});
   // L = X0 and U = 3 + X0 + X1: fifty combinations [0, 4] and fifty [2, 6], 0.01 each.
   const RealPUD got = RealPUD::prob_bound_interval({&x0, &x1}, {1, 0, 0}, {1, 1, 3}, 1, 2);
   ASSERT_EQ(got.pieces.size(), 3u);
   const Piece want[] = {{0, 2, 0.25}, {2, 4, 0.5}, {4, 6, 0.25}};
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(got.pieces[i].ri.getlowerBound(), want[i].low);
-    EXPECT_EQ(got.pieces[i].ri.getupperBound(), want[i].high);
+    EXPECT_EQ(got.pieces[i].ri.getlowerBound(), want[i].lower);
+    EXPECT_EQ(got.pieces[i].ri.getupperBound(), want[i].upper);
     EXPECT_NEAR(got.pieces[i].prob, want[i].prob, 1e-15);  // fifty densities added
   }
 }
 
 TEST(ProbBoundInterval, BadArgumentsThrowNamingTheValue) {
-  const RealPUD x = Known({{0, 1, 1}});
-  const RealPUD none = Known({});
-  const RealPUD zero = Known({{0, 1, 0}, {1, 2, 0}});
+  const RealPUD x = Make({{0, 1, 1}});
+  const RealPUD none = Make({});
+  const RealPUD zero = Make({{0, 1, 0}, {1, 2, 0}});
   using V = std::vector<double>;
-  ExpectThrowNaming<std::invalid_argument>(
+  ExpectThrowMessage<std::invalid_argument>(
       [&] { RealPUD::prob_bound_interval({}, V{1}, V{2}, 1, -1); }, "size -1 is negative");
-  ExpectThrowNaming<std::invalid_argument>(
+  ExpectThrowMessage<std::invalid_argument>(
       [&] {
         RealPUD::prob_bound_interval({&x}, V{1, 0}, V{1, 1}, 1, 2);
       },
       "rp_vec has 1");
-  ExpectThrowNaming<std::invalid_argument>(
+  ExpectThrowMessage<std::invalid_argument>(
       [&] {
         RealPUD::prob_bound_interval({&x}, V{1}, V{1, 1}, 1, 1);
       },
       "a has 1");
-  ExpectThrowNaming<std::invalid_argument>(
+  ExpectThrowMessage<std::invalid_argument>(
       [&] {
         RealPUD::prob_bound_interval({&x}, V{1, 0}, V{1, 1, 2}, 1, 1);
       },
       "b 3");
-  ExpectThrowNaming<std::invalid_argument>(
+  ExpectThrowMessage<std::invalid_argument>(
       [&] {
         RealPUD::prob_bound_interval({&x, nullptr}, V{1, 1, 0}, V{1, 1, 0}, 1, 2);
       },
       "rp_vec[1] is a null pointer");
-  ExpectThrowNaming<std::out_of_range>(
+  ExpectThrowMessage<std::out_of_range>(
       [&] {
         RealPUD::prob_bound_interval({&x, &none}, V{1, 1, 0}, V{1, 1, 0}, 1, 2);
       },
       "input 1 has no segments");
-  ExpectThrowNaming<std::out_of_range>(
+  ExpectThrowMessage<std::out_of_range>(
       [&] {
         RealPUD::prob_bound_interval({&zero}, V{1, 0}, V{1, 0}, 1, 1);
       },
@@ -253,14 +220,14 @@ TEST(IncrementIndex, BadArgumentsThrowAndLeaveTheDigitsAlone) {
     std::vector<std::int32_t> index = c.index;
     auto call = [&] { RealPUD::IncrementIndex(index, max_index, c.size, c.depth); };
     if (c.out_of_range) {
-      ExpectThrowNaming<std::out_of_range>(call, c.what);
+      ExpectThrowMessage<std::out_of_range>(call, c.what);
     } else {
-      ExpectThrowNaming<std::invalid_argument>(call, c.what);
+      ExpectThrowMessage<std::invalid_argument>(call, c.what);
     }
     EXPECT_EQ(index, c.index);
   }
   std::vector<std::int32_t> top{std::numeric_limits<std::int32_t>::max()};
-  ExpectThrowNaming<std::out_of_range>(
+  ExpectThrowMessage<std::out_of_range>(
       [&] { RealPUD::IncrementIndex(top, {std::numeric_limits<std::int32_t>::max()}, 1, 0); },
       "digit 0 is 2147483647");
 }

@@ -1,42 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
-#include <iomanip>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/xml_document.hpp"
+#include "support/expect.hpp"
+#include "support/rows.hpp"
 
 namespace {
 
 using Dubrix::Xml::XmlDocument;
 using Numeric_PUD::RealPUD;
 
-struct Piece {
-  double low;
-  double high;
-  double prob;
-};
-
-testing::AssertionResult HasPieces(const RealPUD& got, const std::vector<Piece>& want,
-                                   double tolerance = 0.0) {
-  bool ok = !got.unknown && got.pieces.size() == want.size();
-  for (std::size_t i = 0; ok && i < want.size(); ++i) {
-    const RealPUD::_PUD& p = got.pieces[i];
-    ok = p.ri.getlowerBound() == want[i].low && p.ri.getupperBound() == want[i].high &&
-         std::abs(p.prob - want[i].prob) <= tolerance && !p.ri.isIntervalUnknown();
-  }
-  if (ok) return testing::AssertionSuccess();
-  auto failure = testing::AssertionFailure();
-  failure << std::setprecision(17) << "got " << (got.unknown ? "unknown" : "known") << " {";
-  for (const auto& p : got.pieces) {
-    failure << " [" << p.ri.getlowerBound() << ", " << p.ri.getupperBound() << "] " << p.prob;
-  }
-  return failure << " }";
-}
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::HasPieces;
+using dubrix_test::Piece;
 
 const std::string kThree = R"(<pud><piece prob="1" low="3" high="3"/></pud>)";
 
@@ -137,16 +118,6 @@ TEST(PudTemplate, DocumentsAndTextsGiveTheSameResult) {
   EXPECT_TRUE(HasPieces(from_text, want));
 }
 
-template <class E>
-void ExpectThrowNaming(const std::function<void()>& call, const std::string& text) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected one naming " << text;
-  } catch (const E& e) {
-    EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
-  }
-}
-
 TEST(PudTemplate, ErrorsReachTheCaller) {
   auto one_term = [](const std::string& index) {
     return R"(<tpud><p prob="1" low="0" high="1"><t index=")" + index +
@@ -161,29 +132,29 @@ TEST(PudTemplate, ErrorsReachTheCaller) {
   using std::invalid_argument;
   using std::out_of_range;
 
-  ExpectThrowNaming<out_of_range>(eval(one_term("1"), {kThree}, 1), "index 1 is outside 0 … 0");
-  ExpectThrowNaming<out_of_range>(eval(one_term("-1"), {kThree}, 1), "index -1");
-  ExpectThrowNaming<out_of_range>(eval(one_term("0"), {}, 0), "index 0");
-  ExpectThrowNaming<invalid_argument>(eval(fixed, {}, -1), "count -1 is negative");
-  ExpectThrowNaming<invalid_argument>(eval(fixed, {kThree}, 2), "count 2");
-  ExpectThrowNaming<invalid_argument>(eval(one_term("0.5"), {kThree}, 1), "\"0.5\"");
-  ExpectThrowNaming<out_of_range>(eval(one_term("40000"), {kThree}, 1), "\"40000\"");
-  ExpectThrowNaming<XmlMissingNode>(eval("<other/>", {}, 0), "tpud");
-  ExpectThrowNaming<XmlMissingNode>(eval(R"(<tpud><p low="0" high="1"/></tpud>)", {}, 0), "prob");
-  ExpectThrowNaming<XmlMissingNode>(
+  ExpectThrowMessage<out_of_range>(eval(one_term("1"), {kThree}, 1), "index 1 is outside 0 … 0");
+  ExpectThrowMessage<out_of_range>(eval(one_term("-1"), {kThree}, 1), "index -1");
+  ExpectThrowMessage<out_of_range>(eval(one_term("0"), {}, 0), "index 0");
+  ExpectThrowMessage<invalid_argument>(eval(fixed, {}, -1), "count -1 is negative");
+  ExpectThrowMessage<invalid_argument>(eval(fixed, {kThree}, 2), "count 2");
+  ExpectThrowMessage<invalid_argument>(eval(one_term("0.5"), {kThree}, 1), "\"0.5\"");
+  ExpectThrowMessage<out_of_range>(eval(one_term("40000"), {kThree}, 1), "\"40000\"");
+  ExpectThrowMessage<XmlMissingNode>(eval("<other/>", {}, 0), "tpud");
+  ExpectThrowMessage<XmlMissingNode>(eval(R"(<tpud><p low="0" high="1"/></tpud>)", {}, 0), "prob");
+  ExpectThrowMessage<XmlMissingNode>(
       eval(R"(<tpud><p prob="1" low="0" high="1"><t index="0" low_coef="1"/></p></tpud>)", {kThree},
            1),
       "high_coef");
-  ExpectThrowNaming<invalid_argument>(eval(R"(<tpud><p prob="x" low="0" high="1"/></tpud>)", {}, 0),
-                                      "\"x\"");
-  ExpectThrowNaming<XmlMissingNode>(eval(one_term("0"), {"<other/>"}, 1), "pud");
+  ExpectThrowMessage<invalid_argument>(
+      eval(R"(<tpud><p prob="x" low="0" high="1"/></tpud>)", {}, 0), "\"x\"");
+  ExpectThrowMessage<XmlMissingNode>(eval(one_term("0"), {"<other/>"}, 1), "pud");
   EXPECT_THROW(eval("<tpud>", {}, 0)(), XmlException);
   EXPECT_THROW(eval(fixed, {"<pud><piece></pud>"}, 1)(), XmlException);
 
   // The documents form reports the same limits.
   XmlDocument tp;
   tp.LoadXml(fixed);
-  ExpectThrowNaming<invalid_argument>([&] { RealPUD::fromTemplate(tp, {}, 1); }, "count 1");
+  ExpectThrowMessage<invalid_argument>([&] { RealPUD::fromTemplate(tp, {}, 1); }, "count 1");
 }
 
 }  // namespace

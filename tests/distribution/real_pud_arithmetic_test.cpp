@@ -7,32 +7,16 @@
 #include <vector>
 
 #include "dubrix/distribution/real_pud.hpp"
+#include "support/rows.hpp"
 
 namespace {
 
 using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
 
-struct Piece {
-  double lower;
-  double upper;
-  double prob;
-  bool operator==(const Piece&) const = default;
-};
-
-RealPUD Make(const std::vector<Piece>& pieces, bool unknown = false) {
-  std::vector<RealPUD::_PUD> v;
-  for (const Piece& p : pieces) v.push_back({RealInterval(p.lower, p.upper, false), p.prob});
-  return RealPUD(std::move(v), unknown);
-}
-
-std::vector<Piece> PiecesOf(const RealPUD& rp) {
-  std::vector<Piece> out;
-  for (const RealPUD::_PUD& p : rp.pieces) {
-    out.push_back({p.ri.getlowerBound(), p.ri.getupperBound(), p.prob});
-  }
-  return out;
-}
+using dubrix_test::Make;
+using dubrix_test::Piece;
+using dubrix_test::PiecesOf;
 
 bool IsUnknownDistribution(const RealPUD& r) {
   return r.unknown && r.pieces.size() == 1 && r.pieces[0].ri.isIntervalUnknown() &&

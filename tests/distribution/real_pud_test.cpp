@@ -6,22 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "support/rows.hpp"
+
 namespace {
 
 using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
 
-struct Piece {
-  double lower;
-  double upper;
-  double prob;
-};
-
-RealPUD Make(const std::vector<Piece>& pieces, bool unknown = false) {
-  std::vector<RealPUD::_PUD> v;
-  for (const Piece& p : pieces) v.push_back({RealInterval(p.lower, p.upper, false), p.prob});
-  return RealPUD(std::move(v), unknown);
-}
+using dubrix_test::Make;
+using dubrix_test::Piece;
 
 TEST(RealPudModelTest, ConstructorsSetPiecesAndFlag) {
   const RealPUD u;

@@ -9,44 +9,19 @@
 
 #include "dubrix/distribution/merge_queue.hpp"
 #include "dubrix/distribution/real_pud.hpp"
+#include "support/expect.hpp"
+#include "support/rows.hpp"
 
 namespace {
 
-using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
 
-struct Piece {
-  double lower;
-  double upper;
-  double prob;
-  bool operator==(const Piece&) const = default;
-};
-
-RealPUD Make(const std::vector<Piece>& pieces, bool unknown = false) {
-  std::vector<RealPUD::_PUD> v;
-  for (const Piece& p : pieces) v.push_back({RealInterval(p.lower, p.upper, false), p.prob});
-  return RealPUD(std::move(v), unknown);
-}
-
-std::vector<Piece> PiecesOf(const std::vector<RealPUD::_PUD>& pieces) {
-  std::vector<Piece> out;
-  for (const RealPUD::_PUD& p : pieces) {
-    out.push_back({p.ri.getlowerBound(), p.ri.getupperBound(), p.prob});
-  }
-  return out;
-}
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::Make;
+using dubrix_test::Piece;
+using dubrix_test::PiecesOf;
 
 std::vector<Piece> Repeat(Piece p, int n) { return std::vector<Piece>(n, p); }
-
-template <class F>
-void ExpectInvalid(F f, const std::string& part) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected one naming " << part;
-  } catch (const std::invalid_argument& e) {
-    EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
-  }
-}
 
 TEST(SegmentationTest, CutsEachPieceIntoEqualSubPieces) {
   struct Case {
@@ -104,19 +79,25 @@ TEST(SegmentationTest, UnrepresentableCountsAreRefused) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const RealPUD uniform = Make({{0, 1, 1.0}});
-  ExpectInvalid([&] { RealPUD::segment_by_prob(uniform, 0.0); }, "segment_by_prob: prob 0");
-  ExpectInvalid([&] { RealPUD::segment_by_prob(uniform, -0.5); }, "prob -0.5");
-  ExpectInvalid([&] { RealPUD::segment_by_prob(uniform, nan); }, "prob nan");
-  ExpectInvalid([&] { RealPUD::segment_by_prob(uniform, inf); }, "prob inf");
+  ExpectThrowMessage<std::invalid_argument>([&] { RealPUD::segment_by_prob(uniform, 0.0); },
+                                            "segment_by_prob: prob 0");
+  ExpectThrowMessage<std::invalid_argument>([&] { RealPUD::segment_by_prob(uniform, -0.5); },
+                                            "prob -0.5");
+  ExpectThrowMessage<std::invalid_argument>([&] { RealPUD::segment_by_prob(uniform, nan); },
+                                            "prob nan");
+  ExpectThrowMessage<std::invalid_argument>([&] { RealPUD::segment_by_prob(uniform, inf); },
+                                            "prob inf");
   // 1 / 1e-10 sub-pieces do not fit a 32-bit count.
-  ExpectInvalid([&] { RealPUD::segment_by_prob(uniform, 1e-10); }, "piece 0 with prob 1 needs");
-  ExpectInvalid(
+  ExpectThrowMessage<std::invalid_argument>([&] { RealPUD::segment_by_prob(uniform, 1e-10); },
+                                            "piece 0 with prob 1 needs");
+  ExpectThrowMessage<std::invalid_argument>(
       [&] {
         RealPUD::segment_by_prob(Make({{0, 1, 0.5}, {1, 2, nan}}), 0.01);
       },
       "piece 1 with prob nan");
   // The bad prob is refused even where a singular input would not be cut.
-  ExpectInvalid([&] { RealPUD::segment_by_prob(RealPUD(2.0), 0.0); }, "prob 0");
+  ExpectThrowMessage<std::invalid_argument>([&] { RealPUD::segment_by_prob(RealPUD(2.0), 0.0); },
+                                            "prob 0");
 }
 
 TEST(PiecesInBoundTest, ReducesToTheBound) {
@@ -143,8 +124,8 @@ TEST(PiecesInBoundTest, ReducesToTheBound) {
   EXPECT_FALSE(u.pieces[0].ri.isIntervalUnknown());
   EXPECT_EQ(PiecesOf(u.pieces), (std::vector<Piece>{{0, 0, 1.0}}));
 
-  ExpectInvalid([&] { RealPUD::puds_num_in_bound(rp, -1); },
-                "puds_num_in_bound: granularity -1 is negative");
+  ExpectThrowMessage<std::invalid_argument>([&] { RealPUD::puds_num_in_bound(rp, -1); },
+                                            "puds_num_in_bound: granularity -1 is negative");
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include "dubrix/facade/certain_pl_function_w.hpp"
 #include "dubrix/facade/uncertain_pl_function_w.hpp"
 #include "dubrix/facade/y_uncertain_pl_function_w.hpp"
+#include "support/expect.hpp"
 
 namespace {
 
+using dubrix_test::Captured;
+using dubrix_test::ExpectThrowMessage;
 using Numeric_PUDW::RealPUDW;
 using PLFunctionW::CertainPLFunctionW;
 using PLFunctionW::UncertainPLFunctionW;
@@ -24,23 +27,6 @@ constexpr bool kMoveOnly =
 static_assert(kMoveOnly<CertainPLFunctionW>);
 static_assert(kMoveOnly<yUncertainPLFunctionW>);
 static_assert(kMoveOnly<UncertainPLFunctionW>);
-
-template <class E, class F>
-void ExpectThrowMessage(F statement, const std::string& part) {
-  try {
-    statement();
-    ADD_FAILURE() << "expected an exception mentioning " << part;
-  } catch (const E& e) {
-    EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
-  }
-}
-
-template <class F>
-std::string Captured(F action) {
-  testing::internal::CaptureStdout();
-  action();
-  return testing::internal::GetCapturedStdout();
-}
 
 std::string Xml(const CertainPLFunctionW& f) { return f.toXml().OuterXml(); }
 std::string Xml(const yUncertainPLFunctionW& f) { return f.toXml().OuterXml(); }

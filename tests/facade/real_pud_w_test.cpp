@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <any>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,9 +12,13 @@
 
 #include "dubrix/facade/real_interval_w.hpp"
 #include "dubrix/xml/xml_document.hpp"
+#include "support/expect.hpp"
+#include "support/rows.hpp"
 
 namespace {
 
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::Piece;
 using IntervalW::RealIntervalW;
 using Numeric_PUDW::ArrayList;
 using Numeric_PUDW::RealPUDW;
@@ -28,12 +31,6 @@ static_assert(std::is_copy_constructible_v<RealPUDW::_PUD>);
 static_assert(!std::is_copy_constructible_v<RealPUDW::semi_PUDW>);
 static_assert(std::is_nothrow_move_constructible_v<RealPUDW::semi_PUDW>);
 
-struct Piece {
-  double low;
-  double high;
-  double prob;
-};
-
 std::any MakePiece(double low, double high, double prob) {
   auto piece = std::make_shared<RealPUDW::_PUD>();
   piece->ri = std::make_shared<RealIntervalW>(low, high, false);
@@ -43,7 +40,7 @@ std::any MakePiece(double low, double high, double prob) {
 
 ArrayList MakeList(const std::vector<Piece>& pieces) {
   ArrayList list;
-  for (const Piece& p : pieces) list.push_back(MakePiece(p.low, p.high, p.prob));
+  for (const Piece& p : pieces) list.push_back(MakePiece(p.lower, p.upper, p.prob));
   return list;
 }
 
@@ -60,8 +57,8 @@ void ExpectPieces(const RealPUDW& d, const std::vector<Piece>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("piece " + std::to_string(i));
-    EXPECT_DOUBLE_EQ(actual[i].low, expected[i].low);
-    EXPECT_DOUBLE_EQ(actual[i].high, expected[i].high);
+    EXPECT_DOUBLE_EQ(actual[i].lower, expected[i].lower);
+    EXPECT_DOUBLE_EQ(actual[i].upper, expected[i].upper);
     EXPECT_DOUBLE_EQ(actual[i].prob, expected[i].prob);
   }
 }
@@ -69,19 +66,9 @@ void ExpectPieces(const RealPUDW& d, const std::vector<Piece>& expected) {
 void ExpectSamePieces(const std::vector<Piece>& actual, const std::vector<Piece>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(actual[i].low, expected[i].low);
-    EXPECT_EQ(actual[i].high, expected[i].high);
+    EXPECT_EQ(actual[i].lower, expected[i].lower);
+    EXPECT_EQ(actual[i].upper, expected[i].upper);
     EXPECT_EQ(actual[i].prob, expected[i].prob);
-  }
-}
-
-template <class Exception>
-void ExpectThrowWith(const std::function<void()>& call, const std::string& part) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected one with \"" << part << "\"";
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
   }
 }
 
@@ -103,7 +90,7 @@ TEST(RealPUDW, ValueConstructors) {
   interval.Dispose();
   ExpectPieces(from_interval, {{1.0, 3.0, 1.0}});
   EXPECT_EQ(from_interval.Mean(), 2.0);
-  ExpectThrowWith<std::logic_error>([&] { RealPUDW{interval}; }, "the facade was released");
+  ExpectThrowMessage<std::logic_error>([&] { RealPUDW{interval}; }, "the facade was released");
 }
 
 TEST(RealPUDW, ListConstructorSkipsNullAndForeignElements) {
@@ -132,16 +119,16 @@ TEST(RealPUDW, ListConversionKeepsTheIntervalFlag) {
 
 TEST(RealPUDW, ListConversionRejectsPieceWithoutInterval) {
   ArrayList list = {MakePiece(0.0, 1.0, 0.5), std::make_shared<RealPUDW::_PUD>()};
-  ExpectThrowWith<std::invalid_argument>([&] { RealPUDW(list, false); },
-                                         "RealPUDW list constructor: element 1");
-  ExpectThrowWith<std::invalid_argument>([&] { RealPUDW::accum_no_overlap(list); },
-                                         "RealPUDW::accum_no_overlap: element 1");
+  ExpectThrowMessage<std::invalid_argument>([&] { RealPUDW(list, false); },
+                                            "RealPUDW list constructor: element 1");
+  ExpectThrowMessage<std::invalid_argument>([&] { RealPUDW::accum_no_overlap(list); },
+                                            "RealPUDW::accum_no_overlap: element 1");
 
   auto released = std::make_shared<RealPUDW::_PUD>();
   released->ri = std::make_shared<RealIntervalW>(0.0, 1.0, false);
   released->ri->Dispose();
-  ExpectThrowWith<std::logic_error>([&] { RealPUDW(ArrayList{released}, false); },
-                                    "RealIntervalW::getRef: the facade was released");
+  ExpectThrowMessage<std::logic_error>([&] { RealPUDW(ArrayList{released}, false); },
+                                       "RealIntervalW::getRef: the facade was released");
 }
 
 TEST(RealPUDW, AccumNoOverlap) {
@@ -252,7 +239,7 @@ TEST(RealPUDW, XmlTextAndDocumentConstructors) {
 TEST(RealPUDW, FailedConstructionCreatesNoFacade) {
   EXPECT_THROW(RealPUDW(std::string("<pud><piece prob=")), Dubrix::Xml::XmlException);
   EXPECT_THROW(RealPUDW(std::string("<nothing/>")), Dubrix::Xml::XmlMissingNode);
-  ExpectThrowWith<std::invalid_argument>(
+  ExpectThrowMessage<std::invalid_argument>(
       [] { RealPUDW(std::string("<pud><piece prob=\"x1\" low=\"0\" high=\"1\"/></pud>")); }, "x1");
 }
 
@@ -272,11 +259,11 @@ TEST(RealPUDW, Templates) {
 
 TEST(RealPUDW, IndexAccessIsChecked) {
   const RealPUDW d(MakeList({{0.0, 1.0, 0.5}, {1.0, 2.0, 0.5}}), false);
-  ExpectThrowWith<std::out_of_range>([&] { d.GetLowerBound(-1); },
-                                     "RealPUDW::GetLowerBound: index -1 is outside 0 … 1");
-  ExpectThrowWith<std::out_of_range>([&] { d.GetUpperBound(2); },
-                                     "RealPUDW::GetUpperBound: index 2 is outside 0 … 1");
-  ExpectThrowWith<std::out_of_range>(
+  ExpectThrowMessage<std::out_of_range>([&] { d.GetLowerBound(-1); },
+                                        "RealPUDW::GetLowerBound: index -1 is outside 0 … 1");
+  ExpectThrowMessage<std::out_of_range>([&] { d.GetUpperBound(2); },
+                                        "RealPUDW::GetUpperBound: index 2 is outside 0 … 1");
+  ExpectThrowMessage<std::out_of_range>(
       [] { RealPUDW::accum_no_overlap({}).GetProb(0); },
       "RealPUDW::GetProb: index 0 is out of range: there are no elements");
 }
@@ -285,15 +272,17 @@ TEST(RealPUDW, ReleaseIsIdempotentAndMovesHandOver) {
   RealPUDW a(1.5);
   RealPUDW b(std::move(a));
   ExpectPieces(b, {{1.5, 1.5, 1.0}});
-  ExpectThrowWith<std::logic_error>([&] { a.Size(); }, "RealPUDW::Size: the facade was released");
+  ExpectThrowMessage<std::logic_error>([&] { a.Size(); },
+                                       "RealPUDW::Size: the facade was released");
 
   b.Dispose();
   b.Dispose();
-  ExpectThrowWith<std::logic_error>([&] { b.Mean(); }, "RealPUDW::Mean: the facade was released");
-  ExpectThrowWith<std::logic_error>([&] { RealPUDW::op_Addition(b, 1.0); },
-                                    "RealPUDW::op_Addition: the facade was released");
-  ExpectThrowWith<std::logic_error>([&] { RealPUDW::op_Multiply(RealPUDW(2.0), b); },
-                                    "RealPUDW::op_Multiply: the facade was released");
+  ExpectThrowMessage<std::logic_error>([&] { b.Mean(); },
+                                       "RealPUDW::Mean: the facade was released");
+  ExpectThrowMessage<std::logic_error>([&] { RealPUDW::op_Addition(b, 1.0); },
+                                       "RealPUDW::op_Addition: the facade was released");
+  ExpectThrowMessage<std::logic_error>([&] { RealPUDW::op_Multiply(RealPUDW(2.0), b); },
+                                       "RealPUDW::op_Multiply: the facade was released");
 
   b = RealPUDW(4.0);  // a released facade can take a new distribution
   ExpectPieces(b, {{4.0, 4.0, 1.0}});

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "dubrix/xml/xml_document.hpp"
+#include "support/expect.hpp"
 
 namespace {
 
+using dubrix_test::Parse;
 using Interval::IntegerInterval;
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -134,12 +136,6 @@ TEST(IntegerInterval, ProductOutsideThe32BitRangeThrowsOverflow) {
 
 // ---------------------------------------------------------------------------
 // XML form
-
-Dubrix::Xml::XmlDocument Parse(const std::string& text) {
-  Dubrix::Xml::XmlDocument xd;
-  xd.LoadXml(text);
-  return xd;
-}
 
 TEST(IntegerIntervalXml, WritesPlainDecimalsAndReadsThemBack) {
   struct RoundTrip {

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "dubrix/xml/xml_document.hpp"
+#include "support/expect.hpp"
 
 namespace {
 
+using dubrix_test::Parse;
 using Interval::RealInterval;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -184,12 +186,6 @@ TEST(RealInterval, OperandsAreLeftUnchanged) {
 
 std::string Attribute(const Dubrix::Xml::XmlDocument& xd, const char* name) {
   return xd.GetElementsByTagName("bound").Item(0).Attributes().GetNamedItem(name).Value();
-}
-
-Dubrix::Xml::XmlDocument Parse(const std::string& text) {
-  Dubrix::Xml::XmlDocument xd;
-  xd.LoadXml(text);
-  return xd;
 }
 
 TEST(RealIntervalXml, WritesIntervalWithOneBoundChildLowerThenUpper) {

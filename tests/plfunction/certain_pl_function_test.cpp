@@ -6,13 +6,19 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "support/expect.hpp"
+#include "support/rows.hpp"
 
 namespace {
 
+using dubrix_test::Captured;
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::Parse;
+using dubrix_test::Points;
+using dubrix_test::PointsOf;
 using PLFunction::CertainPLFunction;
-using Points = std::vector<std::pair<double, double>>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -20,39 +26,6 @@ CertainPLFunction Make(const Points& points) {
   CertainPLFunction f;
   for (const auto& [x, y] : points) f.addPoint(x, y);
   return f;
-}
-
-Points PointsOf(const CertainPLFunction& f) {
-  Points points;
-  for (std::size_t i = 0; i < f.Count(); ++i) {
-    const auto index = static_cast<std::int32_t>(i);
-    points.emplace_back(f.getX(index), f.getY(index));
-  }
-  return points;
-}
-
-// Runs `read` and returns what it wrote to std::cout.
-template <class F>
-std::string Captured(F read) {
-  testing::internal::CaptureStdout();
-  read();
-  return testing::internal::GetCapturedStdout();
-}
-
-Dubrix::Xml::XmlDocument Parse(const std::string& text) {
-  Dubrix::Xml::XmlDocument doc;
-  doc.LoadXml(text);
-  return doc;
-}
-
-template <class E, class F>
-void ExpectThrowMessage(F statement, const std::string& part) {
-  try {
-    statement();
-    ADD_FAILURE() << "expected an exception mentioning " << part;
-  } catch (const E& e) {
-    EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
-  }
 }
 
 TEST(CertainPLFunctionTest, PointsKeepStoredOrderAndDuplicates) {

@@ -7,13 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include "support/expect.hpp"
+#include "support/rows.hpp"
+
 namespace {
 
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::Points;
+using dubrix_test::PointsOf;
 using Numeric_PUD::RealPUD;
 using PLFunction::CertainPLFunction;
 using PLFunction::UncertainPLFunction;
 using PLFunction::yUncertainPLFunction;
-using Points = std::vector<std::pair<double, double>>;
 
 // A y-uncertain function whose distributions are the numbers given, so its mean
 // function has exactly these points.
@@ -21,25 +26,6 @@ yUncertainPLFunction NumbersAt(const Points& points) {
   yUncertainPLFunction f;
   for (const auto& [x, y] : points) f.addPoint(x, RealPUD(y));
   return f;
-}
-
-Points PointsOf(const CertainPLFunction& f) {
-  Points points;
-  for (std::size_t i = 0; i < f.Count(); ++i) {
-    const auto index = static_cast<std::int32_t>(i);
-    points.emplace_back(f.getX(index), f.getY(index));
-  }
-  return points;
-}
-
-template <class E, class F>
-void ExpectThrowMessage(F statement, const std::string& part) {
-  try {
-    statement();
-    ADD_FAILURE() << "expected an exception mentioning " << part;
-  } catch (const E& e) {
-    EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
-  }
 }
 
 TEST(UncertainPLFunctionTest, MeanFunctionIsTheWeightedSum) {

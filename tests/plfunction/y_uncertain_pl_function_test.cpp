@@ -9,13 +9,20 @@
 #include <utility>
 #include <vector>
 
+#include "support/expect.hpp"
+#include "support/rows.hpp"
+
 namespace {
 
+using dubrix_test::Captured;
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::Parse;
+using dubrix_test::Points;
+using dubrix_test::PointsOf;
 using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
 using PLFunction::CertainPLFunction;
 using PLFunction::yUncertainPLFunction;
-using Points = std::vector<std::pair<double, double>>;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -27,38 +34,6 @@ RealPUD Pud(const std::vector<std::pair<RealInterval, double>>& pieces) {
 }
 
 RealInterval Known(double lower, double upper) { return RealInterval(lower, upper, false); }
-
-Points PointsOf(const CertainPLFunction& f) {
-  Points points;
-  for (std::size_t i = 0; i < f.Count(); ++i) {
-    const auto index = static_cast<std::int32_t>(i);
-    points.emplace_back(f.getX(index), f.getY(index));
-  }
-  return points;
-}
-
-template <class F>
-std::string Captured(F action) {
-  testing::internal::CaptureStdout();
-  action();
-  return testing::internal::GetCapturedStdout();
-}
-
-Dubrix::Xml::XmlDocument Parse(const std::string& text) {
-  Dubrix::Xml::XmlDocument doc;
-  doc.LoadXml(text);
-  return doc;
-}
-
-template <class E, class F>
-void ExpectThrowMessage(F statement, const std::string& part) {
-  try {
-    statement();
-    ADD_FAILURE() << "expected an exception mentioning " << part;
-  } catch (const E& e) {
-    EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
-  }
-}
 
 void ExpectInterval(const RealInterval& actual, double lower, double upper,
                     const std::string& what) {

@@ -28,12 +28,14 @@
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "dubrix/xml/xml_document.hpp"
+#include "support/expect.hpp"
 
 namespace {
 
 using Dubrix::Xml::XmlDocument;
 using Dubrix::Xml::XmlException;
 using Dubrix::Xml::XmlMissingNode;
+using dubrix_test::Parse;
 
 enum class Error { kMalformed, kMissing, kInvalid, kRange };
 
@@ -100,12 +102,6 @@ struct EntryPoint {
   std::function<std::string()> state;
 };
 
-XmlDocument Load(const std::string& text) {
-  XmlDocument doc;
-  doc.LoadXml(text);
-  return doc;
-}
-
 const std::string kThree = R"(<pud><piece prob="1" low="3" high="3"/></pud>)";
 const std::string kOneTerm =
     R"(<tpud><p prob="1" low="0" high="1"><t index="0" low_coef="1" high_coef="1"/></p></tpud>)";
@@ -153,28 +149,28 @@ struct Targets {
       return p.toXml().OuterXml() + (p.unknown ? " unknown" : " known");
     };
     return {
-        {"RealPUD::fromXml", [this](const std::string& s) { real_pud.fromXml(Load(s)); },
+        {"RealPUD::fromXml", [this](const std::string& s) { real_pud.fromXml(Parse(s)); },
          [this, pud_state] { return pud_state(real_pud); }},
-        {"IntegerPUD::fromXml", [this](const std::string& s) { integer_pud.fromXml(Load(s)); },
+        {"IntegerPUD::fromXml", [this](const std::string& s) { integer_pud.fromXml(Parse(s)); },
          [this] {
            return integer_pud.toXml().OuterXml() + (integer_pud.unknown ? " unknown" : " known");
          }},
         {"IntegerInterval::fromXml",
-         [this](const std::string& s) { integer_interval.fromXml(Load(s)); },
+         [this](const std::string& s) { integer_interval.fromXml(Parse(s)); },
          [this] {
            return integer_interval.toXml().OuterXml() +
                   (integer_interval.isIntervalUnknown() ? " unknown" : " known");
          }},
         {"RealIntervalW::fromXml",
-         [this](const std::string& s) { real_interval_w.fromXml(Load(s)); },
+         [this](const std::string& s) { real_interval_w.fromXml(Parse(s)); },
          [this] {
            return real_interval_w.toXml().OuterXml() +
                   (real_interval_w.isIntervalUnknown() ? " unknown" : " known");
          }},
-        {"CertainPLFunction::fromXml", [this](const std::string& s) { certain.fromXml(Load(s)); },
+        {"CertainPLFunction::fromXml", [this](const std::string& s) { certain.fromXml(Parse(s)); },
          [this] { return certain.toXml().OuterXml(); }},
         {"yUncertainPLFunction::fromXml",
-         [this](const std::string& s) { y_uncertain.fromXml(Load(s)); },
+         [this](const std::string& s) { y_uncertain.fromXml(Parse(s)); },
          [this] { return y_uncertain.toXml().OuterXml(); }},
         {"RealPUDW(text)", [this](const std::string& s) { real_pud_w = Numeric_PUDW::RealPUDW(s); },
          [this] { return real_pud_w.toXml().OuterXml() + std::to_string(real_pud_w.Mean()); }},

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iomanip>
 #include <limits>
 #include <random>
 #include <set>
@@ -22,9 +21,11 @@
 #include "dubrix/distribution/integer_pud.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/facade/real_pud_w.hpp"
+#include "support/rows.hpp"
 
 namespace {
 
+using dubrix_test::Describe;
 using Interval::RealInterval;
 using Numeric_PUD::IntegerPUD;
 using Numeric_PUD::RealPUD;
@@ -68,15 +69,6 @@ double Total(const RealPUD& x) {
   double sum = 0.0;
   for (const RealPUD::_PUD& p : x.pieces) sum += p.prob;
   return sum;
-}
-
-std::string Describe(const RealPUD& x) {
-  std::ostringstream out;
-  out << std::setprecision(17) << (x.unknown ? "unknown" : "known") << " {";
-  for (const RealPUD::_PUD& p : x.pieces) {
-    out << " [" << p.ri.getlowerBound() << ", " << p.ri.getupperBound() << "] " << p.prob;
-  }
-  return out.str() + " }";
 }
 
 // Known, ascending and non-overlapping: each piece has lower <= upper and ends at or
