@@ -23,9 +23,10 @@
 namespace {
 
 using Interval::RealInterval;
-using Numeric_PUD::RealPUD;
 
-double Uniform01Cdf(double x) { return std::clamp(x, 0.0, 1.0); }
+constexpr int kSeed = 20261230;
+constexpr int kRepeats = 5;
+using Numeric_PUD::RealPUD;
 
 double NormalCdf(double x, double sd) { return 0.5 * std::erfc(-x / (sd * std::sqrt(2.0))); }
 
@@ -189,8 +190,18 @@ int main() {
        [&](std::mt19937_64& g) { return unit(g) + (2.0 * unit(g) - 1.0); }},
   };
 
-  std::printf("%-32s %10s %9s %10s %10s %10s | %10s %10s %8s\n", "case", "Kolmogorov", "prob kept",
-              "mean err", "sd err", "lib time", "MC samples", "MC time", "MC/lib");
+  std::printf(
+      "Library result against the exact distribution, and the Monte Carlo sample count\n"
+      "(std::mt19937_64, seed %d) whose empirical CDF comes as close on average over %d runs.\n"
+      "Kolmogorov: largest CDF difference; prob kept: total probability of the result;\n"
+      "MC time: drawing and sorting the samples; MC/lib: MC time over library time.\n\n",
+      kSeed, kRepeats);
+  const char* const rule =
+      "-------------------------------+------------+-----------+----------+----------+"
+      "-----------+------------+-----------+-----------\n";
+  std::printf("%-30s | %10s | %9s | %8s | %8s | %9s | %10s | %9s | %9s\n", "case", "Kolmogorov",
+              "prob kept", "mean err", "sd err", "lib time", "MC samples", "MC time", "MC/lib");
+  std::printf("%s", rule);
   for (const Case& c : cases) {
     const RealPUD result = c.compute();
     const double distance = KolmogorovDistance(result, c.exact_cdf, c.lo, c.hi);
@@ -199,14 +210,13 @@ int main() {
     const double lib_seconds = SecondsPerCall([&] { (void)c.compute(); });
 
     // The smallest sample count (on a 2^(1/4) ladder) whose distance, averaged over
-    // five runs, is no larger than the library's.
-    std::mt19937_64 rng(20261230);
+    // kRepeats runs, is no larger than the library's.
+    std::mt19937_64 rng(kSeed);
     std::vector<double> buffer;
     std::size_t samples = 16;
-    constexpr int kRepeats = 5;
     constexpr std::size_t kMaxSamples = std::size_t{1} << 26;
-    for (; samples <= kMaxSamples;
-         samples = static_cast<std::size_t>(std::ceil(samples * 1.189207115))) {
+    for (; samples <= kMaxSamples; samples = static_cast<std::size_t>(
+                                       std::ceil(static_cast<double>(samples) * 1.189207115))) {
       double mean_distance = 0.0;
       for (int r = 0; r < kRepeats; ++r) mean_distance += SampleDistance(c, rng, samples, buffer);
       if (mean_distance / kRepeats <= distance) break;
@@ -216,9 +226,9 @@ int main() {
       for (auto& v : buffer) v = c.sample(rng);
       std::sort(buffer.begin(), buffer.end());
     });
-    std::printf("%-32s %10.2e %9.6f %10.2e %10.2e %9.3fms | %10zu %9.3fms %8.1f\n", c.name.c_str(),
-                distance, TotalProbability(result), mean_error, sd_error, lib_seconds * 1e3,
-                samples, mc_seconds * 1e3, mc_seconds / lib_seconds);
+    std::printf("%-30s | %10.2e | %9.6f | %8.1e | %8.1e | %6.3f ms | %10zu | %6.3f ms | %9.3g\n",
+                c.name.c_str(), distance, TotalProbability(result), mean_error, sd_error,
+                lib_seconds * 1e3, samples, mc_seconds * 1e3, mc_seconds / lib_seconds);
   }
   return 0;
 }

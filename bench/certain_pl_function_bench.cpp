@@ -30,27 +30,22 @@ std::vector<double> Arguments(std::int64_t n, std::size_t count) {
   return xs;
 }
 
-void RunGetYatX(benchmark::State& state, std::size_t count) {
+// Arguments spread over the whole function, as a caller evaluating it at arbitrary x
+// would: at 10⁶ points (16 MB) the deeper steps of the search miss the caches, which
+// adds memory latency on top of the longer search.
+void BM_GetYatX(benchmark::State& state) {
+  constexpr std::size_t kArguments = 1 << 16;
   const std::int64_t n = state.range(0);
   const PLFunction::CertainPLFunction f = ZigZag(n, 0.0);
-  const std::vector<double> xs = Arguments(n, count);
+  const std::vector<double> xs = Arguments(n, kArguments);
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(f.getYatX(xs[i]));
-    i = (i + 1) & (count - 1);
+    i = (i + 1) & (kArguments - 1);
   }
   state.SetItemsProcessed(state.iterations());
 }
-
-// The cost of the search itself: 256 arguments, whose search paths stay in cache at
-// both sizes, so the two sizes differ by the depth of the bisection (about 2×).
-void BM_GetYatX(benchmark::State& state) { RunGetYatX(state, 256); }
 BENCHMARK(BM_GetYatX)->Arg(1'000)->Arg(1'000'000);
-
-// Arguments spread so widely that, at 10⁶ points (16 MB), most of the deeper steps
-// miss the caches: this adds memory latency on top of the search.
-void BM_GetYatXColdCache(benchmark::State& state) { RunGetYatX(state, 1 << 16); }
-BENCHMARK(BM_GetYatXColdCache)->Arg(1'000)->Arg(1'000'000);
 
 void BM_Sum(benchmark::State& state) {
   const std::int64_t n = state.range(0);
@@ -63,6 +58,6 @@ void BM_Sum(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 2 * n);
 }
-BENCHMARK(BM_Sum)->Arg(100'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sum)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

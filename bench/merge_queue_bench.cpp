@@ -1,6 +1,6 @@
-// Reducing N ascending pieces to 15 through the merge queue: N − 15 pops of
-// O(log N) each. The "per_NlogN" counter is the time divided by N·log2 N; it should
-// stay flat (within a factor 2) from N = 10³ to 10⁶.
+// puds_num_in_bound: reducing N ascending pieces to 15 through the merge queue, N − 15
+// pops of O(log N) each. The "per_NlogN" counter is the time divided by N·log2 N; it
+// should stay flat (within a factor 2) from N = 10³ to 10⁶.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,13 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "dubrix/distribution/merge_queue.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
 namespace {
 
 using Interval::RealInterval;
-using Numeric_PUD::PriorityQueue;
 using Numeric_PUD::RealPUD;
 
 // n touching pieces of random width and probability, with an occasional gap: the
@@ -34,12 +32,11 @@ RealPUD AscendingPieces(std::int64_t n) {
   return RealPUD(std::move(pieces), false);
 }
 
-void BM_ReduceTo15(benchmark::State& state) {
+void BM_PudsNumInBound(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   const RealPUD rp = AscendingPieces(n);
   for (auto _ : state) {
-    PriorityQueue queue(rp);
-    RealPUD r = queue.GetRealPUDofSize(15);
+    RealPUD r = RealPUD::puds_num_in_bound(rp);
     benchmark::DoNotOptimize(r);
   }
   const double nlogn = static_cast<double>(n) * std::log2(static_cast<double>(n));
@@ -47,7 +44,7 @@ void BM_ReduceTo15(benchmark::State& state) {
       nlogn, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_ReduceTo15)
+BENCHMARK(BM_PudsNumInBound)
     ->RangeMultiplier(10)
     ->Range(1'000, 1'000'000)
     ->Unit(benchmark::kMillisecond)

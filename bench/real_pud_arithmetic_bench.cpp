@@ -78,20 +78,4 @@ void BM_ProductOfTwo15PieceDistributions(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductOfTwo15PieceDistributions)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Accumulation alone of the combined pieces of the sum above.
-void BM_AccumulateCombinedPieces(benchmark::State& state) {
-  const auto s1 = RealPUD::segment_by_prob(OperandA(), RealPUD::kSegmentProbability);
-  const auto s2 = RealPUD::segment_by_prob(OperandB(), RealPUD::kSegmentProbability);
-  std::vector<RealPUD::_PUD> combined;
-  for (const auto& x : s1) {
-    for (const auto& y : s2) combined.push_back({x.ri + y.ri, x.prob * y.prob});
-  }
-  for (auto _ : state) {
-    RealPUD r = RealPUD::accum_no_overlap(combined);
-    benchmark::DoNotOptimize(r);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(combined.size()));
-}
-BENCHMARK(BM_AccumulateCombinedPieces)->Unit(benchmark::kMicrosecond);
-
 }  // namespace

@@ -64,40 +64,42 @@ bool TakeSign(std::string_view& body) {
 // it is a whole number below 2^53 times or divided by a power of ten up to 10^22:
 // both are exact doubles, so one correctly rounded operation gives the correctly
 // rounded value, as std::from_chars does. Everything else, malformed text included,
-// gives nothing and takes the general path below.
-std::optional<double> PlainDecimal(std::string_view text) {
+// gives nothing and takes the general path below. `at_end(p)` tells where the text
+// stops, so that one pass serves both sized and NUL-terminated text.
+template <class AtEnd>
+std::optional<double> PlainDecimal(const char* p, AtEnd at_end) {
 #if FLT_EVAL_METHOD == 0  // double arithmetic rounds to double, not to a wider type
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const bool negative = p != end && *p == '-';
-  if (p != end && (*p == '-' || *p == '+')) ++p;
+  const bool negative = !at_end(p) && *p == '-';
+  if (!at_end(p) && (*p == '-' || *p == '+')) ++p;
   std::uint64_t whole = 0;
   int digits = 0;  // mantissa digits, leading zeros included
   int scale = 0;   // the value is whole · 10^scale
-  for (; p != end && IsDigit(*p); ++p, ++digits) {
+  for (; !at_end(p) && IsDigit(*p); ++p, ++digits) {
     whole = whole * 10 + static_cast<unsigned>(*p - '0');
   }
-  if (p != end && *p == '.') {
-    for (++p; p != end && IsDigit(*p); ++p, ++digits, --scale) {
+  if (!at_end(p) && *p == '.') {
+    for (++p; !at_end(p) && IsDigit(*p); ++p, ++digits, --scale) {
       whole = whole * 10 + static_cast<unsigned>(*p - '0');
     }
   }
   // Up to 19 digits cannot overflow 64 bits; more are left to the general path.
   if (digits == 0 || digits > 19) return std::nullopt;
-  if (p != end && (*p == 'e' || *p == 'E')) {
+  if (!at_end(p) && (*p == 'e' || *p == 'E')) {
     ++p;
-    const bool negative_exponent = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
-    if (p == end) return std::nullopt;
+    const bool negative_exponent = !at_end(p) && *p == '-';
+    if (!at_end(p) && (*p == '-' || *p == '+')) ++p;
+    if (at_end(p)) return std::nullopt;
     int exponent = 0;
-    for (; p != end && IsDigit(*p) && exponent < 1000; ++p) exponent = exponent * 10 + (*p - '0');
+    for (; !at_end(p) && IsDigit(*p) && exponent < 1000; ++p) {
+      exponent = exponent * 10 + (*p - '0');
+    }
     scale += negative_exponent ? -exponent : exponent;
   }
-  if (p != end) return std::nullopt;
+  if (!at_end(p)) return std::nullopt;
   double value = 0.0;
   if (whole != 0) {
     if (whole > kExactLimit || scale < -22 || scale > 22) return std::nullopt;
@@ -106,7 +108,8 @@ std::optional<double> PlainDecimal(std::string_view text) {
   }
   return negative ? -value : value;
 #else
-  (void)text;
+  (void)p;
+  (void)at_end;
   return std::nullopt;
 #endif
 }
@@ -136,7 +139,10 @@ Int ToInteger(std::string_view operation, std::string_view text) {
 }  // namespace
 
 double ToDouble(std::string_view text) {
-  if (const std::optional<double> plain = PlainDecimal(text)) return *plain;
+  const char* const end = text.data() + text.size();
+  if (const auto plain = PlainDecimal(text.data(), [end](const char* p) { return p == end; })) {
+    return *plain;
+  }
   constexpr std::string_view kOperation = "Convert::ToDouble";
   std::string_view body = Trim(text);
   const bool negative = TakeSign(body);
@@ -206,6 +212,18 @@ std::int16_t ToInt16(std::string_view text) {
   return ToInteger<std::int16_t>("Convert::ToInt16", text);
 }
 
+namespace {
+
+// ToDouble of a NUL-terminated text, without measuring it first where it is plain.
+double TerminatedToDouble(const char* text) {
+  if (const auto plain = PlainDecimal(text, [](const char* p) { return *p == '\0'; })) {
+    return *plain;
+  }
+  return ToDouble(text);
+}
+
+}  // namespace
+
 double AttributeToDouble(const XmlNode& element, std::string_view name) {
   return ToDouble(element.AttributeValue(name));
 }
@@ -222,13 +240,13 @@ void AttributesToDoubles(const XmlNode& element, std::span<const std::string_vie
         std::to_string(out.size()) + " values");
   }
   constexpr std::size_t kAtOnce = 4;  // enough for every element the library reads
-  std::array<std::string_view, kAtOnce> texts;
+  std::array<const char*, kAtOnce> texts{};
   const bool at_once = names.size() <= kAtOnce;
-  if (at_once) element.AttributeValues(names, std::span(texts.data(), names.size()));
+  if (at_once) element.AttributeTexts(names, std::span(texts.data(), names.size()));
   for (std::size_t i = 0; i < names.size(); ++i) {
     // An absent attribute is looked up once more, for the error that names it.
-    out[i] = at_once && texts[i].data() != nullptr ? ToDouble(texts[i])
-                                                   : AttributeToDouble(element, names[i]);
+    out[i] = at_once && texts[i] != nullptr ? TerminatedToDouble(texts[i])
+                                            : AttributeToDouble(element, names[i]);
   }
 }
 

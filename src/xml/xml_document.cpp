@@ -238,19 +238,24 @@ XmlNode XmlNode::NextSibling() const {
 
 XmlNodeList XmlNode::ChildNodes() const {
   RequirePresent("ChildNodes");
+  if (kind_ != Kind::kNode) return XmlNodeList({}, "child");
   std::vector<XmlNode> children;
-  std::string description = "child";
-  if (kind_ == Kind::kNode) {
-    pugi::xml_node node = AsNode(handle_);
-    std::size_t count = 0;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) ++count;
-    children.reserve(count);
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-      children.push_back(XmlNode(Kind::kNode, child.internal_object()));
-    }
-    description += " of " + Describe(node);
+  pugi::xml_node node = AsNode(handle_);
+  std::size_t count = 0;
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) ++count;
+  children.reserve(count);
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    children.push_back(XmlNode(Kind::kNode, child.internal_object()));
   }
-  return XmlNodeList(std::move(children), std::move(description));
+  // As Describe(node) words it.
+  switch (node.type()) {
+    case pugi::node_element:
+      return XmlNodeList(std::move(children), "child of element ", node.name(), true);
+    case pugi::node_document:
+      return XmlNodeList(std::move(children), "child of the document");
+    default:
+      return XmlNodeList(std::move(children), "child of a text node");
+  }
 }
 
 XmlAttributeCollection XmlNode::Attributes() const {
@@ -268,23 +273,22 @@ std::string_view XmlNode::AttributeValue(std::string_view name) const {
   return {};
 }
 
-void XmlNode::AttributeValues(std::span<const std::string_view> names,
-                              std::span<std::string_view> values) const {
+void XmlNode::AttributeTexts(std::span<const std::string_view> names,
+                             std::span<const char*> texts) const {
   RequirePresent("Attributes");
-  if (names.size() != values.size()) {
-    throw std::invalid_argument(
-        "Dubrix: XmlNode::AttributeValues: " + std::to_string(names.size()) + " names but " +
-        std::to_string(values.size()) + " values");
+  if (names.size() != texts.size()) {
+    throw std::invalid_argument("Dubrix: XmlNode::AttributeTexts: " + std::to_string(names.size()) +
+                                " names but " + std::to_string(texts.size()) + " texts");
   }
-  for (std::string_view& value : values) value = {};
+  for (const char*& text : texts) text = nullptr;
   if (kind_ != Kind::kNode) return;
   std::size_t missing = names.size();
-  for (pugi::xml_attribute a = AsNode(handle_).first_attribute(); a && missing > 0;
+  for (pugi::xml_attribute a = AsNode(handle_).first_attribute(); missing > 0 && a;
        a = a.next_attribute()) {
     const char* name = a.name();
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (values[i].data() == nullptr && NameIs(name, names[i])) {
-        values[i] = a.value();
+      if (texts[i] == nullptr && NameIs(name, names[i])) {
+        texts[i] = a.value();
         --missing;
       }
     }
@@ -335,7 +339,7 @@ XmlNodeList XmlElement::GetElementsByTagName(std::string_view name) const {
       found.push_back(XmlNode(Kind::kNode, n.internal_object()));
     }
   });
-  return XmlNodeList(std::move(found), "element \"" + std::string(name) + "\"");
+  return XmlNodeList(std::move(found), "element ", std::string(name), true);
 }
 
 // ---------------------------------------------------------------------------
@@ -345,7 +349,9 @@ XmlNode XmlNodeList::Item(std::ptrdiff_t index) const {
   if (index >= 0 && static_cast<std::size_t>(index) < nodes_.size()) {
     return nodes_[static_cast<std::size_t>(index)];
   }
-  return XmlNode::Missing(description_ + " at index " + std::to_string(index));
+  std::string description = what_;
+  if (named_) description += "\"" + name_ + "\"";
+  return XmlNode::Missing(description + " at index " + std::to_string(index));
 }
 
 // ---------------------------------------------------------------------------
@@ -552,7 +558,7 @@ XmlNodeList XmlDocument::GetElementsByTagName(std::string_view name) const {
       found.push_back(XmlNode(XmlNode::Kind::kNode, n.internal_object()));
     }
   });
-  return XmlNodeList(std::move(found), "element \"" + std::string(name) + "\"");
+  return XmlNodeList(std::move(found), "element ", std::string(name), true);
 }
 
 }  // namespace Dubrix::Xml

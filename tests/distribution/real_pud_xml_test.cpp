@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@ namespace {
 using Dubrix::Xml::XmlDocument;
 using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct Piece {
   double low;
@@ -71,6 +74,8 @@ TEST(RealPUDXml, WriterFormatsEveryNumberWithSixDigitsInProbLowHighOrder) {
       {Known({{-1, -0.0, 1}}), R"(<pud><piece prob="1" low="-1" high="-0"/></pud>)"},
       {RealPUD(), R"(<pud><piece prob="1" low="0" high="0"/></pud>)"},
       {Known({}), "<pud/>"},
+      {Known({{-kInf, kInf, std::nan("")}}),
+       R"(<pud><piece prob="nan" low="-inf" high="inf"/></pud>)"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.rp.toXml().OuterXml(), c.xml);
 }
@@ -150,6 +155,9 @@ TEST(RealPUDXml, FailedReadReachesTheCallerAndLeavesTheDistributionUnchanged) {
       {"<pud>" + good + R"(<piece prob="0,5" low="1" high="2"/></pud>)", "0,5", Case::kNotANumber},
       {"<pud>" + good + R"(<piece prob="0.5" low="1" high="1e999"/></pud>)", "1e999",
        Case::kOutOfRange},
+      // low, high, prob is the order: the first of them at fault is the one reported
+      {"<pud>" + good + R"(<piece prob="bad" high="2"/></pud>)", "low", Case::kMissing},
+      {"<pud>" + good + R"(<piece low="bad"/></pud>)", "bad", Case::kNotANumber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);

@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "dubrix/xml/number_text.hpp"
+#include "dubrix/xml/xml_document.hpp"
 
 namespace {
 
@@ -122,6 +132,90 @@ TEST(ConvertToInteger, RejectsFractionsExponentsAndValuesOutsideTheRange) {
   for (const Case& c : int16_cases) {
     ExpectRejected(Convert::ToInt16, "Convert::ToInt16", c.text, c.error);
   }
+}
+
+// Plain number text is read by a fast exact path; std::from_chars is the oracle for
+// it and for what falls back: many digits, large exponents, leading zeros, values
+// beyond 2^53 or 10^22, and the writer's own output.
+TEST(ConvertToDouble, ReadsPlainTextExactlyAsTheExactReaderDoes) {
+  std::vector<std::string> texts = {"0.000123",
+                                    "000123.4500",
+                                    "-0.0",
+                                    "1e22",
+                                    "1e23",
+                                    "9007199254740992",
+                                    "9007199254740993",
+                                    "9007199254740992e-22",
+                                    "123456789012345678901234",
+                                    "4.9e-324",
+                                    "0.1e-30",
+                                    "5.",
+                                    ".5",
+                                    "1.5E+2"};
+  std::mt19937_64 random(20261230);
+  for (int i = 0; i < 50000; ++i) {
+    const double v = std::bit_cast<double>(random());
+    if (!std::isfinite(v)) continue;
+    char buffer[64];
+    texts.emplace_back(buffer, std::to_chars(buffer, buffer + sizeof(buffer), v).ptr);
+    texts.push_back(Dubrix::Xml::FormatDouble(v));
+    std::string digits;  // up to 20 digits with a point somewhere, maybe an exponent
+    const int count = 1 + static_cast<int>(random() % 20);
+    const int point = static_cast<int>(random() % (count + 1));
+    for (int k = 0; k < count; ++k) {
+      if (k == point) digits += '.';
+      digits += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 2 == 0) digits += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    texts.push_back(digits);
+  }
+  for (const std::string& text : texts) {
+    double want = 0.0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), want);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) continue;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(Convert::ToDouble(text)),
+              std::bit_cast<std::uint64_t>(want))
+        << '"' << text << '"';
+  }
+}
+
+// Several attributes read in one walk give what reading them one by one gives, and
+// the first name, in the order asked, that is absent or does not convert is the one
+// reported.
+TEST(ConvertAttributes, ReadsSeveralInOneWalkAndReportsTheFirstFaultInOrder) {
+  Dubrix::Xml::XmlDocument doc;
+  doc.LoadXml(R"(<pud><piece prob="0.5" low="1e3" high=" 2 "/><piece prob="x" high="2"/>)"
+              R"(<piece low="bad"/></pud>)");
+  const auto pieces = doc.GetElementsByTagName("piece");
+  constexpr std::string_view kNames[] = {"low", "high", "prob", "low"};
+  std::array<double, 4> values{};
+  Convert::AttributesToDoubles(pieces.Item(0), kNames, values);
+  EXPECT_EQ(values, (std::array<double, 4>{1000.0, 2.0, 0.5, 1000.0}));
+
+  auto message = [&](const Dubrix::Xml::XmlNode& piece, auto read) -> std::string {
+    try {
+      read(piece);
+    } catch (const std::exception& e) {
+      return std::string(typeid(e).name()) + ": " + e.what();
+    }
+    return "no error";
+  };
+  for (std::ptrdiff_t i : {1, 2}) {
+    SCOPED_TRACE(i);
+    // piece 1 lacks "low" (and its "prob" is bad); piece 2 has a bad "low" and lacks
+    // the rest: both fail on "low", exactly as the one-by-one read does.
+    const std::string batch = message(pieces.Item(i), [&](const Dubrix::Xml::XmlNode& p) {
+      Convert::AttributesToDoubles(p, kNames, values);
+    });
+    const std::string single = message(pieces.Item(i), [&](const Dubrix::Xml::XmlNode& p) {
+      for (std::string_view name : kNames) (void)Convert::AttributeToDouble(p, name);
+    });
+    EXPECT_EQ(batch, single);
+    EXPECT_NE(batch.find(i == 1 ? "attribute \"low\"" : "\"bad\""), std::string::npos) << batch;
+  }
+  std::array<double, 2> too_few{};
+  EXPECT_THROW(Convert::AttributesToDoubles(pieces.Item(0), kNames, too_few),
+               std::invalid_argument);
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <locale>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "dubrix/xml/convert.hpp"
 
@@ -115,6 +120,54 @@ TEST(NumberTextLocale, InstalledGermanLocaleChangesNothing) {
   // style conversions would now use the decimal comma.
   GlobalLocale guard(german);
   ExpectTextsIndependentOfLocale();
+}
+
+// FormatDouble finds the six digits in integer arithmetic where it can and leaves the
+// rest to the general conversion with precision 6, which is the oracle here for every
+// kind of value: decimal ties and their neighbours at every scale, exact binary ties,
+// decade boundaries, the ends of the double range, and random values and bit patterns.
+TEST(FormatDouble, AgreesWithTheGeneralConversionForEveryKindOfValue) {
+  std::vector<double> values = {5e-324,
+                                2.2250738585072014e-308,
+                                1.7976931348623157e308,
+                                1e-22,
+                                1e-23,
+                                1e32,
+                                1e33,
+                                9.999995,
+                                9.9999949999,
+                                99999.95,
+                                999999.5,
+                                999999.49999999994,
+                                0.0001,
+                                0.000099999951};
+  for (int e = -30; e <= 35; ++e) {
+    for (long digits : {100000L, 123456L, 500000L, 999999L}) {
+      // digits·10 + 5 at scale e is a decimal tie; the nearest double lies to one side.
+      const double tie = static_cast<double>(digits * 10 + 5) * std::pow(10.0, e - 6);
+      values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e308)});
+    }
+  }
+  for (double d = 100000.5; d < 100200.0; d += 1.0) {  // exact binary ties
+    values.insert(values.end(), {d, d / 1024.0, d * 64.0});
+  }
+  std::mt19937_64 random(20261230);
+  std::uniform_real_distribution<double> exponent(-25.0, 35.0);
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(std::pow(10.0, exponent(random)));
+    values.push_back(std::bit_cast<double>(random()));
+  }
+  for (double v : {0.0, kInf, std::numeric_limits<double>::quiet_NaN()}) values.push_back(v);
+  for (double v : values) {
+    for (double signed_value : {v, -v}) {
+      char buffer[64];
+      const auto end = std::to_chars(buffer, buffer + sizeof(buffer), signed_value,
+                                     std::chars_format::general, 6)
+                           .ptr;
+      ASSERT_EQ(FormatDouble(signed_value), std::string(buffer, end))
+          << std::hexfloat << signed_value;
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -155,6 +157,99 @@ TEST(XmlDocumentTest, ImportNodeCopiesFromAnotherDocument) {
   EXPECT_EQ(target.GetElementsByTagName("piece").Count(), 1u);
   EXPECT_THROW(target.ImportNode(source.GetElementsByTagName("none").Item(0), true),
                Dubrix::Xml::XmlMissingNode);
+}
+
+// The message a use of `node` gives, or "no error".
+template <class Use>
+std::string MissingMessage(Use use) {
+  try {
+    use();
+  } catch (const XmlMissingNode& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(XmlDocumentTest, AttributeTextsFindsTheFirstOfEachNameInOneWalk) {
+  XmlDocument doc;
+  doc.LoadXml(R"(<p b="2" a="1" e="" b="3">text</p>)");  // the parser keeps a repeated name
+  const XmlNode p = doc.DocumentElement();
+  constexpr std::string_view kNames[] = {"a", "b", "c", "e", "a"};
+  const char* texts[5] = {"stale", "stale", "stale", "stale", "stale"};
+  p.AttributeTexts(kNames, texts);
+  EXPECT_STREQ(texts[0], "1");
+  EXPECT_STREQ(texts[1], "2");
+  EXPECT_EQ(texts[2], nullptr);
+  EXPECT_STREQ(texts[3], "");
+  EXPECT_STREQ(texts[4], "1");
+  EXPECT_EQ(p.AttributeValue("b"), "2");
+
+  // Nodes without attributes give none; a null handle fails as Attributes() does.
+  const char* text = "stale";
+  p.FirstChild().AttributeTexts(std::span(kNames, 1), std::span(&text, 1));
+  EXPECT_EQ(text, nullptr);
+  const XmlNode null = p.Attributes().GetNamedItem("zz");
+  EXPECT_EQ(MissingMessage([&] { null.AttributeTexts(std::span(kNames, 1), std::span(&text, 1)); }),
+            MissingMessage([&] { (void)null.Attributes(); }));
+  EXPECT_THROW(p.AttributeTexts(kNames, std::span(texts, 2)), std::invalid_argument);
+}
+
+TEST(XmlDocumentTest, AttributeValueFailsExactlyAsGetNamedItemValue) {
+  XmlDocument doc;
+  doc.LoadXml(R"(<p a="1">text</p>)");
+  const XmlNode p = doc.DocumentElement();
+  const XmlNode nodes[] = {p, p.FirstChild(), p.Attributes().GetNamedItem("a"),
+                           p.Attributes().GetNamedItem("zz")};
+  for (const XmlNode& node : nodes) {
+    for (const char* name : {"a", "zz"}) {
+      if (node == p && std::string_view(name) == "a") continue;  // the one that is there
+      const std::string want =
+          MissingMessage([&] { (void)node.Attributes().GetNamedItem(name).Value(); });
+      EXPECT_NE(want, "no error");
+      EXPECT_EQ(MissingMessage([&] { (void)node.AttributeValue(name); }), want);
+    }
+  }
+}
+
+TEST(XmlDocumentTest, MissingListItemsNameTheList) {
+  XmlDocument doc;
+  doc.LoadXml(R"(<pud a="1"><piece/>text</pud>)");
+  const XmlNode pud = doc.DocumentElement();
+  struct Case {
+    Dubrix::Xml::XmlNodeList list;
+    std::ptrdiff_t index;
+    const char* what;
+  };
+  const Case cases[] = {
+      {pud.ChildNodes(), 2, "child of element \"pud\" at index 2"},
+      {pud.ChildNodes(), -1, "child of element \"pud\" at index -1"},
+      {doc.GetElementsByTagName("piece"), 1, "element \"piece\" at index 1"},
+      {doc.DocumentElement().GetElementsByTagName("x"), 0, "element \"x\" at index 0"},
+      {doc.ChildNodes(), 1, "child of the document at index 1"},
+      {pud.ChildNodes().Item(1).ChildNodes(), 0, "child of a text node at index 0"},
+      {pud.Attributes().GetNamedItem("a").ChildNodes(), 0, "child at index 0"},
+  };
+  for (const Case& c : cases) {
+    const XmlNode item = c.list.Item(c.index);
+    EXPECT_TRUE(item.IsNull());
+    EXPECT_EQ(MissingMessage([&] { (void)item.Name(); }),
+              std::string("Dubrix: XmlNode::Name: ") + c.what + " is missing");
+  }
+}
+
+TEST(XmlDocumentTest, WrittenTextStopsAtANul) {
+  XmlDocument doc;
+  auto root = doc.CreateElement("p");
+  doc.AppendChild(root);
+  root.SetAttribute("a", std::string_view("1\0"
+                                          "2",
+                                          3));
+  root.AppendChild(
+      doc.CreateTextNode(std::string_view("x\0"
+                                          "y",
+                                          3)));
+  EXPECT_EQ(doc.OuterXml(), R"(<p a="1">x</p>)");
+  EXPECT_TRUE(root.Attributes().GetNamedItem(std::string_view("a\0", 2)).IsNull());
 }
 
 }  // namespace

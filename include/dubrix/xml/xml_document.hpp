@@ -82,13 +82,11 @@ class XmlNode {
   // .Value() gives it and throws, without the copies; the view stays valid until the
   // attribute changes or the document goes.
   std::string_view AttributeValue(std::string_view name) const;
-  // AttributeValues: for each of `names`, the text of the first attribute of that name
-  // (a view as AttributeValue gives, never null, even when empty), or a null view
-  // (data() == nullptr) when there is none, found in one walk over the attributes.
-  // `values` must hold one entry per name, else std::invalid_argument; a null handle
-  // throws as Attributes() does.
-  void AttributeValues(std::span<const std::string_view> names,
-                       std::span<std::string_view> values) const;
+  // AttributeTexts: for each of `names`, the text of the first attribute of that name
+  // as a NUL-terminated string (valid as AttributeValue's view is), or nullptr when
+  // there is none, found in one walk over the attributes. `texts` must hold one entry
+  // per name, else std::invalid_argument; a null handle throws as Attributes() does.
+  void AttributeTexts(std::span<const std::string_view> names, std::span<const char*> texts) const;
 
   // AppendChild adds `child` (made by this node's document) as the last child. A null
   // handle throws XmlMissingNode; an attribute, a parent that cannot hold children, a
@@ -156,10 +154,16 @@ class XmlNodeList {
   friend class XmlNode;
   friend class XmlElement;
   friend class XmlDocument;
-  XmlNodeList(std::vector<XmlNode> nodes, std::string description)
-      : nodes_(std::move(nodes)), description_(std::move(description)) {}
+  // The list is named, in the error of a missing item, by `what` followed by `name` in
+  // quotes when there is one ("child of element \"pud\"", "element \"piece\""); the
+  // name is kept apart so that a list that is never missed never builds the text.
+  XmlNodeList(std::vector<XmlNode> nodes, const char* what, std::string name = {},
+              bool named = false)
+      : nodes_(std::move(nodes)), what_(what), name_(std::move(name)), named_(named) {}
   std::vector<XmlNode> nodes_;
-  std::string description_;  // names the list in the error of a missing item
+  const char* what_ = "";
+  std::string name_;
+  bool named_ = false;
 };
 
 // XmlAttributeCollection is an element's attributes, in the order they were set.
