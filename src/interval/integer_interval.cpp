@@ -9,6 +9,7 @@
 #include "detail/diagnostics.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
+#include "interval/internal/interval_form.hpp"
 
 namespace Interval {
 
@@ -28,19 +29,13 @@ std::string Text(const IntegerInterval& ii) {
 }  // namespace
 
 Dubrix::Xml::XmlDocument IntegerInterval::toXml() const {
-  Dubrix::Xml::XmlDocument xd;
-  Dubrix::Xml::XmlElement interval = xd.CreateElement("", "interval", "");
-  xd.AppendChild(interval);
-  Dubrix::Xml::XmlElement bound = xd.CreateElement("", "bound", "");
-  bound.SetAttribute("lower", Dubrix::Xml::FormatInteger(lowerBound_));
-  bound.SetAttribute("upper", Dubrix::Xml::FormatInteger(upperBound_));
-  interval.AppendChild(bound);
-  return xd;
+  return internal::WriteIntervalForm(Dubrix::Xml::FormatInteger(lowerBound_),
+                                     Dubrix::Xml::FormatInteger(upperBound_));
 }
 
 void IntegerInterval::fromXml(const Dubrix::Xml::XmlDocument& xd) {
   try {
-    const Dubrix::Xml::XmlNode bound = xd.GetElementsByTagName("interval").Item(0).FirstChild();
+    const Dubrix::Xml::XmlNode bound = internal::BoundElement(xd);
     // Stored bound by bound: a failure on "upper" leaves the new lower bound in place.
     lowerBound_ = Dubrix::Xml::Convert::AttributeToInt32(bound, "lower");
     upperBound_ = Dubrix::Xml::Convert::AttributeToInt32(bound, "upper");
