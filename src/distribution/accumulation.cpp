@@ -12,6 +12,7 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/accumulation.hpp"
+#include "dubrix/distribution/merge_queue.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -166,7 +167,7 @@ void Accumulator::Reject(double lower, double upper) const {
   Dubrix::detail::ThrowInvalidArgument(operation_, detail);
 }
 
-RealPUD Accumulator::Finish() {
+std::size_t Accumulator::Combine() {
   SortBounds(bounds_);
 
   // One bound per position, its density the sum of the densities there in list order.
@@ -182,32 +183,34 @@ RealPUD Accumulator::Finish() {
 
   // Points at one position combine, their probs added in input order; a combined
   // prob of exactly 0 leaves the point out.
-  std::vector<Point> points;
   if (!points_.empty()) {
     std::stable_sort(points_.begin(), points_.end(),
                      [](const Point& a, const Point& b) { return a.position < b.position; });
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < points_.size();) {
       Point merged = points_[i];
       for (++i; i < points_.size() && points_[i].position == merged.position; ++i) {
         merged.prob += points_[i].prob;
       }
-      if (merged.prob != 0.0) points.push_back(merged);
+      if (merged.prob != 0.0) points_[kept++] = merged;
     }
+    points_.resize(kept);
   }
+  return m + 2 * points_.size();
+}
 
-  std::vector<RealPUD::_PUD> pieces;
-  pieces.reserve(m + 2 * points.size());
+template <class Sink>
+void Accumulator::Emit(Sink&& add) const {
+  const std::vector<Point>& points = points_;
+  const std::size_t m = bounds_.size();
   double c = 0.0;  // the running density
   if (points.empty()) {
     for (std::size_t j = 0; j + 1 < m; ++j) {
       c += bounds_[j].density;
       const double p = c * (bounds_[j + 1].bound - bounds_[j].bound);
-      if (p != 0.0) {
-        pieces.push_back(
-            {Interval::RealInterval(bounds_[j].bound, bounds_[j + 1].bound, false), p});
-      }
+      if (p != 0.0) add(bounds_[j].bound, bounds_[j + 1].bound, p);
     }
-    return RealPUD(std::move(pieces), false);
+    return;
   }
 
   // With points the walk visits every bound and every point position in ascending
@@ -223,13 +226,29 @@ RealPUD Accumulator::Finish() {
     const double x = at_bound ? bounds_[j].bound : points[k].position;
     if (j > 0 && j < m) {
       const double p = c * (x - previous);
-      if (p != 0.0) pieces.push_back({Interval::RealInterval(previous, x, false), p});
+      if (p != 0.0) add(previous, x, p);
     }
     if (at_bound) c += bounds_[j++].density;
-    if (at_point) pieces.push_back({Interval::RealInterval(x, x, false), points[k++].prob});
+    if (at_point) add(x, x, points[k++].prob);
     previous = x;
   }
+}
+
+RealPUD Accumulator::Finish() {
+  std::vector<RealPUD::_PUD> pieces;
+  pieces.reserve(Combine());
+  Emit([&pieces](double lower, double upper, double prob) {
+    pieces.push_back({Interval::RealInterval(lower, upper, false), prob});
+  });
   return RealPUD(std::move(pieces), false);
+}
+
+RealPUD Accumulator::Reduce(std::int32_t granularity) {
+  const std::size_t capacity = Combine();
+  // The queue hands back, with nothing popped, the very pieces puds_num_in_bound
+  // returns for a distribution within the bound.
+  PriorityQueue queue(capacity, [this](auto add) { Emit(add); });
+  return queue.GetRealPUDofSize(granularity);
 }
 
 }  // namespace internal

@@ -45,32 +45,40 @@ double PriorityQueue::GetMergeError(const Entity* en1, const Entity* en2) noexce
 
 PriorityQueue::PriorityQueue(const RealPUD& rp) {
   const std::vector<RealPUD::_PUD>& pieces = rp.pieces;
-  const std::size_t n = pieces.size();
-  if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    Dubrix::detail::ThrowOverflow("PriorityQueue",
-                                  std::to_string(n) + " pieces exceed the 32-bit heap index");
+  Allocate(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const RealPUD::_PUD& piece = pieces[i];
+    pieces_[i] = {piece.ri.getlowerBound(), piece.ri.getupperBound(), piece.prob, kNone, kNone};
   }
-  if (n == 0) return;
+  Build(pieces.size());
+}
+
+void PriorityQueue::Allocate(std::size_t capacity) {
+  if (capacity > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    Dubrix::detail::ThrowOverflow(
+        "PriorityQueue", std::to_string(capacity) + " pieces exceed the 32-bit heap index");
+  }
+  if (capacity == 0) return;
   constexpr std::uintptr_t kLine = 64;
-  storage_ = std::make_unique_for_overwrite<Slot[]>(n + kLine / sizeof(Slot));
+  storage_ = std::make_unique_for_overwrite<Slot[]>(capacity + kLine / sizeof(Slot));
   const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(storage_.get() + 3);
   heap = storage_.get() + ((kLine - first % kLine) % kLine) / sizeof(Slot);
-  pieces_ = std::make_unique_for_overwrite<Piece[]>(n);
-  pos_ = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  pieces_ = std::make_unique_for_overwrite<Piece[]>(capacity);
+  pos_ = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
+}
+
+void PriorityQueue::Build(std::size_t n) {
+  if (n == 0) return;
   head = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const RealPUD::_PUD& piece = pieces[i];
     Piece& e = pieces_[i];
-    e.lowerBound = piece.ri.getlowerBound();
-    e.upperBound = piece.ri.getupperBound();
-    e.prob = piece.prob;
     e.prev = i == 0 ? kNone : static_cast<std::uint32_t>(i - 1);
     e.next = i + 1 < n ? static_cast<std::uint32_t>(i + 1) : kNone;
     double error1 = 2.0;
     if (i + 1 < n) {
-      const RealPUD::_PUD& after = pieces[i + 1];
-      error1 = MergeError(e.lowerBound, e.upperBound, e.prob, after.ri.getlowerBound(),
-                          after.ri.getupperBound(), after.prob);
+      const Piece& after = pieces_[i + 1];
+      error1 = MergeError(e.lowerBound, e.upperBound, e.prob, after.lowerBound, after.upperBound,
+                          after.prob);
     }
     // Merging only when strictly cheaper (equal costs and NaN keep removal); the last
     // piece has nothing to merge with, whatever its prob.

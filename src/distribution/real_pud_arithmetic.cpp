@@ -34,7 +34,7 @@ RealPUD CombineSegments(const RealPUD& ip1, const RealPUD& ip2, std::string_view
       accumulator.Add(ri.getlowerBound(), ri.getupperBound(), a.prob * b.prob);
     }
   }
-  return RealPUD::puds_num_in_bound(accumulator.Finish());
+  return accumulator.Reduce(RealPUD::kResultPieces);
 }
 
 }  // namespace

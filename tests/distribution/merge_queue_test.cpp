@@ -134,6 +134,31 @@ TEST(MergeQueueTest, EqualChildrenLetTheLeftOneRise) {
             (std::vector<Piece>{{20, 21, 0.3}, {30, 31, 0.5}}));
 }
 
+// Pieces handed over one by one, with room to spare, build the very heap the
+// distribution of those pieces builds: same slots, same pops. Ties, a gap and a point.
+TEST(MergeQueueTest, HandedOverPiecesBuildTheSameQueue) {
+  const RealPUD rp = Make({{0, 1, 0.1}, {1, 2, 0.1}, {3, 3, 0.3}, {4, 5, 0.3}, {5, 7, 0.2}});
+  PriorityQueue from_rp(rp);
+  PriorityQueue handed(rp.pieces.size() + 3, [&rp](auto add) {
+    for (const RealPUD::_PUD& p : rp.pieces)
+      add(p.ri.getlowerBound(), p.ri.getupperBound(), p.prob);
+  });
+  ASSERT_EQ(handed.Size(), from_rp.Size());
+  for (const PriorityQueue* q : {&from_rp, &handed}) {
+    testing::internal::CaptureStdout();
+    q->PrintVector();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "0\t1\t0\n1\t2\t0.1\n3\t3\t0.3\n4\t5\t0.266667\n5\t7\t0.2\n\n");
+  }
+  from_rp.Pop();
+  handed.Pop();
+  EXPECT_EQ(KnownPiecesOf(handed.GetRealPUDofSize(2)), KnownPiecesOf(from_rp.GetRealPUDofSize(2)));
+
+  PriorityQueue none(4, [](auto) {});
+  EXPECT_EQ(none.Size(), 0);
+  EXPECT_TRUE(none.GetRealPUD().pieces.empty());
+}
+
 TEST(MergeQueueTest, PrintVectorOfAnEmptyQueueIsOneEmptyLine) {
   PriorityQueue q(Make({}));
   testing::internal::CaptureStdout();

@@ -19,6 +19,7 @@
 // nor moved.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,6 +52,20 @@ class PriorityQueue {
   // the distribution and of its intervals are not carried. More pieces than a 32-bit
   // heap index holds throws std::overflow_error.
   explicit PriorityQueue(const RealPUD& rp);
+  // The same queue for pieces that are not held in a RealPUD: emit(add) calls
+  // add(lower, upper, prob) once per piece, in the order the pieces follow each other,
+  // at most `capacity` times; a capacity beyond the 32-bit heap index throws
+  // std::overflow_error. Producers of many pieces (accumulation) hand them over this
+  // way instead of building a distribution only to have it copied and dropped.
+  template <class Emit>
+  PriorityQueue(std::size_t capacity, Emit&& emit) {
+    Allocate(capacity);
+    std::size_t n = 0;
+    emit([this, &n](double lower, double upper, double prob) {
+      pieces_[n++] = {lower, upper, prob, kNone, kNone};
+    });
+    Build(n);
+  }
   PriorityQueue(const PriorityQueue&) = delete;
   PriorityQueue& operator=(const PriorityQueue&) = delete;
   ~PriorityQueue() = default;
@@ -114,6 +129,11 @@ class PriorityQueue {
     std::uint32_t prev;  // kNone for the first piece
   };
 
+  // Allocate the arrays for `capacity` pieces; more than a 32-bit heap index holds
+  // throws std::overflow_error.
+  void Allocate(std::size_t capacity);
+  // Link the first n pieces in order and insert them into the heap one by one.
+  void Build(std::size_t n);
   void Up(std::uint32_t pos);
   void Down(std::uint32_t pos);
   void Fix(std::uint32_t pos);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,11 @@ class Accumulator {
   // Finish: the accumulated pieces, ascending, as a known distribution.
   RealPUD Finish();
 
+  // Reduce: puds_num_in_bound(Finish(), granularity), the merge queue built straight
+  // from the accumulated pieces instead of from an intermediate distribution.
+  // granularity must not be negative.
+  RealPUD Reduce(std::int32_t granularity);
+
  private:
   struct Point {
     double position;
@@ -60,6 +66,12 @@ class Accumulator {
   };
 
   [[noreturn]] void Reject(double lower, double upper) const;
+  // Sort and combine the bounds and the points in place; returns the most pieces Emit
+  // can produce.
+  std::size_t Combine();
+  // After Combine: add(lower, upper, prob) for every accumulated piece, ascending.
+  template <class Sink>
+  void Emit(Sink&& add) const;
 
   std::string_view operation_;
   std::size_t count_ = 0;
