@@ -53,6 +53,11 @@ PriorityQueue::PriorityQueue(const RealPUD& rp) {
   Build(pieces.size());
 }
 
+void PriorityQueue::ThrowOverCapacity(std::size_t capacity) {
+  Dubrix::detail::ThrowOutOfRange(
+      "PriorityQueue", "more pieces handed over than the capacity " + std::to_string(capacity));
+}
+
 void PriorityQueue::Allocate(std::size_t capacity) {
   if (capacity > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     Dubrix::detail::ThrowOverflow(

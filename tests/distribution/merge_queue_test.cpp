@@ -181,6 +181,13 @@ TEST(MergeQueueTest, CallerLimitsAreChecked) {
   EXPECT_EQ(q.Size(), 0);
   EXPECT_THROW(q.Pop(), std::out_of_range);
   EXPECT_TRUE(q.GetRealPUD().pieces.empty());
+
+  // A producer that hands over more pieces than it announced is refused before
+  // anything is written past the announced capacity.
+  auto three = [](auto add) {
+    for (int i = 0; i < 3; ++i) add(i, i + 1.0, 0.25);
+  };
+  EXPECT_THROW(PriorityQueue(2, three), std::out_of_range);
 }
 
 // The reduction against a plain list that scans for the cheapest action each step.

@@ -54,14 +54,16 @@ class PriorityQueue {
   explicit PriorityQueue(const RealPUD& rp);
   // The same queue for pieces that are not held in a RealPUD: emit(add) calls
   // add(lower, upper, prob) once per piece, in the order the pieces follow each other,
-  // at most `capacity` times; a capacity beyond the 32-bit heap index throws
-  // std::overflow_error. Producers of many pieces (accumulation) hand them over this
-  // way instead of building a distribution only to have it copied and dropped.
+  // at most `capacity` times (a further call throws std::out_of_range); a capacity
+  // beyond the 32-bit heap index throws std::overflow_error. Producers of many pieces
+  // (accumulation) hand them over this way instead of building a distribution only to have it
+  // copied and dropped.
   template <class Emit>
   PriorityQueue(std::size_t capacity, Emit&& emit) {
     Allocate(capacity);
     std::size_t n = 0;
-    emit([this, &n](double lower, double upper, double prob) {
+    emit([this, &n, capacity](double lower, double upper, double prob) {
+      if (n == capacity) ThrowOverCapacity(capacity);
       pieces_[n++] = {lower, upper, prob, kNone, kNone};
     });
     Build(n);
@@ -132,6 +134,7 @@ class PriorityQueue {
   // Allocate the arrays for `capacity` pieces; more than a 32-bit heap index holds
   // throws std::overflow_error.
   void Allocate(std::size_t capacity);
+  [[noreturn]] static void ThrowOverCapacity(std::size_t capacity);
   // Link the first n pieces in order and insert them into the heap one by one.
   void Build(std::size_t n);
   void Up(std::uint32_t pos);
