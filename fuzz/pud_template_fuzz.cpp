@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "template_result_check.hpp"
+
 namespace {
 
 constexpr double kCombinationBudget = 2e5;
@@ -29,21 +31,6 @@ double Combinations(const std::string& tp) {
   return total;
 }
 
-// A template result is reduced to at most 15 pieces, ascending and non-overlapping,
-// with finite bounds: every number read from text is finite.
-bool WellFormed(const Numeric_PUD::RealPUD& result) {
-  if (result.pieces.size() > 15) return false;
-  for (std::size_t i = 0; i < result.pieces.size(); ++i) {
-    const double lower = result.pieces[i].ri.getlowerBound();
-    const double upper = result.pieces[i].ri.getupperBound();
-    if (!(std::isfinite(lower) && std::isfinite(upper) && lower <= upper)) return false;
-    if (i + 1 < result.pieces.size() && !(upper <= result.pieces[i + 1].ri.getlowerBound())) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string tp(reinterpret_cast<const char*>(data), size);
     if (Combinations(tp) > kCombinationBudget) return 0;
     const Numeric_PUD::RealPUD result = Numeric_PUD::RealPUD::fromTemplateString(tp, inputs, 1);
-    if (!WellFormed(result)) std::abort();
+    if (!WellFormedTemplateResult(result)) std::abort();
     (void)result.toXml().OuterXml();
   } catch (const std::exception&) {
     // Documented errors: malformed text, no "tpud", missing attributes, bad numbers,
