@@ -118,16 +118,15 @@ class RealPUD {
   // input, an input piece with lower > upper; std::out_of_range for an input without
   // segments.
   static RealPUD prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
-                                     const std::vector<double>& a,
-                                     const std::vector<double>& b, double prob,
-                                     std::int32_t size);
+                                     const std::vector<double>& a, const std::vector<double>& b,
+                                     double prob, std::int32_t size);
   // IncrementIndex: the odometer over segment combinations; 1 for the next
   // combination, −1 when every one has been visited (all digits back at 0). Throws
   // std::invalid_argument when index or max_index lacks size digits, std::out_of_range
   // for a depth outside 0 … size − 1 or a digit from depth on outside its limit.
   static std::int32_t IncrementIndex(std::vector<std::int32_t>& index,
-                                     const std::vector<std::int32_t>& max_index,
-                                     std::int32_t size, std::int32_t depth);
+                                     const std::vector<std::int32_t>& max_index, std::int32_t size,
+                                     std::int32_t depth);
 
   // --- XML and templates ------------------------------------------------------------
   // toXml: a new document with the "pud" form; numbers carry six significant digits.
