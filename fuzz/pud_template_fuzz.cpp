@@ -20,7 +20,7 @@ constexpr double kCombinationBudget = 2e5;
 double Combinations(const std::string& tp) {
   Dubrix::Xml::XmlDocument doc;
   doc.LoadXml(tp);
-  const Dubrix::Xml::XmlNodeList pieces = doc.GetElementsByTagName("tpud").Item(0).ChildNodes();
+  const Dubrix::Xml::XmlNodeList pieces = doc.FirstElementByTagName("tpud").ChildNodes();
   double total = 0.0;
   for (std::size_t k = 0; k < pieces.Count(); ++k) {
     double walk = 1.0;

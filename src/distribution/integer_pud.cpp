@@ -61,7 +61,7 @@ void IntegerPUD::fromXml(const Dubrix::Xml::XmlDocument& xd) {
   using Dubrix::Xml::Convert::AttributeToInt32;
   std::vector<_PUD> read;
   try {
-    const Dubrix::Xml::XmlNode pud = xd.GetElementsByTagName("pud").Item(0);
+    const Dubrix::Xml::XmlNode pud = xd.FirstElementByTagName("pud");
     const Dubrix::Xml::XmlNodeList children = pud.ChildNodes();
     read.reserve(children.Count());
     for (std::size_t i = 0; i < children.Count(); ++i) {

@@ -78,7 +78,7 @@ RealPUD RealPUD::fromTemplate(const Dubrix::Xml::XmlDocument& tp,
 
   std::vector<_PUD> concatenation;
   try {
-    const XmlNodeList pieces = tp.GetElementsByTagName("tpud").Item(0).ChildNodes();
+    const XmlNodeList pieces = tp.FirstElementByTagName("tpud").ChildNodes();
     for (std::size_t k = 0; k < pieces.Count(); ++k) {
       RealPUD part = EvaluatePiece(pieces.Item(static_cast<std::ptrdiff_t>(k)), inputs);
       concatenation.insert(concatenation.end(), part.pieces.begin(), part.pieces.end());

@@ -16,9 +16,7 @@ namespace Numeric_PUD {
 namespace {
 
 using Dubrix::Xml::XmlDocument;
-using Dubrix::Xml::XmlElement;
 using Dubrix::Xml::XmlException;
-using Dubrix::Xml::XmlNode;
 
 }  // namespace
 
@@ -47,14 +45,7 @@ Dubrix::Xml::XmlDocument RealPUD::toXml() const {
 
 void RealPUD::fromXml(const Dubrix::Xml::XmlDocument& xd) {
   try {
-    // The root comes first in document order: when it is a "pud", it is the first one,
-    // and the tree need not be searched.
-    const XmlElement root = xd.DocumentElement();
-    if (!root.IsNull() && root.Name() == "pud") {
-      fromXml(root);
-    } else {
-      fromXml(xd.GetElementsByTagName("pud").Item(0));
-    }
+    fromXml(xd.FirstElementByTagName("pud"));
   } catch (const XmlException&) {
     Dubrix::detail::WriteDiagnostic(Dubrix::detail::kRealPudReadFailure);
   }

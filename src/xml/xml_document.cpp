@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace Dubrix::Xml {
@@ -119,7 +120,8 @@ void RequireName(std::string_view operation, std::string_view name) {
 }
 
 // Visits `root`'s descendants (not `root` itself) in document order, without
-// recursion, skipping the subtree `skip`.
+// recursion, skipping the subtree `skip`. A visitor that returns bool ends the walk
+// by returning true.
 template <class Visit>
 void ForEachDescendant(const pugi::xml_node& root, const pugi::xml_node& skip, Visit visit) {
   pugi::xml_node node = root.first_child();
@@ -127,7 +129,11 @@ void ForEachDescendant(const pugi::xml_node& root, const pugi::xml_node& skip, V
     if (node == skip) {
       // fall through to the sibling walk below without entering the subtree
     } else {
-      visit(node);
+      if constexpr (std::is_same_v<decltype(visit(node)), bool>) {
+        if (visit(node)) return;
+      } else {
+        visit(node);
+      }
       if (node.first_child()) {
         node = node.first_child();
         continue;
@@ -559,6 +565,18 @@ XmlNodeList XmlDocument::GetElementsByTagName(std::string_view name) const {
     }
   });
   return XmlNodeList(std::move(found), "element ", std::string(name), true);
+}
+
+XmlNode XmlDocument::FirstElementByTagName(std::string_view name) const {
+  Impl& self = impl();
+  XmlNode first;
+  ForEachDescendant(self.doc, self.staging, [&](const pugi::xml_node& n) {
+    if (n.type() != pugi::node_element || !NameIs(n.name(), name)) return false;
+    first = XmlNode(XmlNode::Kind::kNode, n.internal_object());
+    return true;
+  });
+  if (first.IsNull()) return XmlNode::Missing("element \"" + std::string(name) + "\"");
+  return first;
 }
 
 }  // namespace Dubrix::Xml

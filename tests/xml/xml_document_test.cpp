@@ -253,3 +253,22 @@ TEST(XmlDocumentTest, WrittenTextStopsAtANul) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlDocumentTest, FirstElementByTagNameIsTheFirstItemOfTheFullList) {
+  Dubrix::Xml::XmlDocument doc;
+  doc.LoadXml("<a><b><pud id=\"1\"><pud id=\"2\"/></pud></b><pud id=\"3\"/></a>");
+  EXPECT_EQ(doc.FirstElementByTagName("pud"), doc.GetElementsByTagName("pud").Item(0));
+  EXPECT_EQ(doc.FirstElementByTagName("a"), doc.DocumentElement());
+  const Dubrix::Xml::XmlNode none = doc.FirstElementByTagName("plf");
+  EXPECT_TRUE(none.IsNull());
+  try {
+    (void)none.ChildNodes();
+    FAIL() << "no exception";
+  } catch (const Dubrix::Xml::XmlMissingNode& e) {
+    EXPECT_NE(std::string(e.what()).find("element \"plf\""), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace

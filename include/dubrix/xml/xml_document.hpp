@@ -224,6 +224,9 @@ class XmlDocument {
   XmlNodeList ChildNodes() const;       // the top-level nodes, in document order
   // GetElementsByTagName: every element named `name`, in document order.
   XmlNodeList GetElementsByTagName(std::string_view name) const;
+  // FirstElementByTagName: GetElementsByTagName(name).Item(0), found without walking
+  // past it; a null handle naming the element when there is none.
+  XmlNode FirstElementByTagName(std::string_view name) const;
 
  private:
   struct Impl;

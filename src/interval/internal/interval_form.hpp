@@ -25,7 +25,7 @@ inline Dubrix::Xml::XmlDocument WriteIntervalForm(const std::string& lower,
 // at any depth; a null handle (which throws XmlMissingNode when used) if either is
 // missing.
 inline Dubrix::Xml::XmlNode BoundElement(const Dubrix::Xml::XmlDocument& xd) {
-  return xd.GetElementsByTagName("interval").Item(0).FirstChild();
+  return xd.FirstElementByTagName("interval").FirstChild();
 }
 
 }  // namespace Interval::internal

@@ -43,7 +43,7 @@ Dubrix::Xml::XmlDocument WritePlf(const Points& points, FillV2 fill_v2) {
 template <class ReadPoint>
 void ReadPlf(const Dubrix::Xml::XmlDocument& xd, std::string_view operation, ReadPoint read_point) {
   try {
-    const Dubrix::Xml::XmlNode plf = xd.GetElementsByTagName("plf").Item(0);
+    const Dubrix::Xml::XmlNode plf = xd.FirstElementByTagName("plf");
     if (plf.IsNull()) {
       throw Dubrix::Xml::XmlMissingNode(
           Dubrix::detail::Message(operation, "the document has no \"plf\" element"));
