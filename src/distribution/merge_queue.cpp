@@ -64,12 +64,26 @@ void PriorityQueue::Allocate(std::size_t capacity) {
         "PriorityQueue", std::to_string(capacity) + " pieces exceed the 32-bit heap index");
   }
   if (capacity == 0) return;
-  constexpr std::uintptr_t kLine = 64;
-  storage_ = std::make_unique_for_overwrite<Slot[]>(capacity + kLine / sizeof(Slot));
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(storage_.get() + 3);
-  heap = storage_.get() + ((kLine - first % kLine) % kLine) / sizeof(Slot);
-  pieces_ = std::make_unique_for_overwrite<Piece[]>(capacity);
-  pos_ = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
+  // One block for the three arrays: a reduction allocates once, and a block freed and
+  // asked for again by the next reduction of a similar size is reused by the allocator
+  // instead of being returned to the system and faulted in page by page.
+  constexpr std::size_t kLine = 64;
+  const std::size_t slot_bytes = (capacity + kLine / sizeof(Slot)) * sizeof(Slot);
+  const std::size_t piece_bytes = capacity * sizeof(Piece);
+  const std::size_t pos_bytes = capacity * sizeof(std::uint32_t);
+  const std::size_t bytes = kLine + slot_bytes + kLine + piece_bytes + pos_bytes;
+  storage_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
+  const auto align = [](std::byte* p, std::size_t offset) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p) + offset;
+    return p + (kLine - at % kLine) % kLine;
+  };
+  // Slot 3 starts a cache line: the two children of any slot then share one line, and
+  // so do its four grandchildren.
+  std::byte* const slots = align(storage_.get(), 3 * sizeof(Slot));
+  heap = reinterpret_cast<Slot*>(slots);
+  std::byte* const pieces = align(slots + slot_bytes, 0);
+  pieces_ = reinterpret_cast<Piece*>(pieces);
+  pos_ = reinterpret_cast<std::uint32_t*>(pieces + piece_bytes);
 }
 
 void PriorityQueue::Build(std::size_t n) {

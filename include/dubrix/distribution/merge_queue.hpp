@@ -148,16 +148,16 @@ class PriorityQueue {
 
   std::uint32_t size_ = 0;     // slots in use
   std::uint32_t head = kNone;  // first piece; kNone when the queue is empty
-  Slot* heap = nullptr;        // min-heap on the keys, root at index 0, in storage_
-  // The heap's slots, placed so that slot 3 starts a cache line: the two children of
-  // any slot then share one line, and so do its four grandchildren.
-  std::unique_ptr<Slot[]> storage_;
-  // Every entity's piece, by number; sized once. A popped entity is unlinked and
-  // left in place until the queue ends.
-  std::unique_ptr<Piece[]> pieces_;
+  // The arrays below live in storage_, one allocation sized once for the capacity.
+  std::unique_ptr<std::byte[]> storage_;
+  // Min-heap on the keys, root at index 0.
+  Slot* heap = nullptr;
+  // Every entity's piece, by number. A popped entity is unlinked and left in place
+  // until the queue ends.
+  Piece* pieces_ = nullptr;
   // Every entity's heap index (the entity's pos), by number: a dense array, so the
   // index updates of a sift stay in cache.
-  std::unique_ptr<std::uint32_t[]> pos_;
+  std::uint32_t* pos_ = nullptr;
 };
 
 }  // namespace Numeric_PUD
