@@ -147,11 +147,13 @@ void PriorityQueue::Down(std::uint32_t pos) {
     const std::size_t left = 2 * at + 1;
     const std::size_t first = 4 * at + 3;
     // Equal siblings: the left one.
-    const bool right = slots[left + 1].key < slots[left].key;
-    const std::size_t g_left = first + (slots[first + 1].key < slots[first].key);
-    const std::size_t g_right = first + 2 + (slots[first + 3].key < slots[first + 2].key);
+    // The choices are combined in integer arithmetic: a conditional here would be a
+    // branch that goes either way at random.
+    const std::size_t right = slots[left + 1].key < slots[left].key;
+    const std::size_t g_left = slots[first + 1].key < slots[first].key;
+    const std::size_t g_right = slots[first + 3].key < slots[first + 2].key;
     const std::size_t child = left + right;
-    const std::size_t grandchild = right ? g_right : g_left;
+    const std::size_t grandchild = first + 2 * right + (g_left ^ ((g_left ^ g_right) & right));
     const Slot up = slots[child];
     if (!(moving.key > up.key)) break;
     slots[at] = up;
