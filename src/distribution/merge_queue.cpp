@@ -129,43 +129,45 @@ void PriorityQueue::Down(std::uint32_t pos) {
   Slot* const slots = heap;
   const Slot moving = slots[pos];
   std::size_t at = pos;
-  // Two levels per round while all four grandchildren exist: both sibling choices
-  // are made from one load of the two lines, so the chain of dependent loads is half
-  // as long. The slots move exactly as one level at a time would move them.
-  while (4 * at + 6 < size) {
-    // The next round reads the two lines three and four levels down; in a heap larger
-    // than the cache they would otherwise be fetched one after the other.
-    if (16 * at + 30 < size) {
-      const Slot* g = &slots[16 * at + 15];
-      __builtin_prefetch(g);
-      __builtin_prefetch(g + 4);
-      __builtin_prefetch(g + 8);
-      __builtin_prefetch(g + 12);
-      __builtin_prefetch(&slots[8 * at + 7]);
-      __builtin_prefetch(&slots[8 * at + 11]);
-    }
-    const std::size_t left = 2 * at + 1;
-    const std::size_t first = 4 * at + 3;
-    // Equal siblings: the left one.
-    // The choices are combined in integer arithmetic: a conditional here would be a
-    // branch that goes either way at random.
-    const std::size_t right = slots[left + 1].key < slots[left].key;
-    const std::size_t g_left = slots[first + 1].key < slots[first].key;
-    const std::size_t g_right = slots[first + 3].key < slots[first + 2].key;
-    const std::size_t child = left + right;
-    const std::size_t grandchild = first + 2 * right + (g_left ^ ((g_left ^ g_right) & right));
-    const Slot up = slots[child];
+  // Three levels per round while all eight great-grandchildren exist: every sibling
+  // choice of the three levels is made from one load of their lines, so the chain of
+  // dependent loads is a third as long. The choices are combined in integer
+  // arithmetic (a conditional would be a branch that goes either way at random), and
+  // the slots move exactly as one level at a time would move them. Equal siblings:
+  // the left one.
+  while (8 * at + 14 < size) {
+    const std::size_t c0 = 2 * at + 1;
+    const std::size_t g0 = 4 * at + 3;
+    const std::size_t h0 = 8 * at + 7;
+    const std::size_t c = c0 + (slots[c0 + 1].key < slots[c0].key);
+    // Which of each sibling pair is smaller, as one bit per pair.
+    const unsigned g_bits = static_cast<unsigned>(slots[g0 + 1].key < slots[g0].key) |
+                            static_cast<unsigned>(slots[g0 + 3].key < slots[g0 + 2].key) << 1;
+    const unsigned h_bits = static_cast<unsigned>(slots[h0 + 1].key < slots[h0].key) |
+                            static_cast<unsigned>(slots[h0 + 3].key < slots[h0 + 2].key) << 1 |
+                            static_cast<unsigned>(slots[h0 + 5].key < slots[h0 + 4].key) << 2 |
+                            static_cast<unsigned>(slots[h0 + 7].key < slots[h0 + 6].key) << 3;
+    const std::size_t c_rank = c - c0;                              // 0 or 1
+    const std::size_t g_rank = 2 * c_rank + ((g_bits >> c_rank) & 1u);  // 0 … 3
+    const std::size_t g = g0 + g_rank;
+    const std::size_t h = h0 + 2 * g_rank + ((h_bits >> g_rank) & 1u);
+    const Slot up = slots[c];
     if (!(moving.key > up.key)) break;
     slots[at] = up;
     pos_[up.id] = static_cast<std::uint32_t>(at);
     // The root's entity is the next to be popped: fetch it while the sift goes on.
     if (at == 0) __builtin_prefetch(&pieces_[up.id]);
-    at = child;
-    const Slot up2 = slots[grandchild];
+    at = c;
+    const Slot up2 = slots[g];
     if (!(moving.key > up2.key)) break;
     slots[at] = up2;
     pos_[up2.id] = static_cast<std::uint32_t>(at);
-    at = grandchild;
+    at = g;
+    const Slot up3 = slots[h];
+    if (!(moving.key > up3.key)) break;
+    slots[at] = up3;
+    pos_[up3.id] = static_cast<std::uint32_t>(at);
+    at = h;
   }
   for (;;) {
     std::size_t child = 2 * at + 1;
