@@ -98,11 +98,24 @@ void SortBounds(std::vector<RealPUD::_BOUND>& bounds) {
     InsertionSort(a, n);
     return;
   }
-  double lo = a[0].bound, hi = lo;
-  for (std::size_t i = 1; i < n; ++i) {
-    lo = std::min(lo, a[i].bound);
-    hi = std::max(hi, a[i].bound);
+  // Four running minima and maxima, so that consecutive comparisons do not wait on
+  // each other. The bounds hold no NaN; which zero a ±0 extreme keeps does not matter,
+  // as the order found below does not depend on where the buckets are cut.
+  double lo4[4] = {a[0].bound, a[0].bound, a[0].bound, a[0].bound};
+  double hi4[4] = {a[0].bound, a[0].bound, a[0].bound, a[0].bound};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      lo4[k] = std::min(lo4[k], a[i + k].bound);
+      hi4[k] = std::max(hi4[k], a[i + k].bound);
+    }
   }
+  for (; i < n; ++i) {
+    lo4[0] = std::min(lo4[0], a[i].bound);
+    hi4[0] = std::max(hi4[0], a[i].bound);
+  }
+  const double lo = std::min(std::min(lo4[0], lo4[1]), std::min(lo4[2], lo4[3]));
+  const double hi = std::max(std::max(hi4[0], hi4[1]), std::max(hi4[2], hi4[3]));
   if (!(lo < hi)) {  // a single position: reversing is sorting
     std::reverse(bounds.begin(), bounds.end());
     return;
@@ -126,12 +139,18 @@ void SortBounds(std::vector<RealPUD::_BOUND>& bounds) {
     return t < static_cast<double>(buckets) ? static_cast<std::size_t>(t) : buckets - 1;
   };
   // end[b] counts bucket b, then becomes its start, then (after dealing) its end.
+  // Each bound's bucket is found once and kept for dealing.
   std::vector<std::uint32_t> end(buckets, 0);
-  for (std::size_t i = 0; i < n; ++i) ++end[bucket_of(a[i].bound)];
+  auto bucket = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t b = bucket_of(a[j].bound);
+    bucket[j] = static_cast<std::uint32_t>(b);
+    ++end[b];
+  }
   std::uint32_t offset = 0;
   for (std::uint32_t& e : end) offset += std::exchange(e, offset);
   Bound* const dealt = scratch.get();
-  for (std::size_t i = n; i-- > 0;) dealt[end[bucket_of(a[i].bound)]++] = a[i];
+  for (std::size_t j = n; j-- > 0;) dealt[end[bucket[j]]++] = a[j];
   std::uint32_t begin = 0;
   for (const std::uint32_t stop : end) {
     const std::size_t size = stop - begin;

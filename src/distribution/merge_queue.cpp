@@ -147,7 +147,7 @@ void PriorityQueue::Down(std::uint32_t pos) {
                             static_cast<unsigned>(slots[h0 + 3].key < slots[h0 + 2].key) << 1 |
                             static_cast<unsigned>(slots[h0 + 5].key < slots[h0 + 4].key) << 2 |
                             static_cast<unsigned>(slots[h0 + 7].key < slots[h0 + 6].key) << 3;
-    const std::size_t c_rank = c - c0;                              // 0 or 1
+    const std::size_t c_rank = c - c0;                                  // 0 or 1
     const std::size_t g_rank = 2 * c_rank + ((g_bits >> c_rank) & 1u);  // 0 … 3
     const std::size_t g = g0 + g_rank;
     const std::size_t h = h0 + 2 * g_rank + ((h_bits >> g_rank) & 1u);
