@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "detail/checks.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -71,17 +75,31 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   const std::size_t slot_bytes = (capacity + kLine / sizeof(Slot)) * sizeof(Slot);
   const std::size_t piece_bytes = capacity * sizeof(Piece);
   const std::size_t pos_bytes = capacity * sizeof(std::uint32_t);
-  const std::size_t bytes = kLine + slot_bytes + kLine + piece_bytes + pos_bytes;
+  std::size_t bytes = kLine + slot_bytes + kLine + piece_bytes + pos_bytes;
+  // A queue of many megabytes is reached at random, one page after another: on huge
+  // pages its address translations stay cached. The block is then aligned to a huge
+  // page and the system is asked (not required) to back it with them.
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  const bool huge = bytes >= 4 * kHuge;
+  if (huge) bytes += kHuge;
   storage_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
-  const auto align = [](std::byte* p, std::size_t offset) {
+  const auto align = [](std::byte* p, std::size_t offset, std::size_t to) {
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p) + offset;
-    return p + (kLine - at % kLine) % kLine;
+    return p + (to - at % to) % to;
   };
+  std::byte* base = storage_.get();
+  if (huge) {
+    base = align(base, 0, kHuge);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only a hint: where it is refused the block works as it is.
+    madvise(base, bytes - static_cast<std::size_t>(base - storage_.get()), MADV_HUGEPAGE);
+#endif
+  }
   // Slot 3 starts a cache line: the two children of any slot then share one line, and
   // so do its four grandchildren.
-  std::byte* const slots = align(storage_.get(), 3 * sizeof(Slot));
+  std::byte* const slots = align(base, 3 * sizeof(Slot), kLine);
   heap = reinterpret_cast<Slot*>(slots);
-  std::byte* const pieces = align(slots + slot_bytes, 0);
+  std::byte* const pieces = align(slots + slot_bytes, 0, kLine);
   pieces_ = reinterpret_cast<Piece*>(pieces);
   pos_ = reinterpret_cast<std::uint32_t*>(pieces + piece_bytes);
 }
@@ -124,6 +142,9 @@ void PriorityQueue::Up(std::uint32_t pos) {
   pos_[moving.id] = pos;
 }
 
+// Below this slot the heap's lines are no longer likely to be in the nearer caches.
+constexpr std::size_t kPrefetchFrom = 1024;
+
 void PriorityQueue::Down(std::uint32_t pos) {
   const std::size_t size = size_;
   Slot* const slots = heap;
@@ -139,6 +160,19 @@ void PriorityQueue::Down(std::uint32_t pos) {
     const std::size_t c0 = 2 * at + 1;
     const std::size_t g0 = 4 * at + 3;
     const std::size_t h0 = 8 * at + 7;
+    // In a heap larger than the cache every round would wait for its own lines:
+    // fetch the three levels the next round may read (the descendants of all eight
+    // great-grandchildren: 4 + 8 + 16 lines) while this round decides.
+    if (32 * at + 62 < size && at >= kPrefetchFrom) {
+      const Slot* next_c = &slots[16 * at + 15];
+      const Slot* next_g = &slots[32 * at + 31];
+      for (int line = 0; line < 4; ++line) __builtin_prefetch(next_c + 4 * line);
+      for (int line = 0; line < 8; ++line) __builtin_prefetch(next_g + 4 * line);
+      if (64 * at + 126 < size) {
+        const Slot* next_h = &slots[64 * at + 63];
+        for (int line = 0; line < 16; ++line) __builtin_prefetch(next_h + 4 * line);
+      }
+    }
     const std::size_t c = c0 + (slots[c0 + 1].key < slots[c0].key);
     // Which of each sibling pair is smaller, as one bit per pair.
     const unsigned g_bits = static_cast<unsigned>(slots[g0 + 1].key < slots[g0].key) |
@@ -227,6 +261,13 @@ void PriorityQueue::Pop() {
   }
   const std::uint32_t ti = heap[0].id;
   Piece& t = pieces_[ti];
+  // The predecessor is rekeyed after a sift of its own: its slot, and the parent slot
+  // Fix compares it with, are fetched while that sift runs.
+  if (t.prev != kNone) {
+    const std::uint32_t at = pos_[t.prev];
+    __builtin_prefetch(&heap[at]);
+    __builtin_prefetch(&heap[at > 0 ? (at - 1) / 2 : 0]);
+  }
   if (heap[0].action == 1) {
     // Merge t with its successor s; s leaves the heap.
     const std::uint32_t si = t.next;
