@@ -107,6 +107,9 @@ void PriorityQueue::Allocate(std::size_t capacity) {
 void PriorityQueue::Build(std::size_t n) {
   if (n == 0) return;
   head = 0;
+  // Every slot is filled first, then slots 0 … n − 1 rise in turn: Up(i) touches only
+  // slots up to i, so this is the heap that inserting the entities one by one builds,
+  // and the costs are computed in one loop that does not wait on the sifts.
   for (std::size_t i = 0; i < n; ++i) {
     Piece& e = pieces_[i];
     e.prev = i == 0 ? kNone : static_cast<std::uint32_t>(i - 1);
@@ -120,9 +123,11 @@ void PriorityQueue::Build(std::size_t n) {
     // Merging only when strictly cheaper (equal costs and NaN keep removal); the last
     // piece has nothing to merge with, whatever its prob.
     const std::uint32_t action = i + 1 < n && e.prob > error1 ? 1 : 0;
-    const std::uint32_t at = size_++;
-    heap[at] = {action != 0 ? error1 : e.prob, static_cast<std::uint32_t>(i), action};
-    Up(at);
+    heap[i] = {action != 0 ? error1 : e.prob, static_cast<std::uint32_t>(i), action};
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    size_ = static_cast<std::uint32_t>(i + 1);
+    Up(static_cast<std::uint32_t>(i));
   }
 }
 
@@ -261,13 +266,6 @@ void PriorityQueue::Pop() {
   }
   const std::uint32_t ti = heap[0].id;
   Piece& t = pieces_[ti];
-  // The predecessor is rekeyed after a sift of its own: its slot, and the parent slot
-  // Fix compares it with, are fetched while that sift runs.
-  if (t.prev != kNone) {
-    const std::uint32_t at = pos_[t.prev];
-    __builtin_prefetch(&heap[at]);
-    __builtin_prefetch(&heap[at > 0 ? (at - 1) / 2 : 0]);
-  }
   if (heap[0].action == 1) {
     // Merge t with its successor s; s leaves the heap.
     const std::uint32_t si = t.next;
