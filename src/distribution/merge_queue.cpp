@@ -68,14 +68,14 @@ void PriorityQueue::Allocate(std::size_t capacity) {
         "PriorityQueue", std::to_string(capacity) + " pieces exceed the 32-bit heap index");
   }
   if (capacity == 0) return;
-  // One block for the three arrays: a reduction allocates once, and a block freed and
+  // One block for the four arrays: a reduction allocates once, and a block freed and
   // asked for again by the next reduction of a similar size is reused by the allocator
   // instead of being returned to the system and faulted in page by page.
   constexpr std::size_t kLine = 64;
-  const std::size_t slot_bytes = (capacity + kLine / sizeof(Slot)) * sizeof(Slot);
+  const std::size_t key_bytes = (capacity + 1) * sizeof(double);
+  const std::size_t slot_bytes = capacity * sizeof(std::uint32_t);
   const std::size_t piece_bytes = capacity * sizeof(Piece);
-  const std::size_t pos_bytes = capacity * sizeof(std::uint32_t);
-  std::size_t bytes = kLine + slot_bytes + kLine + piece_bytes + pos_bytes;
+  std::size_t bytes = kLine + key_bytes + 2 * slot_bytes + kLine + piece_bytes;
   // A queue of many megabytes is reached at random, one page after another: on huge
   // pages its address translations stay cached. The block is then aligned to a huge
   // page and the system is asked (not required) to back it with them.
@@ -95,13 +95,13 @@ void PriorityQueue::Allocate(std::size_t capacity) {
     madvise(base, bytes - static_cast<std::size_t>(base - storage_.get()), MADV_HUGEPAGE);
 #endif
   }
-  // Slot 3 starts a cache line: the two children of any slot then share one line, and
-  // so do its four grandchildren.
-  std::byte* const slots = align(base, 3 * sizeof(Slot), kLine);
-  heap = reinterpret_cast<Slot*>(slots);
-  std::byte* const pieces = align(slots + slot_bytes, 0, kLine);
-  pieces_ = reinterpret_cast<Piece*>(pieces);
-  pos_ = reinterpret_cast<std::uint32_t*>(pieces + piece_bytes);
+  // Key 7 starts a cache line: the two children of any slot then share 16 bytes of
+  // one line, its four grandchildren 32 bytes, its eight great-grandchildren a line.
+  std::byte* const keys = align(base, 7 * sizeof(double), kLine);
+  keys_ = reinterpret_cast<double*>(keys);
+  slots_ = reinterpret_cast<std::uint32_t*>(keys + key_bytes);
+  pos_ = slots_ + capacity;
+  pieces_ = reinterpret_cast<Piece*>(align(keys + key_bytes + 2 * slot_bytes, 0, kLine));
 }
 
 void PriorityQueue::Build(std::size_t n) {
@@ -122,8 +122,9 @@ void PriorityQueue::Build(std::size_t n) {
     }
     // Merging only when strictly cheaper (equal costs and NaN keep removal); the last
     // piece has nothing to merge with, whatever its prob.
-    const std::uint32_t action = i + 1 < n && e.prob > error1 ? 1 : 0;
-    heap[i] = {action != 0 ? error1 : e.prob, static_cast<std::uint32_t>(i), action};
+    const bool merge = i + 1 < n && e.prob > error1;
+    keys_[i] = merge ? error1 : e.prob;
+    slots_[i] = static_cast<std::uint32_t>(i) | (merge ? kMergeBit : 0u);
   }
   for (std::size_t i = 0; i < n; ++i) {
     size_ = static_cast<std::uint32_t>(i + 1);
@@ -134,17 +135,16 @@ void PriorityQueue::Build(std::size_t n) {
 // Up and Down carry the moving slot along and write it once where it stops; the
 // slots it passes shift by one level, exactly as a chain of exchanges would.
 void PriorityQueue::Up(std::uint32_t pos) {
-  const Slot moving = heap[pos];
+  const double key = keys_[pos];
+  const std::uint32_t slot = slots_[pos];
   while (pos > 0) {
     const std::uint32_t par = (pos - 1) / 2;
-    const Slot& above = heap[par];
-    if (!(moving.key < above.key)) break;
-    heap[pos] = above;
-    pos_[above.id] = pos;
+    const double above = keys_[par];
+    if (!(key < above)) break;
+    Place(pos, above, slots_[par]);
     pos = par;
   }
-  heap[pos] = moving;
-  pos_[moving.id] = pos;
+  Place(pos, key, slot);
 }
 
 // Below this slot the heap's lines are no longer likely to be in the nearer caches.
@@ -152,8 +152,9 @@ constexpr std::size_t kPrefetchFrom = 1024;
 
 void PriorityQueue::Down(std::uint32_t pos) {
   const std::size_t size = size_;
-  Slot* const slots = heap;
-  const Slot moving = slots[pos];
+  const double* const keys = keys_;
+  const double key = keys[pos];
+  const std::uint32_t slot = slots_[pos];
   std::size_t at = pos;
   // Three levels per round while all eight great-grandchildren exist: every sibling
   // choice of the three levels is made from one load of their lines, so the chain of
@@ -167,71 +168,61 @@ void PriorityQueue::Down(std::uint32_t pos) {
     const std::size_t h0 = 8 * at + 7;
     // In a heap larger than the cache every round would wait for its own lines:
     // fetch the three levels the next round may read (the descendants of all eight
-    // great-grandchildren: 4 + 8 + 16 lines) while this round decides.
+    // great-grandchildren: 2 + 4 + 8 lines) while this round decides.
     if (32 * at + 62 < size && at >= kPrefetchFrom) {
-      const Slot* next_c = &slots[16 * at + 15];
-      const Slot* next_g = &slots[32 * at + 31];
-      for (int line = 0; line < 4; ++line) __builtin_prefetch(next_c + 4 * line);
-      for (int line = 0; line < 8; ++line) __builtin_prefetch(next_g + 4 * line);
+      const double* next_c = &keys[16 * at + 15];
+      const double* next_g = &keys[32 * at + 31];
+      for (int line = 0; line < 2; ++line) __builtin_prefetch(next_c + 8 * line);
+      for (int line = 0; line < 4; ++line) __builtin_prefetch(next_g + 8 * line);
       if (64 * at + 126 < size) {
-        const Slot* next_h = &slots[64 * at + 63];
-        for (int line = 0; line < 16; ++line) __builtin_prefetch(next_h + 4 * line);
+        const double* next_h = &keys[64 * at + 63];
+        for (int line = 0; line < 8; ++line) __builtin_prefetch(next_h + 8 * line);
       }
     }
-    const std::size_t c = c0 + (slots[c0 + 1].key < slots[c0].key);
+    const std::size_t c_rank = keys[c0 + 1] < keys[c0];
     // Which of each sibling pair is smaller, as one bit per pair.
-    const unsigned g_bits = static_cast<unsigned>(slots[g0 + 1].key < slots[g0].key) |
-                            static_cast<unsigned>(slots[g0 + 3].key < slots[g0 + 2].key) << 1;
-    const unsigned h_bits = static_cast<unsigned>(slots[h0 + 1].key < slots[h0].key) |
-                            static_cast<unsigned>(slots[h0 + 3].key < slots[h0 + 2].key) << 1 |
-                            static_cast<unsigned>(slots[h0 + 5].key < slots[h0 + 4].key) << 2 |
-                            static_cast<unsigned>(slots[h0 + 7].key < slots[h0 + 6].key) << 3;
-    const std::size_t c_rank = c - c0;                                  // 0 or 1
+    const unsigned g_bits = static_cast<unsigned>(keys[g0 + 1] < keys[g0]) |
+                            static_cast<unsigned>(keys[g0 + 3] < keys[g0 + 2]) << 1;
+    const unsigned h_bits = static_cast<unsigned>(keys[h0 + 1] < keys[h0]) |
+                            static_cast<unsigned>(keys[h0 + 3] < keys[h0 + 2]) << 1 |
+                            static_cast<unsigned>(keys[h0 + 5] < keys[h0 + 4]) << 2 |
+                            static_cast<unsigned>(keys[h0 + 7] < keys[h0 + 6]) << 3;
     const std::size_t g_rank = 2 * c_rank + ((g_bits >> c_rank) & 1u);  // 0 … 3
+    const std::size_t c = c0 + c_rank;
     const std::size_t g = g0 + g_rank;
     const std::size_t h = h0 + 2 * g_rank + ((h_bits >> g_rank) & 1u);
-    const Slot up = slots[c];
-    if (!(moving.key > up.key)) break;
-    slots[at] = up;
-    pos_[up.id] = static_cast<std::uint32_t>(at);
+    if (!(key > keys[c])) break;
+    Place(at, keys[c], slots_[c]);
     // The root's entity is the next to be popped: fetch it while the sift goes on.
-    if (at == 0) __builtin_prefetch(&pieces_[up.id]);
+    if (at == 0) __builtin_prefetch(&pieces_[EntityOf(slots_[c])]);
     at = c;
-    const Slot up2 = slots[g];
-    if (!(moving.key > up2.key)) break;
-    slots[at] = up2;
-    pos_[up2.id] = static_cast<std::uint32_t>(at);
+    if (!(key > keys[g])) break;
+    Place(at, keys[g], slots_[g]);
     at = g;
-    const Slot up3 = slots[h];
-    if (!(moving.key > up3.key)) break;
-    slots[at] = up3;
-    pos_[up3.id] = static_cast<std::uint32_t>(at);
+    if (!(key > keys[h])) break;
+    Place(at, keys[h], slots_[h]);
     at = h;
   }
   for (;;) {
     std::size_t child = 2 * at + 1;
     if (child + 1 >= size) {  // one child or none
-      if (child < size && moving.key > slots[child].key) {
-        slots[at] = slots[child];
-        pos_[slots[at].id] = static_cast<std::uint32_t>(at);
+      if (child < size && key > keys[child]) {
+        Place(at, keys[child], slots_[child]);
         at = child;
       }
       break;
     }
     // Equal children: the left one.
-    child += static_cast<std::size_t>(slots[child + 1].key < slots[child].key);
-    const Slot up = slots[child];
-    if (!(moving.key > up.key)) break;
-    slots[at] = up;
-    pos_[up.id] = static_cast<std::uint32_t>(at);
+    child += static_cast<std::size_t>(keys[child + 1] < keys[child]);
+    if (!(key > keys[child])) break;
+    Place(at, keys[child], slots_[child]);
     at = child;
   }
-  slots[at] = moving;
-  pos_[moving.id] = static_cast<std::uint32_t>(at);
+  Place(at, key, slot);
 }
 
 void PriorityQueue::Fix(std::uint32_t pos) {
-  if (pos > 0 && heap[pos].key < heap[(pos - 1) / 2].key) {
+  if (pos > 0 && keys_[pos] < keys_[(pos - 1) / 2]) {
     Up(pos);
   } else {
     Down(pos);
@@ -241,8 +232,7 @@ void PriorityQueue::Fix(std::uint32_t pos) {
 void PriorityQueue::RemoveSlot(std::uint32_t pos) {
   const std::uint32_t last = --size_;
   if (pos != last) {
-    heap[pos] = heap[last];
-    pos_[heap[pos].id] = pos;
+    Place(pos, keys_[last], slots_[last]);
     Fix(pos);
   }
 }
@@ -254,9 +244,10 @@ void PriorityQueue::Rekey(std::uint32_t e) {
     const Piece& y = pieces_[x.next];
     error1 = MergeError(x.lowerBound, x.upperBound, x.prob, y.lowerBound, y.upperBound, y.prob);
   }
-  const std::uint32_t action = x.next != kNone && x.prob > error1 ? 1 : 0;
+  const bool merge = x.next != kNone && x.prob > error1;
   const std::uint32_t at = pos_[e];
-  heap[at] = {action != 0 ? error1 : x.prob, e, action};
+  keys_[at] = merge ? error1 : x.prob;
+  slots_[at] = e | (merge ? kMergeBit : 0u);
   Fix(at);
 }
 
@@ -264,9 +255,9 @@ void PriorityQueue::Pop() {
   if (size_ == 0) {
     Dubrix::detail::ThrowOutOfRange("PriorityQueue::Pop", "the queue is empty (size 0)");
   }
-  const std::uint32_t ti = heap[0].id;
+  const std::uint32_t ti = EntityOf(slots_[0]);
   Piece& t = pieces_[ti];
-  if (heap[0].action == 1) {
+  if ((slots_[0] & kMergeBit) != 0) {
     // Merge t with its successor s; s leaves the heap.
     const std::uint32_t si = t.next;
     const Piece& s = pieces_[si];
@@ -310,10 +301,10 @@ RealPUD PriorityQueue::GetRealPUDofSize(std::int32_t size) {
 
 void PriorityQueue::PrintVector() const {
   for (std::uint32_t i = 0; i < size_; ++i) {
-    const Piece& e = pieces_[heap[i].id];
+    const Piece& e = pieces_[EntityOf(slots_[i])];
     std::cout << Dubrix::Xml::FormatDouble(e.lowerBound) << '\t'
               << Dubrix::Xml::FormatDouble(e.upperBound) << '\t'
-              << Dubrix::Xml::FormatDouble(heap[i].key) << std::endl;
+              << Dubrix::Xml::FormatDouble(keys_[i]) << std::endl;
   }
   std::cout << std::endl;
 }

@@ -112,14 +112,13 @@ class PriorityQueue {
   // An entity is its piece number; kNone stands for the null link.
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-  // A heap slot keeps its entity's key and action beside the entity's number, so a
-  // sift compares keys inside the heap array instead of loading every entity it
-  // passes. Both are rewritten whenever the entity's errors change.
-  struct Slot {
-    double key;            // getError() of the entity
-    std::uint32_t id;      // the entity
-    std::uint32_t action;  // its action
-  };
+  // The heap is two parallel arrays: the keys, which a sift compares, and the slots,
+  // which say whose key it is. A slot is the entity's number with kMergeBit set when
+  // its action is merging. Keeping the keys apart packs eight to a cache line, so a
+  // sift reads three levels from three lines and the keys of a large heap stay in
+  // the cache. Key and slot are rewritten whenever the entity's errors change.
+  static constexpr std::uint32_t kMergeBit = 0x80000000u;
+  static constexpr std::uint32_t EntityOf(std::uint32_t slot) noexcept { return slot & ~kMergeBit; }
   // What a reduction step reads of an entity: its piece and links. error[0] is always
   // prob, and error[1] is only ever needed for the key and action in the slot.
   // 32 bytes: two entities per cache line, neighbours often in the same one.
@@ -137,6 +136,12 @@ class PriorityQueue {
   [[noreturn]] static void ThrowOverCapacity(std::size_t capacity);
   // Link the first n pieces in order and insert them into the heap one by one.
   void Build(std::size_t n);
+  // Put key and slot at heap index i and record i as the entity's position.
+  void Place(std::size_t i, double key, std::uint32_t slot) noexcept {
+    keys_[i] = key;
+    slots_[i] = slot;
+    pos_[EntityOf(slot)] = static_cast<std::uint32_t>(i);
+  }
   void Up(std::uint32_t pos);
   void Down(std::uint32_t pos);
   void Fix(std::uint32_t pos);
@@ -150,14 +155,15 @@ class PriorityQueue {
   std::uint32_t head = kNone;  // first piece; kNone when the queue is empty
   // The arrays below live in storage_, one allocation sized once for the capacity.
   std::unique_ptr<std::byte[]> storage_;
-  // Min-heap on the keys, root at index 0.
-  Slot* heap = nullptr;
-  // Every entity's piece, by number. A popped entity is unlinked and left in place
-  // until the queue ends.
-  Piece* pieces_ = nullptr;
+  // Min-heap on the keys, root at index 0: keys_[i] and slots_[i] describe slot i.
+  double* keys_ = nullptr;
+  std::uint32_t* slots_ = nullptr;
   // Every entity's heap index (the entity's pos), by number: a dense array, so the
   // index updates of a sift stay in cache.
   std::uint32_t* pos_ = nullptr;
+  // Every entity's piece, by number. A popped entity is unlinked and left in place
+  // until the queue ends.
+  Piece* pieces_ = nullptr;
 };
 
 }  // namespace Numeric_PUD
