@@ -83,20 +83,38 @@ void RadixSort(Bound* a, Bound* scratch, std::size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Merge runs of equal positions of the ascending bounds in [from, from + n) into
+// out (which may be from itself, or lie before it), the densities added in order;
+// returns the number written.
+std::size_t MergeEqualPositions(const Bound* from, std::size_t n, Bound* out) noexcept {
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < n;) {
+    Bound merged = from[i];
+    for (++i; i < n && from[i].bound == merged.bound; ++i) merged.density += from[i].density;
+    out[m++] = merged;
+  }
+  return m;
+}
+
+}  // namespace
+
 // A bucket sort by value: the range of positions is cut into about n/2 equal
 // buckets (the bucket index is a non-decreasing function of the position, so the
 // buckets come in order and equal positions share one), the bounds are dealt into
 // them reading the input backwards, and each bucket is then sorted stably: by
 // insertion when short, by radix sort otherwise. Dealing backwards is what puts equal
-// positions in reverse input order; the stable sorts keep it. Positions spread over
-// an infinite range go to the radix sort whole.
-void SortBounds(std::vector<RealPUD::_BOUND>& bounds) {
+// positions in reverse input order; the stable sorts keep it. Each bucket is merged
+// as soon as it is sorted, straight from the scratch array into the result. Positions
+// spread over an infinite range go to the radix sort whole.
+std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
   const std::size_t n = bounds.size();
   Bound* const a = bounds.data();
   if (n <= kInsertionLimit) {
     std::reverse(bounds.begin(), bounds.end());
     InsertionSort(a, n);
-    return;
+    return MergeEqualPositions(a, n, a);
   }
   // Four running minima and maxima, so that consecutive comparisons do not wait on
   // each other. The bounds hold no NaN; which zero a ±0 extreme keeps does not matter,
@@ -118,13 +136,13 @@ void SortBounds(std::vector<RealPUD::_BOUND>& bounds) {
   const double hi = std::max(std::max(hi4[0], hi4[1]), std::max(hi4[2], hi4[3]));
   if (!(lo < hi)) {  // a single position: reversing is sorting
     std::reverse(bounds.begin(), bounds.end());
-    return;
+    return MergeEqualPositions(a, n, a);
   }
   if (n > std::numeric_limits<std::uint32_t>::max()) {
     std::reverse(bounds.begin(), bounds.end());
     std::stable_sort(bounds.begin(), bounds.end(),
                      [](const Bound& x, const Bound& y) { return x.bound < y.bound; });
-    return;
+    return MergeEqualPositions(a, n, a);
   }
   auto scratch = std::make_unique_for_overwrite<Bound[]>(n);
   const std::size_t buckets = n / 2 + 1;
@@ -132,7 +150,7 @@ void SortBounds(std::vector<RealPUD::_BOUND>& bounds) {
   if (!std::isfinite(scale) || scale == 0.0) {
     std::reverse(bounds.begin(), bounds.end());
     RadixSort(a, scratch.get(), n);
-    return;
+    return MergeEqualPositions(a, n, a);
   }
   const auto bucket_of = [&](double x) {
     const double t = (x - lo) * scale;  // within [0, buckets], never NaN
@@ -151,17 +169,26 @@ void SortBounds(std::vector<RealPUD::_BOUND>& bounds) {
   for (std::uint32_t& e : end) offset += std::exchange(e, offset);
   Bound* const dealt = scratch.get();
   for (std::size_t j = n; j-- > 0;) dealt[end[bucket[j]]++] = a[j];
+  // Fewer bounds are written than read, so a[begin …) is free when bucket `begin`
+  // starts and serves as the radix sort's scratch.
+  std::size_t m = 0;
   std::uint32_t begin = 0;
   for (const std::uint32_t stop : end) {
     const std::size_t size = stop - begin;
-    if (size <= kInsertionLimit) {
-      InsertionSort(dealt + begin, size);
-    } else if (!IsSorted(dealt + begin, size)) {
-      RadixSort(dealt + begin, a + begin, size);
+    Bound* const bucket_bounds = dealt + begin;
+    if (size == 1) {
+      a[m++] = *bucket_bounds;
+    } else if (size != 0) {
+      if (size <= kInsertionLimit) {
+        InsertionSort(bucket_bounds, size);
+      } else if (!IsSorted(bucket_bounds, size)) {
+        RadixSort(bucket_bounds, a + begin, size);
+      }
+      m += MergeEqualPositions(bucket_bounds, size, a + m);
     }
     begin = stop;
   }
-  std::copy(dealt, dealt + n, a);
+  return m;
 }
 
 Accumulator::Accumulator(std::string_view operation, std::size_t pieces) : operation_(operation) {
@@ -187,17 +214,8 @@ void Accumulator::Reject(double lower, double upper) const {
 }
 
 std::size_t Accumulator::Combine() {
-  SortBounds(bounds_);
-
   // One bound per position, its density the sum of the densities there in list order.
-  std::size_t m = 0;
-  for (std::size_t i = 0; i < bounds_.size();) {
-    RealPUD::_BOUND merged = bounds_[i];
-    for (++i; i < bounds_.size() && bounds_[i].bound == merged.bound; ++i) {
-      merged.density += bounds_[i].density;
-    }
-    bounds_[m++] = merged;
-  }
+  const std::size_t m = SortAndMergeBounds(bounds_);
   bounds_.resize(m);
 
   // Points at one position combine, their probs added in input order; a combined

@@ -79,8 +79,10 @@ class Accumulator {
   std::vector<Point> points_;
 };
 
-// SortBounds orders bounds ascending by position; bounds at one position (0.0 and
-// −0.0 are one) end up in the reverse of their order in `bounds`.
-void SortBounds(std::vector<RealPUD::_BOUND>& bounds);
+// SortAndMergeBounds orders bounds ascending by position, bounds at one position
+// (0.0 and −0.0 are one) in the reverse of their order in `bounds`, and merges each
+// run of one position into its first bound, the densities added in that order. The
+// merged bounds are the first m of `bounds`, m returned; the rest is unspecified.
+std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds);
 
 }  // namespace Numeric_PUD::internal
