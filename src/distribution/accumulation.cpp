@@ -3,9 +3,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,12 +146,18 @@ std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
                      [](const Bound& x, const Bound& y) { return x.bound < y.bound; });
     return MergeEqualPositions(a, n, a);
   }
-  auto scratch = std::make_unique_for_overwrite<Bound[]>(n);
+  // One block holds the scratch bounds, each bound's bucket and the bucket ends: an
+  // accumulation allocates its working memory once.
   const std::size_t buckets = n / 2 + 1;
+  auto block = std::make_unique_for_overwrite<std::byte[]>(n * sizeof(Bound) +
+                                                           (n + buckets) * sizeof(std::uint32_t));
+  Bound* const scratch = reinterpret_cast<Bound*>(block.get());
+  std::uint32_t* const bucket = reinterpret_cast<std::uint32_t*>(scratch + n);
+  const std::span<std::uint32_t> end(bucket + n, buckets);
   const double scale = static_cast<double>(buckets) / (hi - lo);
   if (!std::isfinite(scale) || scale == 0.0) {
     std::reverse(bounds.begin(), bounds.end());
-    RadixSort(a, scratch.get(), n);
+    RadixSort(a, scratch, n);
     return MergeEqualPositions(a, n, a);
   }
   const auto bucket_of = [&](double x) {
@@ -158,8 +166,7 @@ std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
   };
   // end[b] counts bucket b, then becomes its start, then (after dealing) its end.
   // Each bound's bucket is found once and kept for dealing.
-  std::vector<std::uint32_t> end(buckets, 0);
-  auto bucket = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  std::fill(end.begin(), end.end(), 0u);
   for (std::size_t j = 0; j < n; ++j) {
     const std::size_t b = bucket_of(a[j].bound);
     bucket[j] = static_cast<std::uint32_t>(b);
@@ -167,7 +174,7 @@ std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
   }
   std::uint32_t offset = 0;
   for (std::uint32_t& e : end) offset += std::exchange(e, offset);
-  Bound* const dealt = scratch.get();
+  Bound* const dealt = scratch;
   for (std::size_t j = n; j-- > 0;) dealt[end[bucket[j]]++] = a[j];
   // Fewer bounds are written than read, so a[begin …) is free when bucket `begin`
   // starts and serves as the radix sort's scratch.
