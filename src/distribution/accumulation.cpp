@@ -185,6 +185,18 @@ std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
     Bound* const bucket_bounds = dealt + begin;
     if (size == 1) {
       a[m++] = *bucket_bounds;
+    } else if (size == 2) {
+      // The most common bucket after a single bound: ordered, or merged, in place.
+      const Bound x = bucket_bounds[0];
+      const Bound y = bucket_bounds[1];
+      if (x.bound == y.bound) {
+        a[m++] = {x.bound, x.density + y.density};
+      } else {
+        const bool swap = y.bound < x.bound;
+        a[m] = swap ? y : x;
+        a[m + 1] = swap ? x : y;
+        m += 2;
+      }
     } else if (size != 0) {
       if (size <= kInsertionLimit) {
         InsertionSort(bucket_bounds, size);
