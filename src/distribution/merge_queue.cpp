@@ -137,6 +137,23 @@ void PriorityQueue::Build(std::size_t n) {
 void PriorityQueue::Up(std::uint32_t pos) {
   const double key = keys_[pos];
   const std::uint32_t slot = slots_[pos];
+  if (pos == 0) {
+    pos_[EntityOf(slot)] = 0;
+    return;
+  }
+  // The first step is taken or not without a branch on the comparison: whether a key
+  // rises above its parent goes either way at random; rising further is rarer.
+  {
+    const std::uint32_t par = (pos - 1) / 2;
+    const double above = keys_[par];
+    const bool rises = key < above;
+    const std::uint32_t stays = rises ? slots_[par] : slot;
+    keys_[pos] = rises ? above : key;
+    slots_[pos] = stays;
+    pos_[EntityOf(stays)] = pos;
+    if (!rises) return;
+    pos = par;
+  }
   while (pos > 0) {
     const std::uint32_t par = (pos - 1) / 2;
     const double above = keys_[par];
