@@ -1,6 +1,7 @@
 // PriorityQueue: the heap, the linked list and the reduction step.
 #include "dubrix/distribution/merge_queue.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -166,6 +167,8 @@ void PriorityQueue::Up(std::uint32_t pos) {
 
 // Below this slot the heap's lines are no longer likely to be in the nearer caches.
 constexpr std::size_t kPrefetchFrom = 1024;
+// Heaps larger than this no longer fit the nearer caches.
+constexpr std::size_t kPrefetchPopFrom = std::size_t{1} << 17;
 
 void PriorityQueue::Down(std::uint32_t pos) {
   const std::size_t size = size_;
@@ -274,6 +277,17 @@ void PriorityQueue::Pop() {
   }
   const std::uint32_t ti = EntityOf(slots_[0]);
   Piece& t = pieces_[ti];
+  // In a heap larger than the cache the predecessor's slot, rekeyed after the sift
+  // that comes first, would be fetched only then: fetch its key, its parent's key and
+  // its children's keys, its slot and its piece now.
+  if (size_ > kPrefetchPopFrom && t.prev != kNone) {
+    const std::uint32_t at = pos_[t.prev];
+    __builtin_prefetch(&keys_[at]);
+    __builtin_prefetch(&keys_[at > 0 ? (at - 1) / 2 : 0]);
+    __builtin_prefetch(&keys_[std::min<std::size_t>(2 * std::size_t{at} + 1, size_ - 1)]);
+    __builtin_prefetch(&slots_[at]);
+    __builtin_prefetch(&pieces_[t.prev]);
+  }
   if ((slots_[0] & kMergeBit) != 0) {
     // Merge t with its successor s; s leaves the heap.
     const std::uint32_t si = t.next;
