@@ -81,7 +81,7 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   // pages its address translations stay cached. The block is then aligned to a huge
   // page and the system is asked (not required) to back it with them.
   constexpr std::size_t kHuge = std::size_t{2} << 20;
-  const bool huge = bytes >= 4 * kHuge;
+  const bool huge = bytes >= 2 * kHuge;
   if (huge) bytes += kHuge;
   storage_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
   const auto align = [](std::byte* p, std::size_t offset, std::size_t to) {
