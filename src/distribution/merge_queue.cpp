@@ -63,6 +63,16 @@ void PriorityQueue::ThrowOverCapacity(std::size_t capacity) {
       "PriorityQueue", "more pieces handed over than the capacity " + std::to_string(capacity));
 }
 
+void PriorityQueue::BlockDeleter::operator()(std::byte* block) const noexcept {
+#if defined(__linux__)
+  if (mapped != 0) {
+    munmap(block, mapped);
+    return;
+  }
+#endif
+  delete[] block;
+}
+
 void PriorityQueue::Allocate(std::size_t capacity) {
   if (capacity > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     Dubrix::detail::ThrowOverflow(
@@ -76,25 +86,34 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   const std::size_t key_bytes = (capacity + 1) * sizeof(double);
   const std::size_t slot_bytes = capacity * sizeof(std::uint32_t);
   const std::size_t piece_bytes = capacity * sizeof(Piece);
-  std::size_t bytes = kLine + key_bytes + 2 * slot_bytes + kLine + piece_bytes;
+  const std::size_t bytes = kLine + key_bytes + 2 * slot_bytes + kLine + piece_bytes;
   // A queue of many megabytes is reached at random, one page after another: on huge
-  // pages its address translations stay cached. The block is then aligned to a huge
-  // page and the system is asked (not required) to back it with them.
+  // pages its address translations stay cached. Such a block is mapped from the
+  // system on its own (so that the hint below concerns nothing else, and the memory
+  // goes back when the queue ends), aligned to a huge page inside the mapping, and the
+  // system is asked (not required) to back it with huge pages.
   constexpr std::size_t kHuge = std::size_t{2} << 20;
-  const bool huge = bytes >= 2 * kHuge;
-  if (huge) bytes += kHuge;
-  storage_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
   const auto align = [](std::byte* p, std::size_t offset, std::size_t to) {
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p) + offset;
     return p + (to - at % to) % to;
   };
-  std::byte* base = storage_.get();
-  if (huge) {
-    base = align(base, 0, kHuge);
+  std::byte* base = nullptr;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Only a hint: where it is refused the block works as it is.
-    madvise(base, bytes - static_cast<std::size_t>(base - storage_.get()), MADV_HUGEPAGE);
+  if (bytes >= 2 * kHuge) {
+    const std::size_t mapped = bytes + kHuge;
+    void* const p =
+        mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+      storage_ = std::unique_ptr<std::byte[], BlockDeleter>(static_cast<std::byte*>(p),
+                                                            BlockDeleter{mapped});
+      base = align(storage_.get(), 0, kHuge);
+      madvise(base, bytes, MADV_HUGEPAGE);  // only a hint: refused, the block works as it is
+    }
+  }
 #endif
+  if (base == nullptr) {
+    storage_ = std::unique_ptr<std::byte[], BlockDeleter>(new std::byte[bytes]);
+    base = storage_.get();
   }
   // Key 7 starts a cache line: the two children of any slot then share 16 bytes of
   // one line, its four grandchildren 32 bytes, its eight great-grandchildren a line.

@@ -153,8 +153,16 @@ class PriorityQueue {
 
   std::uint32_t size_ = 0;     // slots in use
   std::uint32_t head = kNone;  // first piece; kNone when the queue is empty
+  // Frees the block: unmapped when it was mapped from the system (mapped bytes), else
+  // deleted.
+  struct BlockDeleter {
+    constexpr BlockDeleter() noexcept : mapped(0) {}
+    constexpr explicit BlockDeleter(std::size_t bytes) noexcept : mapped(bytes) {}
+    void operator()(std::byte* block) const noexcept;
+    std::size_t mapped;
+  };
   // The arrays below live in storage_, one allocation sized once for the capacity.
-  std::unique_ptr<std::byte[]> storage_;
+  std::unique_ptr<std::byte[], BlockDeleter> storage_;
   // Min-heap on the keys, root at index 0: keys_[i] and slots_[i] describe slot i.
   double* keys_ = nullptr;
   std::uint32_t* slots_ = nullptr;
