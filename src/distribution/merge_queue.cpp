@@ -124,7 +124,7 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   pieces_ = reinterpret_cast<Piece*>(align(keys + key_bytes + 2 * slot_bytes, 0, kLine));
 }
 
-void PriorityQueue::Build(std::size_t n) {
+[[gnu::flatten]] void PriorityQueue::Build(std::size_t n) {
   if (n == 0) return;
   head = 0;
   // Every slot is filled first, then slots 0 … n − 1 rise in turn: Up(i) touches only
@@ -290,7 +290,7 @@ void PriorityQueue::Rekey(std::uint32_t e) {
   Fix(at);
 }
 
-void PriorityQueue::Pop() {
+[[gnu::flatten]] void PriorityQueue::Pop() {
   if (size_ == 0) {
     Dubrix::detail::ThrowOutOfRange("PriorityQueue::Pop", "the queue is empty (size 0)");
   }
