@@ -125,7 +125,10 @@ void PriorityQueue::Allocate(std::size_t capacity) {
 }
 
 [[gnu::flatten]] void PriorityQueue::Build(std::size_t n) {
-  if (n == 0) return;
+  if (n == 0) {
+    if (keys_ != nullptr) keys_[0] = kPastTheEnd;
+    return;
+  }
   head = 0;
   // Every slot is filled first, then slots 0 … n − 1 rise in turn: Up(i) touches only
   // slots up to i, so this is the heap that inserting the entities one by one builds,
@@ -150,6 +153,7 @@ void PriorityQueue::Allocate(std::size_t capacity) {
     size_ = static_cast<std::uint32_t>(i + 1);
     Up(static_cast<std::uint32_t>(i));
   }
+  keys_[n] = kPastTheEnd;
 }
 
 // Up and Down carry the moving slot along and write it once where it stops; the
@@ -242,17 +246,14 @@ void PriorityQueue::Down(std::uint32_t pos) {
     Place(at, keys[h], slots_[h]);
     at = h;
   }
+  // The last levels, one at a time. A child index beyond the heap reads the key +inf
+  // kept just past its end, which no key sinks below: whether a slot near the bottom
+  // has one child, two or none goes either way at random, and is no branch here.
   for (;;) {
-    std::size_t child = 2 * at + 1;
-    if (child + 1 >= size) {  // one child or none
-      if (child < size && key > keys[child]) {
-        Place(at, keys[child], slots_[child]);
-        at = child;
-      }
-      break;
-    }
+    const std::size_t left = std::min<std::size_t>(2 * at + 1, size);
+    const std::size_t right = std::min<std::size_t>(2 * at + 2, size);
     // Equal children: the left one.
-    child += static_cast<std::size_t>(keys[child + 1] < keys[child]);
+    const std::size_t child = keys[right] < keys[left] ? right : left;
     if (!(key > keys[child])) break;
     Place(at, keys[child], slots_[child]);
     at = child;
@@ -272,7 +273,10 @@ void PriorityQueue::RemoveSlot(std::uint32_t pos) {
   const std::uint32_t last = --size_;
   if (pos != last) {
     Place(pos, keys_[last], slots_[last]);
+    keys_[last] = kPastTheEnd;
     Fix(pos);
+  } else {
+    keys_[last] = kPastTheEnd;
   }
 }
 
