@@ -79,9 +79,10 @@ void PriorityQueue::Allocate(std::size_t capacity) {
         "PriorityQueue", std::to_string(capacity) + " pieces exceed the 32-bit heap index");
   }
   if (capacity == 0) return;
-  // One block for the four arrays: a reduction allocates once, and a block freed and
-  // asked for again by the next reduction of a similar size is reused by the allocator
-  // instead of being returned to the system and faulted in page by page.
+  // One block for the four arrays: a reduction allocates once, and (below the size
+  // mapped on its own, see below) a block freed and asked for again by the next
+  // reduction of a similar size is reused by the allocator instead of being returned
+  // to the system and faulted in page by page.
   constexpr std::size_t kLine = 64;
   const std::size_t key_bytes = (capacity + 1) * sizeof(double);
   const std::size_t slot_bytes = capacity * sizeof(std::uint32_t);

@@ -15,8 +15,10 @@
 // a sift moves an entity only past a strictly larger key, and of two equal children
 // the left one rises. Costs that are NaN (two points at one position) never win.
 // The queue owns its entities, kept internally as compact arrays indexed by piece
-// number (the Entity record below is their public form); it can be neither copied
-// nor moved.
+// number (the Entity record below is their public form), 48 bytes per piece in one
+// allocation; from 4 MB on (about 87,000 pieces) that block is mapped from the system
+// on its own and, on Linux, the system is asked to back it with huge pages. The queue
+// can be neither copied nor moved.
 #pragma once
 
 #include <cstddef>
