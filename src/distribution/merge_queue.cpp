@@ -218,9 +218,14 @@ void PriorityQueue::Down(std::uint32_t pos) {
       const double* next_g = &keys[32 * at + 31];
       for (int line = 0; line < 2; ++line) __builtin_prefetch(next_c + 8 * line);
       for (int line = 0; line < 4; ++line) __builtin_prefetch(next_g + 8 * line);
+      // And their slots, whose entity numbers the moves need: 1 + 2 + 4 lines.
+      __builtin_prefetch(&slots_[16 * at + 15]);
+      __builtin_prefetch(&slots_[32 * at + 31]);
+      __builtin_prefetch(&slots_[32 * at + 47]);
       if (64 * at + 126 < size) {
         const double* next_h = &keys[64 * at + 63];
         for (int line = 0; line < 8; ++line) __builtin_prefetch(next_h + 8 * line);
+        for (int line = 0; line < 4; ++line) __builtin_prefetch(&slots_[64 * at + 63 + 16 * line]);
       }
     }
     const std::size_t c_rank = keys[c0 + 1] < keys[c0];
