@@ -125,7 +125,7 @@ class PriorityQueue {
   static constexpr double kPastTheEnd = std::numeric_limits<double>::infinity();
   static constexpr std::uint32_t EntityOf(std::uint32_t slot) noexcept { return slot & ~kMergeBit; }
   // What a reduction step reads of an entity: its piece and links. error[0] is always
-  // prob, and error[1] is only ever needed for the key and action in the slot.
+  // prob, and error[1] is only ever needed for the key and action kept in the heap.
   // 32 bytes: two entities per cache line, neighbours often in the same one.
   struct Piece {
     double lowerBound;
