@@ -4,11 +4,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "dubrix/xml/number_text.hpp"
 
 #include "support/rows.hpp"
 
@@ -22,9 +27,11 @@ static_assert(!std::is_copy_constructible_v<PriorityQueue>);
 static_assert(!std::is_copy_assignable_v<PriorityQueue>);
 static_assert(!std::is_move_constructible_v<PriorityQueue>);
 
+using dubrix_test::BitPiece;
 using dubrix_test::KnownPiecesOf;
 using dubrix_test::Make;
 using dubrix_test::Piece;
+using dubrix_test::PiecesOf;
 using dubrix_test::Show;
 
 TEST(MergeQueueTest, MergeErrorIsTheL1DistanceOfTheMergedDensity) {
@@ -238,6 +245,197 @@ TEST(MergeQueueTest, MatchesAScanOfTheCheapestAction) {
       EXPECT_EQ(KnownPiecesOf(q.GetRealPUDofSize(static_cast<std::int32_t>(size))),
                 ReduceByScan(pieces, size))
           << "round " << round << ", size " << size;
+    }
+  }
+}
+
+// The queue as its rules read, one exchange at a time and nothing else: a vector of
+// entities in the heap, an index per entity, Up past strictly larger parents, Down
+// past strictly smaller children with the left of equal ones. The library's queue
+// has to end in the very same heap, ties and NaN keys included.
+class TextbookQueue {
+ public:
+  explicit TextbookQueue(const std::vector<BitPiece>& pieces) {
+    const int n = static_cast<int>(pieces.size());
+    for (int i = 0; i < n; ++i) {
+      entities_.push_back({pieces[i].lower, pieces[i].upper, pieces[i].prob, i + 1 < n ? i + 1 : -1,
+                           i - 1, 0, 0.0, false});
+    }
+    head_ = n > 0 ? 0 : -1;
+    for (int i = 0; i < n; ++i) {
+      SetKey(i);
+      heap_.push_back(i);
+      entities_[i].pos = i;
+      Up(i);
+    }
+  }
+
+  std::size_t Size() const { return heap_.size(); }
+
+  void Pop() {
+    const int t = heap_[0];
+    Entity& e = entities_[t];
+    if (e.merge) {
+      const int s = e.next;
+      e.upper = entities_[s].upper;
+      e.prob = e.prob + entities_[s].prob;
+      e.next = entities_[s].next;
+      if (e.next != -1) entities_[e.next].prev = t;
+      RemoveSlot(entities_[s].pos);
+      if (e.prev != -1) Rekey(e.prev);
+      Rekey(t);
+    } else {
+      const int p = e.prev, s = e.next;
+      if (p != -1) {
+        entities_[p].next = s;
+      } else if (t == head_) {
+        head_ = s;
+      }
+      if (s != -1) entities_[s].prev = p;
+      RemoveSlot(0);
+      if (p != -1) Rekey(p);
+    }
+  }
+
+  std::vector<BitPiece> Pieces() const {
+    std::vector<BitPiece> out;
+    for (int e = head_; e != -1; e = entities_[e].next) {
+      out.push_back({entities_[e].lower, entities_[e].upper, entities_[e].prob});
+    }
+    return out;
+  }
+
+  // What PrintVector writes for this heap.
+  std::string Printed() const {
+    std::ostringstream out;
+    for (const int e : heap_) {
+      out << Dubrix::Xml::FormatDouble(entities_[e].lower) << '\t'
+          << Dubrix::Xml::FormatDouble(entities_[e].upper) << '\t'
+          << Dubrix::Xml::FormatDouble(entities_[e].key) << '\n';
+    }
+    out << '\n';
+    return out.str();
+  }
+
+ private:
+  struct Entity {
+    double lower, upper, prob;
+    int next, prev, pos;
+    double key;
+    bool merge;
+  };
+
+  void SetKey(int i) {
+    Entity& e = entities_[i];
+    double error1 = 2.0;
+    if (e.next != -1) {
+      const Entity& y = entities_[e.next];
+      error1 = PriorityQueue::GetMergeError(e.lower, e.upper, e.prob, y.lower, y.upper, y.prob);
+    }
+    e.merge = e.next != -1 && e.prob > error1;
+    e.key = e.merge ? error1 : e.prob;
+  }
+  double Key(int at) const { return entities_[heap_[at]].key; }
+  void Exchange(int a, int b) {
+    std::swap(heap_[a], heap_[b]);
+    entities_[heap_[a]].pos = a;
+    entities_[heap_[b]].pos = b;
+  }
+  void Up(int at) {
+    while (at > 0 && Key(at) < Key((at - 1) / 2)) {
+      Exchange(at, (at - 1) / 2);
+      at = (at - 1) / 2;
+    }
+  }
+  void Down(int at) {
+    const int n = static_cast<int>(heap_.size());
+    for (;;) {
+      int child = 2 * at + 1;
+      if (child >= n) return;
+      if (child + 1 < n && Key(child + 1) < Key(child)) ++child;
+      if (!(Key(at) > Key(child))) return;
+      Exchange(at, child);
+      at = child;
+    }
+  }
+  void Fix(int at) {
+    if (at > 0 && Key(at) < Key((at - 1) / 2)) {
+      Up(at);
+    } else {
+      Down(at);
+    }
+  }
+  void RemoveSlot(int at) {
+    const int last = static_cast<int>(heap_.size()) - 1;
+    if (at != last) {
+      heap_[at] = heap_[last];
+      entities_[heap_[at]].pos = at;
+    }
+    heap_.pop_back();
+    if (at != last) Fix(at);
+  }
+  void Rekey(int e) {
+    SetKey(e);
+    Fix(entities_[e].pos);
+  }
+
+  std::vector<Entity> entities_;
+  std::vector<int> heap_;
+  int head_ = -1;
+};
+
+std::string PrintedBy(const PriorityQueue& q) {
+  std::ostringstream out;
+  std::streambuf* const previous = std::cout.rdbuf(out.rdbuf());
+  q.PrintVector();
+  std::cout.rdbuf(previous);
+  return out.str();
+}
+
+// Rows of few distinct widths and probabilities (so that keys tie all the time),
+// with gaps, points (whose merge errors are NaN), and in `odd` rounds negative and
+// NaN probabilities.
+std::vector<BitPiece> TiedRows(std::mt19937_64& rng, int n, bool odd) {
+  std::vector<BitPiece> rows;
+  double x = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (rng() % 8 == 0) x += 0.5;
+    const double w = rng() % 5 == 0 ? 0.0 : 0.25 * static_cast<double>(1 + rng() % 3);
+    double p = static_cast<double>(1 + rng() % 3) / 64.0;
+    if (odd && rng() % 25 == 0) p = -p;
+    if (odd && rng() % 97 == 0) p = std::nan("");
+    rows.push_back({x, x + w, p});
+    x += w;
+  }
+  return rows;
+}
+
+TEST(MergeQueueTest, EndsInTheHeapTheRulesBuild) {
+  std::mt19937_64 rng(2026);
+  // Small queues: the whole heap after every pop.
+  for (int round = 0; round < 40; ++round) {
+    const std::vector<BitPiece> rows = TiedRows(rng, 1 + round * 3, round % 2 == 1);
+    PriorityQueue q(Make(rows));
+    TextbookQueue model(rows);
+    while (model.Size() > 0) {
+      ASSERT_EQ(PrintedBy(q), model.Printed()) << "round " << round << ", size " << model.Size();
+      ASSERT_EQ(PiecesOf<BitPiece>(q.GetRealPUD()), model.Pieces()) << "round " << round;
+      q.Pop();
+      model.Pop();
+    }
+  }
+  // Large queues, down to 15 pieces: the deep sifts and, from about 87,000 pieces, a
+  // block of memory of its own.
+  for (const int n : {5'000, 40'000, 100'000}) {
+    for (const bool odd : {false, true}) {
+      const std::vector<BitPiece> rows = TiedRows(rng, n, odd);
+      TextbookQueue model(rows);
+      while (model.Size() > 15) model.Pop();
+      EXPECT_EQ(PiecesOf<BitPiece>(RealPUD::puds_num_in_bound(Make(rows))), model.Pieces())
+          << n << " pieces";
+      PriorityQueue q(Make(rows));
+      q.GetRealPUDofSize(15);
+      EXPECT_EQ(PrintedBy(q), model.Printed()) << n << " pieces";
     }
   }
 }
