@@ -212,7 +212,7 @@ TEST(IntegerPUD, FromXmlFindsFirstPudAndAttributesByName) {
 }
 
 TEST(IntegerPUD, FromXmlErrorsLeaveDistributionUnchanged) {
-  enum class Kind { kMissingNode, kInvalid, kRange };
+  using Kind = dubrix_test::ReadError;
   struct Case {
     const char* name;
     const char* text;
@@ -237,23 +237,7 @@ TEST(IntegerPUD, FromXmlErrorsLeaveDistributionUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     IntegerPUD ip = Make({{1, 2, 1.0}}, true);
-    try {
-      ip.fromXml(Parse(c.text));
-      ADD_FAILURE() << "no exception";
-    } catch (const std::exception& e) {
-      switch (c.kind) {
-        case Kind::kMissingNode:
-          EXPECT_NE(dynamic_cast<const Dubrix::Xml::XmlMissingNode*>(&e), nullptr) << e.what();
-          break;
-        case Kind::kInvalid:
-          EXPECT_NE(dynamic_cast<const std::invalid_argument*>(&e), nullptr) << e.what();
-          break;
-        case Kind::kRange:
-          EXPECT_NE(dynamic_cast<const std::out_of_range*>(&e), nullptr) << e.what();
-          break;
-      }
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    dubrix_test::ExpectReadError([&] { ip.fromXml(Parse(c.text)); }, c.kind, c.message);
     EXPECT_TRUE(ip.unknown);
     ExpectPieces(ip, {{1, 2, 1.0}});
   }

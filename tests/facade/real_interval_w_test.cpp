@@ -11,6 +11,7 @@
 
 #include "dubrix/facade/class1.hpp"
 #include "dubrix/xml/xml_document.hpp"
+#include "support/expect.hpp"
 
 namespace {
 
@@ -27,24 +28,8 @@ static_assert(std::is_nothrow_destructible_v<RealIntervalW>);
 static_assert(!std::is_convertible_v<double, RealIntervalW>);
 static_assert(std::is_default_constructible_v<Dubrix::Class1>);
 
-struct Want {
-  double lower;
-  double upper;
-  bool unknown;
-};
-
-testing::AssertionResult Is(const RealIntervalW& got, const Want& want) {
-  if (got.getlowerBound() == want.lower && got.getupperBound() == want.upper &&
-      std::signbit(got.getlowerBound()) == std::signbit(want.lower) &&
-      std::signbit(got.getupperBound()) == std::signbit(want.upper) &&
-      got.isIntervalUnknown() == want.unknown) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure()
-         << "got (" << got.getlowerBound() << ", " << got.getupperBound() << ", "
-         << (got.isIntervalUnknown() ? "unknown" : "known") << "), want (" << want.lower << ", "
-         << want.upper << ", " << (want.unknown ? "unknown" : "known") << ")";
-}
+using Want = dubrix_test::IntervalWant<double>;
+using dubrix_test::Is;
 
 // Expects `statement` to throw std::logic_error naming `operation` and the release.
 #define EXPECT_RELEASED(statement, operation)                                                      \

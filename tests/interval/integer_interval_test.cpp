@@ -12,31 +12,17 @@
 
 namespace {
 
+using dubrix_test::Is;
 using dubrix_test::Parse;
 using Interval::IntegerInterval;
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
-struct Want {
-  std::int32_t lower;
-  std::int32_t upper;
-  bool unknown;
-};
+using Want = dubrix_test::IntervalWant<std::int32_t>;
 
 constexpr Want kUnknown{0, 0, true};
 constexpr Want kEmpty{1, 0, false};
-
-testing::AssertionResult Is(const IntegerInterval& got, const Want& want) {
-  if (got.getlowerBound() == want.lower && got.getupperBound() == want.upper &&
-      got.isIntervalUnknown() == want.unknown) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure()
-         << "got (" << got.getlowerBound() << ", " << got.getupperBound() << ", "
-         << (got.isIntervalUnknown() ? "unknown" : "known") << "), want (" << want.lower << ", "
-         << want.upper << ", " << (want.unknown ? "unknown" : "known") << ")";
-}
 
 IntegerInterval K(std::int32_t lb, std::int32_t ub) { return IntegerInterval(lb, ub, false); }
 
@@ -177,7 +163,7 @@ TEST(IntegerIntervalXml, ReaderTakesFirstIntervalAtAnyDepthAndItsFirstChild) {
 }
 
 TEST(IntegerIntervalXml, ReaderFailuresReachTheCallerKeepingWhatWasStored) {
-  enum class Error { kMissingNode, kInvalid, kRange };
+  using Error = dubrix_test::ReadError;
   struct Case {
     const char* text;
     Error error;
@@ -202,22 +188,11 @@ TEST(IntegerIntervalXml, ReaderFailuresReachTheCallerKeepingWhatWasStored) {
        {7, 8, true}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     IntegerInterval ii(7, 8, true);
     const Dubrix::Xml::XmlDocument xd = Parse(c.text);
     testing::internal::CaptureStdout();
-    try {
-      ii.fromXml(xd);
-      ADD_FAILURE() << c.text << ": no error";
-    } catch (const Dubrix::Xml::XmlMissingNode& e) {
-      EXPECT_EQ(c.error, Error::kMissingNode) << c.text << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
-    } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(c.error, Error::kInvalid) << c.text << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
-    } catch (const std::out_of_range& e) {
-      EXPECT_EQ(c.error, Error::kRange) << c.text << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
-    }
+    dubrix_test::ExpectReadError([&] { ii.fromXml(xd); }, c.error, c.names);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.text;
     EXPECT_TRUE(Is(ii, c.after)) << c.text;
   }

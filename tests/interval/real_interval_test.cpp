@@ -12,37 +12,16 @@
 
 namespace {
 
+using dubrix_test::Is;
 using dubrix_test::Parse;
 using Interval::RealInterval;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Bounds are compared bit for bit (so that -0.0 and 0.0 differ, and NaN matches NaN):
-// the tie rules of min/max decide which zero a result carries.
-bool SameBits(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  return a == b && std::signbit(a) == std::signbit(b);
-}
-
-struct Want {
-  double lower;
-  double upper;
-  bool unknown;
-};
+using Want = dubrix_test::IntervalWant<double>;
 
 constexpr Want kUnknown{0.0, 0.0, true};
 constexpr Want kEmpty{1.0, 0.0, false};
-
-testing::AssertionResult Is(const RealInterval& got, const Want& want) {
-  if (SameBits(got.getlowerBound(), want.lower) && SameBits(got.getupperBound(), want.upper) &&
-      got.isIntervalUnknown() == want.unknown) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure()
-         << "got (" << got.getlowerBound() << ", " << got.getupperBound() << ", "
-         << (got.isIntervalUnknown() ? "unknown" : "known") << "), want (" << want.lower << ", "
-         << want.upper << ", " << (want.unknown ? "unknown" : "known") << ")";
-}
 
 RealInterval K(double lb, double ub) { return RealInterval(lb, ub, false); }
 
@@ -240,7 +219,7 @@ TEST(RealIntervalXml, ReaderTakesFirstIntervalAtAnyDepthAndItsFirstChild) {
 }
 
 TEST(RealIntervalXml, ReaderFailuresReachTheCallerKeepingWhatWasStored) {
-  enum class Error { kMissingNode, kInvalid, kRange };
+  using Error = dubrix_test::ReadError;
   struct Case {
     const char* text;
     Error error;
@@ -275,22 +254,11 @@ TEST(RealIntervalXml, ReaderFailuresReachTheCallerKeepingWhatWasStored) {
        {1, 8, true}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     RealInterval ri(7.0, 8.0, true);
     const Dubrix::Xml::XmlDocument xd = Parse(c.text);
     testing::internal::CaptureStdout();
-    try {
-      ri.fromXml(xd);
-      ADD_FAILURE() << c.text << ": no error";
-    } catch (const Dubrix::Xml::XmlMissingNode& e) {
-      EXPECT_EQ(c.error, Error::kMissingNode) << c.text << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
-    } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(c.error, Error::kInvalid) << c.text << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
-    } catch (const std::out_of_range& e) {
-      EXPECT_EQ(c.error, Error::kRange) << c.text << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
-    }
+    dubrix_test::ExpectReadError([&] { ri.fromXml(xd); }, c.error, c.names);
     // Only XmlException is answered with the diagnostic line; these errors print nothing.
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.text;
     EXPECT_TRUE(Is(ri, c.after)) << c.text;
