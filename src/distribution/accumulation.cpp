@@ -183,21 +183,7 @@ std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
   for (const std::uint32_t stop : end) {
     const std::size_t size = stop - begin;
     Bound* const bucket_bounds = dealt + begin;
-    if (size == 1) {
-      a[m++] = *bucket_bounds;
-    } else if (size == 2) {
-      // The most common bucket after a single bound: ordered, or merged, in place.
-      const Bound x = bucket_bounds[0];
-      const Bound y = bucket_bounds[1];
-      if (x.bound == y.bound) {
-        a[m++] = {x.bound, x.density + y.density};
-      } else {
-        const bool swap = y.bound < x.bound;
-        a[m] = swap ? y : x;
-        a[m + 1] = swap ? x : y;
-        m += 2;
-      }
-    } else if (size != 0) {
+    if (size != 0) {
       if (size <= kInsertionLimit) {
         InsertionSort(bucket_bounds, size);
       } else if (!IsSorted(bucket_bounds, size)) {

@@ -126,10 +126,9 @@ void PriorityQueue::Allocate(std::size_t capacity) {
 }
 
 [[gnu::flatten]] void PriorityQueue::Build(std::size_t n) {
-  if (n == 0) {
-    if (keys_ != nullptr) keys_[0] = kPastTheEnd;
-    return;
-  }
+  if (keys_ == nullptr) return;  // capacity 0
+  keys_[n] = kPastTheEnd;
+  if (n == 0) return;
   head = 0;
   // Every slot is filled first, then slots 0 … n − 1 rise in turn: Up(i) touches only
   // slots up to i, so this is the heap that inserting the entities one by one builds,
@@ -154,7 +153,6 @@ void PriorityQueue::Allocate(std::size_t capacity) {
     size_ = static_cast<std::uint32_t>(i + 1);
     Up(static_cast<std::uint32_t>(i));
   }
-  keys_[n] = kPastTheEnd;
 }
 
 // Up and Down carry the moving slot along and write it once where it stops; the
@@ -277,12 +275,12 @@ void PriorityQueue::Fix(std::uint32_t pos) {
 
 void PriorityQueue::RemoveSlot(std::uint32_t pos) {
   const std::uint32_t last = --size_;
+  const double key = keys_[last];
+  const std::uint32_t slot = slots_[last];
+  keys_[last] = kPastTheEnd;
   if (pos != last) {
-    Place(pos, keys_[last], slots_[last]);
-    keys_[last] = kPastTheEnd;
+    Place(pos, key, slot);
     Fix(pos);
-  } else {
-    keys_[last] = kPastTheEnd;
   }
 }
 

@@ -3,18 +3,13 @@
 #include <utility>
 
 #include "detail/checks.hpp"
+#include "facade/internal/parse_text.hpp"
 
 namespace PLFunctionW {
 
 namespace {
 
 using PLFunction::CertainPLFunction;
-
-Dubrix::Xml::XmlDocument Parse(const std::string& s) {
-  Dubrix::Xml::XmlDocument doc;
-  doc.LoadXml(s);
-  return doc;
-}
 
 }  // namespace
 
@@ -28,7 +23,8 @@ CertainPLFunctionW::CertainPLFunctionW(const Dubrix::Xml::XmlDocument& xd) {
   m_ref = std::move(core);
 }
 
-CertainPLFunctionW::CertainPLFunctionW(const std::string& s) : CertainPLFunctionW(Parse(s)) {}
+CertainPLFunctionW::CertainPLFunctionW(const std::string& s)
+    : CertainPLFunctionW(Dubrix::facade::internal::ParseText(s)) {}
 
 CertainPLFunctionW::CertainPLFunctionW(std::unique_ptr<CertainPLFunction> ref) noexcept
     : m_ref(std::move(ref)) {}

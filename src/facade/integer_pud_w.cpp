@@ -1,20 +1,12 @@
 #include "dubrix/facade/integer_pud_w.hpp"
 
 #include "detail/checks.hpp"
+#include "facade/internal/parse_text.hpp"
 
 namespace Numeric_PUDW {
 
-namespace {
-
-Dubrix::Xml::XmlDocument Parse(const std::string& s) {
-  Dubrix::Xml::XmlDocument doc;
-  doc.LoadXml(s);
-  return doc;
-}
-
-}  // namespace
-
-IntegerPUDW::IntegerPUDW(const std::string& s) : IntegerPUDW(Parse(s)) {}
+IntegerPUDW::IntegerPUDW(const std::string& s)
+    : IntegerPUDW(Dubrix::facade::internal::ParseText(s)) {}
 
 // If fromXml throws, the member's destructor frees the distribution it owned.
 IntegerPUDW::IntegerPUDW(const Dubrix::Xml::XmlDocument& xd)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "detail/checks.hpp"
+#include "facade/internal/parse_text.hpp"
 
 namespace Numeric_PUDW {
 
@@ -16,12 +17,6 @@ using Numeric_PUD::RealPUD;
 
 const RealPUD& Core(const std::unique_ptr<RealPUD>& ref, std::string_view operation) {
   return Dubrix::detail::RequireCore(ref, operation);
-}
-
-Dubrix::Xml::XmlDocument Parse(const std::string& s) {
-  Dubrix::Xml::XmlDocument doc;
-  doc.LoadXml(s);
-  return doc;
 }
 
 bool IsNullElement(const std::any& element) {
@@ -77,7 +72,7 @@ RealPUDW::RealPUDW(const Dubrix::Xml::XmlDocument& xd) : m_ref(std::make_unique<
   m_ref->fromXml(xd);
 }
 
-RealPUDW::RealPUDW(const std::string& s) : RealPUDW(Parse(s)) {}
+RealPUDW::RealPUDW(const std::string& s) : RealPUDW(Dubrix::facade::internal::ParseText(s)) {}
 
 RealPUDW::RealPUDW(std::unique_ptr<RealPUD> rp) noexcept : m_ref(std::move(rp)) {}
 

@@ -3,18 +3,13 @@
 #include <utility>
 
 #include "detail/checks.hpp"
+#include "facade/internal/parse_text.hpp"
 
 namespace PLFunctionW {
 
 namespace {
 
 using PLFunction::yUncertainPLFunction;
-
-Dubrix::Xml::XmlDocument Parse(const std::string& s) {
-  Dubrix::Xml::XmlDocument doc;
-  doc.LoadXml(s);
-  return doc;
-}
 
 }  // namespace
 
@@ -29,7 +24,7 @@ yUncertainPLFunctionW::yUncertainPLFunctionW(const Dubrix::Xml::XmlDocument& xd)
 }
 
 yUncertainPLFunctionW::yUncertainPLFunctionW(const std::string& s)
-    : yUncertainPLFunctionW(Parse(s)) {}
+    : yUncertainPLFunctionW(Dubrix::facade::internal::ParseText(s)) {}
 
 yUncertainPLFunctionW::yUncertainPLFunctionW(std::unique_ptr<yUncertainPLFunction> ref) noexcept
     : m_ref(std::move(ref)) {}
