@@ -172,6 +172,29 @@ struct CdfTableAccess {
   }
   static double Quantile(const CdfTable& table, double p) { return table.QuantileAt(p); }
   static double Pdf(const CdfTable& table, double t) { return table.PdfAt(t); }
+
+  // Prefetches for a query asked a few iterations later: stage 0 the grid cell of its
+  // argument, stage 1 (once that cell has arrived) the first knot the cell names. A
+  // batch of queries then waits on memory in parallel instead of one miss at a time.
+  static void WarmT(const CdfTable& table, double t, int stage) {
+    if (table.t_scale_ == 0.0 || !(t >= table.t_origin_)) return;
+    const std::size_t b = Bucket(t, table.t_origin_, table.t_scale_, table.knots_.size());
+    if (stage == 0) {
+      __builtin_prefetch(&table.t_start_[b]);
+    } else {
+      __builtin_prefetch(&table.knots_[std::min<std::size_t>(table.t_start_[b], table.knots_.size() - 1)]);
+    }
+  }
+  static void WarmP(const CdfTable& table, double p, int stage) {
+    const std::size_t b = Bucket(p, 0.0, table.p_scale_, table.knots_.size());
+    if (stage == 0) {
+      __builtin_prefetch(&table.p_start_[b]);
+    } else {
+      const std::size_t k = std::min<std::size_t>(table.p_start_[b], table.knots_.size() - 1);
+      __builtin_prefetch(&table.knots_[k]);
+      if (k > 0) __builtin_prefetch(&table.knots_[k - 1]);
+    }
+  }
 };
 
 }  // namespace detail
@@ -371,10 +394,16 @@ std::size_t CdfTable::Size() const noexcept { return knots_.size(); }
 
 namespace {
 
-template <class Table, class Query>
-std::vector<double> Each(std::span<const double> args, const Table& table, Query query) {
+// One query per argument, with the lookups of later arguments prefetched.
+template <class Query, class Warm>
+std::vector<double> Each(std::span<const double> args, const CdfTable& table, Query query, Warm warm) {
+  constexpr std::size_t kCellAhead = 16, kKnotAhead = 8;
   std::vector<double> out(args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) out[i] = query(table, args[i]);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i + kCellAhead < args.size()) warm(table, args[i + kCellAhead], 0);
+    if (i + kKnotAhead < args.size()) warm(table, args[i + kKnotAhead], 1);
+    out[i] = query(table, args[i]);
+  }
   return out;
 }
 
@@ -382,29 +411,29 @@ std::vector<double> Each(std::span<const double> args, const Table& table, Query
 
 std::vector<double> CdfTable::Cdf(std::span<const double> t) const {
   CheckAllT("CdfTable::Cdf", t);
-  return Each(t, *this, [](const CdfTable& table, double v) { return table.CdfAt(v); });
+  return Each(t, *this, detail::CdfTableAccess::Cdf, detail::CdfTableAccess::WarmT);
 }
 
 std::vector<double> CdfTable::Exceedance(std::span<const double> t) const {
   CheckAllT("CdfTable::Exceedance", t);
-  return Each(t, *this, [](const CdfTable& table, double v) { return table.ExceedanceAt(v); });
+  return Each(t, *this, detail::CdfTableAccess::Exceedance, detail::CdfTableAccess::WarmT);
 }
 
 std::vector<double> CdfTable::Quantile(std::span<const double> p) const {
   CheckAllP("CdfTable::Quantile", p);
-  return Each(p, *this, [](const CdfTable& table, double v) { return table.QuantileAt(v); });
+  return Each(p, *this, detail::CdfTableAccess::Quantile, detail::CdfTableAccess::WarmP);
 }
 
 std::vector<double> CdfTable::Pdf(std::span<const double> t) const {
   CheckAllT("CdfTable::Pdf", t);
-  return Each(t, *this, [](const CdfTable& table, double v) { return table.PdfAt(v); });
+  return Each(t, *this, detail::CdfTableAccess::Pdf, detail::CdfTableAccess::WarmT);
 }
 
 std::vector<double> CdfTable::Sample(std::size_t n, std::uint64_t seed) const {
   SplitMix64 generator{seed};
-  std::vector<double> out(n);
-  for (double& v : out) v = QuantileAt(UnitFromBits(generator.Next()));
-  return out;
+  std::vector<double> u(n);
+  for (double& v : u) v = UnitFromBits(generator.Next());
+  return Each(u, *this, detail::CdfTableAccess::Quantile, detail::CdfTableAccess::WarmP);
 }
 
 namespace {
@@ -600,22 +629,22 @@ double KolmogorovDistance(const RealPUD& x, const RealPUD& y) {
 
 std::vector<double> Cdf(const RealPUD& x, std::span<const double> t) {
   CheckAllT("Cdf", t);
-  return Each(t, detail::CdfTableAccess::Make(x, "Cdf"), detail::CdfTableAccess::Cdf);
+  return detail::CdfTableAccess::Make(x, "Cdf").Cdf(t);
 }
 
 std::vector<double> Exceedance(const RealPUD& x, std::span<const double> t) {
   CheckAllT("Exceedance", t);
-  return Each(t, detail::CdfTableAccess::Make(x, "Exceedance"), detail::CdfTableAccess::Exceedance);
+  return detail::CdfTableAccess::Make(x, "Exceedance").Exceedance(t);
 }
 
 std::vector<double> Quantile(const RealPUD& x, std::span<const double> p) {
   CheckAllP("Quantile", p);
-  return Each(p, detail::CdfTableAccess::Make(x, "Quantile"), detail::CdfTableAccess::Quantile);
+  return detail::CdfTableAccess::Make(x, "Quantile").Quantile(p);
 }
 
 std::vector<double> Pdf(const RealPUD& x, std::span<const double> t) {
   CheckAllT("Pdf", t);
-  return Each(t, detail::CdfTableAccess::Make(x, "Pdf"), detail::CdfTableAccess::Pdf);
+  return detail::CdfTableAccess::Make(x, "Pdf").Pdf(t);
 }
 
 }  // namespace Numeric_PUD
