@@ -138,8 +138,9 @@ TEST(FamiliesTest, DefaultPiecesComeCloseToTheExactCdf) {
     SCOPED_TRACE(c.name);
     const RealPUD d = c.make(100);
     EXPECT_TRUE(WellFormed(d, 100));
-    // Equal-probability cuts give 2e-3 to 6e-3 here; the placed knots 1e-4 or less.
-    EXPECT_LT(Distance(d, c.exact), 1.5e-4);
+    // Equal-probability cuts give 2e-3 to 6e-3 here, knots on the exact CDF 3e-5 to
+    // 8e-5, and knots within the band about half that.
+    EXPECT_LT(Distance(d, c.exact), 6e-5);
     if (!std::isnan(c.lo)) {
       EXPECT_EQ(d.pieces.front().ri.getlowerBound(), c.lo);
     }
@@ -195,7 +196,7 @@ TEST(FamiliesTest, ModeAtEitherEndIsAllowed) {
   }
   // Pert(0, 1, 1) is Beta(5, 1): F(x) = x^5.
   EXPECT_LT(Distance(Numeric_PUD::Pert(0, 1, 1), [](double x) { return WholeBetaCdf(5, 1, x); }),
-            1.5e-4);
+            6e-5);
 }
 
 TEST(FamiliesTest, FromSamplesOfAMillionNormalsIsCloseToTheNormal) {

@@ -9,12 +9,13 @@
 //   Numeric_PUD::RealPUD noise = Numeric_PUD::Normal(0.0, 0.5, 40);
 //
 // How the pieces are placed: the piecewise-uniform CDF is the straight line between
-// its knots, and every knot lies on the family's exact CDF. The knots are chosen so
-// that the largest difference between the two CDFs (the Kolmogorov distance) is as
-// small as the number of pieces allows: narrow pieces where the CDF bends, wide
-// ones where it is nearly straight. At the default 100 pieces every family comes
-// within 1e-4 of its exact CDF, and the distance falls roughly with the square of the
-// number of pieces.
+// its knots, and the knots are chosen so that the largest difference between it and
+// the family's exact CDF (the Kolmogorov distance) is as small as the number of
+// pieces allows: narrow pieces where the CDF bends, wide ones where it is nearly
+// straight, and each knot's height set within that distance of the exact CDF so that
+// a piece lies across a bend rather than along one side of it. At the default 100
+// pieces every family comes within 5e-5 of its exact CDF (the accuracy report lists
+// each), and the distance falls with the square of the number of pieces.
 //
 // Unbounded tails (Normal both, LogNormal both, Exponential the upper one) are cut at
 // the quantiles 1e-6 and 1 − 1e-6 (Exponential's lower end is 0). The probability
@@ -23,8 +24,9 @@
 // outermost pieces are therefore wider than the tail they stand for, and moments
 // that weigh the far tail (the mean of a wide LogNormal) move a little.
 //
-// Probabilities are differences of the exact CDF at neighbouring knots, the last one
-// the remainder that makes the sum in piece order exactly 1.0. The results are the
+// Probabilities are the rises of the fitted CDF between neighbouring knots, the last
+// one the remainder that makes the sum in piece order exactly 1.0. The CDF of the
+// family comes from Boost.Math, computed in double precision; the results are the
 // same to the last bit on every run.
 //
 // Errors: a parameter outside its family's range (a NaN or infinite value, a scale

@@ -4,9 +4,8 @@
 // A CDF is given as a table of points (x, F) on it, x and F non-decreasing, F rising
 // from exactly 0 at the first point to exactly 1 at the last; equal x under a rising F
 // is a jump (a point mass). The fitted distribution's CDF runs straight between knots
-// chosen among the table points, so every knot lies on the CDF; the knots are chosen
-// so that the largest difference between the straight segments and the table is as
-// small as `pieces` segments allow.
+// chosen among the table points, placed so that the largest difference between the
+// straight segments and the table is as small as `pieces` segments allow.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +22,20 @@ struct CdfTable {
   std::vector<double> F;
 };
 
-// The indices of the knots, first and last point included, for at most `pieces`
-// segments whose largest deviation from the table is the smallest a greedy cover
-// reaches (the greedy cover is optimal when a segment's deviation does not fall as
-// it grows, which holds for every table the families build).
-std::vector<std::size_t> MinimaxKnots(const CdfTable& table, std::int32_t pieces);
+// The knots of a fit: indices into the table, first and last point included, and the
+// fitted CDF's value at each, from exactly 0 to exactly 1, non-decreasing.
+struct Fit {
+  std::vector<std::size_t> knots;
+  std::vector<double> values;
+};
+
+// The continuous piecewise-linear CDF of at most `pieces` segments, knots at table
+// points, that keeps closest to the table: the tolerance is bisected to the least one
+// for which a greedy walk (each segment as long as the tolerance band allows) needs no
+// more segments. A knot's value may leave the CDF by up to the tolerance, which lets
+// a segment lie across a bend instead of along one side of it: about half the
+// distance of segments whose knots lie on the CDF.
+Fit MinimaxFit(const CdfTable& table, std::int32_t pieces);
 
 // The ascending pieces between consecutive knots (x[k], F[k]): each carries the rise
 // of F over it, a piece of zero width is a point mass, a piece without rise is left
@@ -35,7 +43,7 @@ std::vector<std::size_t> MinimaxKnots(const CdfTable& table, std::int32_t pieces
 // order to exactly 1.0.
 RealPUD PiecesThroughKnots(const std::vector<double>& x, const std::vector<double>& F);
 
-// MinimaxKnots, then PiecesThroughKnots on the knots.
+// MinimaxFit, then PiecesThroughKnots on its knots.
 RealPUD FitCdfTable(const CdfTable& table, std::int32_t pieces);
 
 }  // namespace Numeric_PUD::internal
