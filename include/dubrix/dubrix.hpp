@@ -15,6 +15,7 @@
 #include "dubrix/interval/integer_interval.hpp"
 #include "dubrix/interval/real_interval.hpp"
 
+#include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/integer_pud.hpp"
 #include "dubrix/distribution/merge_queue.hpp"
 #include "dubrix/distribution/queries.hpp"
