@@ -17,6 +17,7 @@
 
 #include "dubrix/distribution/integer_pud.hpp"
 #include "dubrix/distribution/merge_queue.hpp"
+#include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
 #include "dubrix/plfunction/certain_pl_function.hpp"
