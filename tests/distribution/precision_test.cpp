@@ -148,7 +148,11 @@ TEST(PrecisionTest, ConserveKeepsTheTotalWithinTheBudget) {
 TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
   const RealPUD u01 = Uniform(0, 1);
   RealPUD chain = u01;
-  for (int k = 1; k < 10; ++k) chain = Add(chain, u01, kConserve);
+  RealPUD fine_chain = u01;
+  for (int k = 1; k < 10; ++k) {
+    chain = Add(chain, u01, kConserve);
+    fine_chain = Add(fine_chain, u01, Precision::Fine());
+  }
   struct Case {
     const char* name;
     RealPUD result;
@@ -164,7 +168,8 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
                              : t > 1 ? 1.0
                                      : 1.0 - (1.0 - t) * (1.0 - t); }, 0, 1,
        2.5e-3},
-      {"ten sums", chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 1.5e-2},
+      {"ten sums", chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-3},
+      {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,7 +6,7 @@
 //   using namespace Numeric_PUD;
 //   const RealPUD u(Interval::RealInterval(0.0, 1.0, false));
 //   RealPUD s = Add(u, u, {15, 0.01, Reduction::Conserve});  // keeps all probability
-//   RealPUD f = Add(u, u, Precision::Fine());                 // within 1e-4 of exact
+//   RealPUD f = Add(u, u, Precision::Fine());                 // within 5e-5 of exact
 //
 // Every operation runs the one combining pipeline the operators + and * run: both
 // operands are cut into segments of probability at most `segment_probability`, every
@@ -19,13 +19,15 @@
 //     operators use it: neighbours are removed or merged at least L1 cost, and a
 //     removed piece takes its probability with it, by design, so a result's total
 //     is usually a little below the operands'.
-//   - Reduction::Conserve removes nothing. It lays at most `pieces` chords along the
-//     accumulated CDF (which is exact and piecewise linear), the smallest largest
-//     distance to it that the budget allows, found by bisection; each chord is a
-//     uniform piece, a chord that rises nowhere is a gap, and the chords end on the
-//     accumulation's outermost bounds, so no tail is cut. The result carries the
-//     product of the operands' totals (to 1e-12 relative). Add, Multiply, Max and Min
-//     accumulate the operands in a canonical order, so they give the same bits
+//   - Reduction::Conserve removes nothing. The accumulated CDF is exact and
+//     piecewise linear; the result's CDF is a chain of at most `pieces` chords
+//     between knots at its vertices, each knot anywhere within a distance ε of the
+//     CDF there, except the outermost two, which lie on it, so that no tail is cut.
+//     A greedy sweep lays the chords, ε is bisected to the smallest the budget
+//     allows (to a thousandth), each chord is a uniform piece, a chord that rises
+//     nowhere is a gap and a chord at one position a point piece. The result carries
+//     the product of the operands' totals (to 1e-12 relative). Add, Multiply, Max and
+//     Min accumulate the operands in a canonical order, so they give the same bits
 //     whichever operand comes first.
 //
 // Rounding a caller must know: `Add` and `Multiply` with the default precision are
@@ -57,10 +59,11 @@ struct Precision {
   double segment_probability = RealPUD::kSegmentProbability;  // 0.01
   Reduction reduction = Reduction::Drop;
 
-  // Fine: 60 pieces, segments of probability at most 0.004, Reduction::Conserve. A
-  // chain of ten sums of U(0, 1) comes within 5e-4 of the exact CDF, a single sum or
-  // product within about 1e-4, in a few milliseconds per operation.
-  static constexpr Precision Fine() noexcept { return {60, 0.004, Reduction::Conserve}; }
+  // Fine: 100 pieces, segments of probability at most 0.01, Reduction::Conserve. A
+  // single sum or product of uniforms comes within about 5e-5 of the exact CDF in
+  // well under a millisecond, a chain of ten sums of U(0, 1) within 2e-4 in about
+  // 20 ms; sampling needs tens of millions of draws to come as close.
+  static constexpr Precision Fine() noexcept { return {100, 0.01, Reduction::Conserve}; }
 };
 
 // Errors common to every operation below: `pieces` < 1 or `segment_probability`

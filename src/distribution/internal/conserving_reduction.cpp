@@ -40,44 +40,65 @@ Cdf VerticesOf(const std::vector<RealPUD::_PUD>& pieces) {
   return cdf;
 }
 
-// The greedy sweep: from each knot, the farthest vertex whose chord stays within
-// epsilon of every vertex it passes. Knots go to `knots` (when given); returns false
+// A knot of the result's CDF: a vertex's position, and a value within epsilon of the
+// accumulated CDF there (exactly on it at both ends and at the jumps of points).
+struct Knot {
+  std::size_t vertex;
+  double value;
+};
+
+// The greedy sweep: from each knot, the farthest vertex that a chord of non-negative
+// slope can reach while staying within epsilon of every vertex it passes and of the
+// vertex it ends on; the chord ends in the middle of the values it may end on. The last
+// chord ends exactly on the total. Knots go to `knots` (when given); returns false
 // as soon as more than `budget` chords carry probability.
-bool Sweep(const Cdf& cdf, double epsilon, std::int32_t budget, std::vector<std::size_t>* knots) {
+bool Sweep(const Cdf& cdf, double epsilon, std::int32_t budget, std::vector<Knot>* knots) {
   const std::size_t n = cdf.x.size();
   const double* const x = cdf.x.data();
   const double* const f = cdf.f.data();
+  const std::size_t last = n - 1;
+  const double total = f[last];
   std::int32_t used = 0;
   std::size_t i = 0;
+  double yi = f[0];
   if (knots != nullptr) {
     knots->clear();
-    knots->push_back(0);
+    knots->push_back({0, yi});
   }
-  while (i + 1 < n) {
-    const double xi = x[i], fi = f[i];
-    double low = -std::numeric_limits<double>::infinity();
+  while (i < last) {
+    const double xi = x[i];
+    double low = 0.0;  // probabilities are not negative
     double high = std::numeric_limits<double>::infinity();
-    bool open = true;  // whether a chord of positive width can still pass the vertices
     std::size_t best = i + 1;
+    double best_value = std::max(yi, f[i + 1]);
     for (std::size_t j = i + 1; j < n; ++j) {
       const double dx = x[j] - xi;
-      const double df = f[j] - fi;
       if (dx == 0.0) {
-        // A chord at the knot's own position is a point piece: it meets every vertex.
+        // A chord at the knot's own position is a point piece ending on the CDF; a
+        // chord of positive width must meet the jump within epsilon.
         best = j;
-        if (std::fabs(df) > epsilon) open = false;
+        best_value = std::max(yi, f[j]);
+        if (std::fabs(f[j] - yi) > epsilon) break;
         continue;
       }
-      if (!open) break;
-      const double slope = df / dx;
-      if (slope >= low && slope <= high) best = j;
-      low = std::max(low, (df - epsilon) / dx);
-      high = std::min(high, (df + epsilon) / dx);
+      const double band = j == last ? 0.0 : epsilon;
+      const double lo = std::max(low, (f[j] - band - yi) / dx);
+      // No knot rises above the total, so that the last chord can end on it.
+      const double hi = std::min(high, (std::min(f[j] + band, total) - yi) / dx);
+      if (lo > hi) break;
+      best = j;
+      // The middle of the values the slopes still allow leaves the next chord the
+      // most room either way; this measured better than the value nearest the CDF.
+      best_value = yi + (lo + (hi - lo) / 2.0) * dx;
+      if (j == last) best_value = f[j];
+      low = std::max(low, (f[j] - epsilon - yi) / dx);
+      high = std::min(high, (f[j] + epsilon - yi) / dx);
       if (low > high) break;
     }
-    if (f[best] != fi && ++used > budget) return false;
-    if (knots != nullptr) knots->push_back(best);
+    if (best_value != yi && ++used > budget) return false;
+    if (knots != nullptr) knots->push_back({best, best_value});
     i = best;
+    yi = best_value;
   }
   return true;
 }
@@ -86,12 +107,11 @@ bool Sweep(const Cdf& cdf, double epsilon, std::int32_t budget, std::vector<std:
 
 RealPUD ConservingReduction(const std::vector<RealPUD::_PUD>& accumulated, std::int32_t pieces) {
   const Cdf cdf = VerticesOf(accumulated);
-  std::vector<std::size_t> knots;
+  std::vector<Knot> knots;
   if (cdf.x.size() >= 2) {
     double low = 0.0;
     double high = 0.0;
     for (const double v : cdf.f) high = std::max(high, std::fabs(v));
-    // A CDF that does not rise (negative probabilities) may need more than its range.
     while (!Sweep(cdf, high, pieces, nullptr) && high < std::numeric_limits<double>::max()) {
       high = high > 0.0 ? 2.0 * high : 1.0;
     }
@@ -108,10 +128,11 @@ RealPUD ConservingReduction(const std::vector<RealPUD::_PUD>& accumulated, std::
   }
   std::vector<RealPUD::_PUD> result;
   for (std::size_t k = 1; k < knots.size(); ++k) {
-    const std::size_t a = knots[k - 1], b = knots[k];
-    const double prob = cdf.f[b] - cdf.f[a];
-    if (prob == 0.0) continue;
-    result.push_back({Interval::RealInterval(cdf.x[a], cdf.x[b], false), prob});
+    const Knot& a = knots[k - 1];
+    const Knot& b = knots[k];
+    const double prob = b.value - a.value;
+    if (!(prob > 0.0)) continue;
+    result.push_back({Interval::RealInterval(cdf.x[a.vertex], cdf.x[b.vertex], false), prob});
   }
   return RealPUD(std::move(result), false);
 }
