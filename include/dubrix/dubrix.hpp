@@ -18,6 +18,7 @@
 #include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/integer_pud.hpp"
 #include "dubrix/distribution/merge_queue.hpp"
+#include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/queries.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
