@@ -20,12 +20,12 @@ constexpr double kUnknownMoment = -99.0;
 // Pieces must hold at least one integer for their count to be a divisor.
 void RequireOrderedBounds(std::string_view operation, const std::vector<IntegerPUD::_PUD>& pieces) {
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const auto& ri = pieces[i].ri;
-    if (ri.getupperBound() < ri.getlowerBound()) {
+    const auto& ii = pieces[i].ii;
+    if (ii.getupperBound() < ii.getlowerBound()) {
       Dubrix::detail::ThrowInvalidArgument(
           operation, "piece " + std::to_string(i) + " has upper bound " +
-                         std::to_string(ri.getupperBound()) + " below lower bound " +
-                         std::to_string(ri.getlowerBound()));
+                         std::to_string(ii.getupperBound()) + " below lower bound " +
+                         std::to_string(ii.getlowerBound()));
     }
   }
 }
@@ -49,8 +49,8 @@ Dubrix::Xml::XmlDocument IntegerPUD::toXml() const {
   for (const _PUD& piece : pieces) {
     Dubrix::Xml::XmlElement element = doc.CreateElement("", "piece", "");
     element.SetAttribute("prob", Dubrix::Xml::FormatDouble(piece.prob));
-    element.SetAttribute("low", Dubrix::Xml::FormatInteger(piece.ri.getlowerBound()));
-    element.SetAttribute("high", Dubrix::Xml::FormatInteger(piece.ri.getupperBound()));
+    element.SetAttribute("low", Dubrix::Xml::FormatInteger(piece.ii.getlowerBound()));
+    element.SetAttribute("high", Dubrix::Xml::FormatInteger(piece.ii.getupperBound()));
     root.AppendChild(element);
   }
   return doc;
@@ -91,8 +91,8 @@ void IntegerPUD::Normalize() {
   for (const _PUD& piece : pieces) {
     // 64-bit: upper + 1 and the count of integers stay exact at the ends of the
     // 32-bit range, and every such value is exact as a double.
-    const std::int64_t lower = piece.ri.getlowerBound();
-    const std::int64_t past_upper = static_cast<std::int64_t>(piece.ri.getupperBound()) + 1;
+    const std::int64_t lower = piece.ii.getlowerBound();
+    const std::int64_t past_upper = static_cast<std::int64_t>(piece.ii.getupperBound()) + 1;
     const double d = piece.prob / static_cast<double>(past_upper - lower);
     bounds.push_back({static_cast<double>(lower), d});
     bounds.push_back({static_cast<double>(past_upper), -d});
@@ -137,7 +137,7 @@ bool IntegerPUD::isValidPUD() const noexcept {
   double sum = 0.0;
   for (const _PUD& piece : pieces) sum += piece.prob;
   for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-    if (pieces[i].ri.getupperBound() == pieces[i + 1].ri.getlowerBound()) return false;
+    if (pieces[i].ii.getupperBound() == pieces[i + 1].ii.getlowerBound()) return false;
   }
   return sum == 1.0;
 }
@@ -147,7 +147,7 @@ double IntegerPUD::Mean(const IntegerPUD& ip) {
   double sum = 0.0;
   for (const _PUD& piece : ip.pieces) {
     const std::int64_t ends =
-        static_cast<std::int64_t>(piece.ri.getlowerBound()) + piece.ri.getupperBound();
+        static_cast<std::int64_t>(piece.ii.getlowerBound()) + piece.ii.getupperBound();
     sum += piece.prob * static_cast<double>(ends);
   }
   return 0.5 * sum;
@@ -161,8 +161,8 @@ double IntegerPUD::Std_Dev(const IntegerPUD& ip) {
   // midpoint; the midpoint's offset from mu adds its square.
   double variance = 0.0;
   for (const _PUD& piece : ip.pieces) {
-    const std::int64_t lower = piece.ri.getlowerBound();
-    const std::int64_t upper = piece.ri.getupperBound();
+    const std::int64_t lower = piece.ii.getlowerBound();
+    const std::int64_t upper = piece.ii.getupperBound();
     const double n = static_cast<double>(upper - lower + 1);
     const double offset = 0.5 * static_cast<double>(lower + upper) - mu;
     variance += piece.prob * ((n * n - 1.0) / 12.0 + offset * offset);
