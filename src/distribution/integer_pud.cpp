@@ -8,6 +8,7 @@
 
 #include "detail/checks.hpp"
 #include "detail/diagnostics.hpp"
+#include "distribution/internal/moments.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -158,15 +159,14 @@ double IntegerPUD::Std_Dev(const IntegerPUD& ip) {
   RequireOrderedBounds("IntegerPUD::Std_Dev", ip.pieces);
   const double mu = Mean(ip);
   // A piece spread evenly over its n integers has variance (n² − 1) / 12 about its
-  // midpoint; the midpoint's offset from mu adds its square.
-  double variance = 0.0;
-  for (const _PUD& piece : ip.pieces) {
+  // midpoint; formed in 64 bits, neither the count nor the midpoint overflows.
+  const double variance = internal::MixtureVariance(ip.pieces, mu, [](const _PUD& piece) {
     const std::int64_t lower = piece.ii.getlowerBound();
     const std::int64_t upper = piece.ii.getupperBound();
     const double n = static_cast<double>(upper - lower + 1);
-    const double offset = 0.5 * static_cast<double>(lower + upper) - mu;
-    variance += piece.prob * ((n * n - 1.0) / 12.0 + offset * offset);
-  }
+    return internal::PieceShape{piece.prob, 0.5 * static_cast<double>(lower + upper),
+                                (n * n - 1.0) / 12.0};
+  });
   return variance < 0.0 ? 0.0 : std::sqrt(variance);
 }
 
