@@ -63,6 +63,12 @@ void PriorityQueue::ThrowOverCapacity(std::size_t capacity) {
       "PriorityQueue", "more pieces handed over than the capacity " + std::to_string(capacity));
 }
 
+void PriorityQueue::ThrowIndexOverflow(const char* helper, std::int32_t pos) {
+  Dubrix::detail::ThrowOverflow(std::string("PriorityQueue::") + helper,
+                                "the child of index " + std::to_string(pos) +
+                                    " lies outside the 32-bit heap index");
+}
+
 void PriorityQueue::BlockDeleter::operator()(std::byte* block) const noexcept {
 #if defined(__linux__)
   if (mapped != 0) {

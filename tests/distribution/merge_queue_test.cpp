@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 
 #include "dubrix/xml/number_text.hpp"
 
+#include "support/expect.hpp"
 #include "support/rows.hpp"
 
 namespace {
@@ -66,12 +68,30 @@ TEST(MergeQueueTest, MergeErrorIsTheL1DistanceOfTheMergedDensity) {
 }
 
 TEST(MergeQueueTest, HeapIndexArithmetic) {
-  EXPECT_EQ(PriorityQueue::Parent(0), -1);
-  EXPECT_EQ(PriorityQueue::Parent(1), 0);
-  EXPECT_EQ(PriorityQueue::Parent(2), 0);
-  EXPECT_EQ(PriorityQueue::Parent(6), 2);
-  EXPECT_EQ(PriorityQueue::Left(2), 5);
-  EXPECT_EQ(PriorityQueue::Right(2), 6);
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  static_assert(PriorityQueue::Left(2) == 5 && PriorityQueue::Right(2) == 6);
+  struct Case {
+    std::int32_t pos;
+    std::int32_t parent;
+  };
+  for (const Case& c : {Case{0, -1}, Case{1, 0}, Case{2, 0}, Case{6, 2}, Case{kMax, 1073741823},
+                        Case{kMin, -1073741824}}) {
+    EXPECT_EQ(PriorityQueue::Parent(c.pos), c.parent) << c.pos;
+  }
+  // The last indices whose children are in range, and the first ones whose are not.
+  EXPECT_EQ(PriorityQueue::Left(1073741823), kMax);
+  EXPECT_EQ(PriorityQueue::Right(1073741822), kMax - 1);
+  EXPECT_EQ(PriorityQueue::Left(-1073741824), kMin + 1);
+  EXPECT_THROW(PriorityQueue::Right(1073741823), std::overflow_error);
+  dubrix_test::ExpectThrowMessage<std::overflow_error>(
+      [] { PriorityQueue::Left(1100000001); },
+      "Dubrix: PriorityQueue::Left: the child of index 1100000001 lies outside the 32-bit heap "
+      "index");
+  for (const std::int32_t pos : {1073741824, kMax, kMin}) {
+    EXPECT_THROW(PriorityQueue::Left(pos), std::overflow_error) << pos;
+    EXPECT_THROW(PriorityQueue::Right(pos), std::overflow_error) << pos;
+  }
 }
 
 TEST(MergeQueueTest, ReductionCases) {

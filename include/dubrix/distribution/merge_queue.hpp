@@ -106,12 +106,28 @@ class PriorityQueue {
   // non-null.
   static double GetMergeError(const Entity* en1, const Entity* en2) noexcept;
 
-  // Heap index arithmetic, root at 0.
-  static constexpr std::int32_t Parent(std::int32_t pos) noexcept { return (pos + 1) / 2 - 1; }
-  static constexpr std::int32_t Left(std::int32_t pos) noexcept { return 2 * pos + 1; }
-  static constexpr std::int32_t Right(std::int32_t pos) noexcept { return 2 * pos + 2; }
+  // Heap index arithmetic, root at 0, computed in 64 bits. Parent(pos) is
+  // (pos + 1) / 2 − 1, which fits for every pos (Parent(0) is −1). Left(pos) is
+  // 2·pos + 1 and Right(pos) 2·pos + 2; a result outside the 32-bit range (Left from
+  // pos 1,073,741,824 on, Right from 1,073,741,823 on, either below −1,073,741,824)
+  // throws std::overflow_error naming the helper and pos.
+  static constexpr std::int32_t Parent(std::int32_t pos) noexcept {
+    return static_cast<std::int32_t>((std::int64_t{pos} + 1) / 2 - 1);
+  }
+  static constexpr std::int32_t Left(std::int32_t pos) { return Child(pos, 1, "Left"); }
+  static constexpr std::int32_t Right(std::int32_t pos) { return Child(pos, 2, "Right"); }
 
  private:
+  static constexpr std::int32_t Child(std::int32_t pos, std::int32_t which, const char* helper) {
+    const std::int64_t child = 2 * std::int64_t{pos} + which;
+    if (child > std::numeric_limits<std::int32_t>::max() ||
+        child < std::numeric_limits<std::int32_t>::min()) {
+      ThrowIndexOverflow(helper, pos);
+    }
+    return static_cast<std::int32_t>(child);
+  }
+  [[noreturn]] static void ThrowIndexOverflow(const char* helper, std::int32_t pos);
+
   // An entity is its piece number; kNone stands for the null link.
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
