@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "distribution/internal/merge_queue_layout.hpp"
 #include "dubrix/xml/number_text.hpp"
 
 #include "support/expect.hpp"
@@ -91,6 +92,36 @@ TEST(MergeQueueTest, HeapIndexArithmetic) {
   for (const std::int32_t pos : {1073741824, kMax, kMin}) {
     EXPECT_THROW(PriorityQueue::Left(pos), std::overflow_error) << pos;
     EXPECT_THROW(PriorityQueue::Right(pos), std::overflow_error) << pos;
+  }
+}
+
+// The sift reads three levels per round and fetches the next round's three levels
+// ahead; both are found by FirstDescendant, which must agree with the textbook
+// children, and whose spans must hold everything the next round can read.
+TEST(MergeQueueTest, SiftLayoutArithmetic) {
+  using Numeric_PUD::internal::FirstDescendant;
+  for (std::size_t at = 0; at < 3000; ++at) {
+    std::size_t first = at;
+    for (unsigned levels = 0; levels <= 6; ++levels) {
+      ASSERT_EQ(FirstDescendant(at, levels), first) << at << ", " << levels << " levels";
+      first = static_cast<std::size_t>(PriorityQueue::Left(static_cast<std::int32_t>(first)));
+    }
+    // A great-grandchild's levels 1 to 3 lie within levels 4 to 6 of `at`.
+    for (std::size_t j = 0; j < 8; ++j) {
+      const std::size_t h = FirstDescendant(at, 3) + j;
+      for (unsigned k = 1; k <= 3; ++k) {
+        EXPECT_GE(FirstDescendant(h, k), FirstDescendant(at, 3 + k));
+        EXPECT_LE(FirstDescendant(h, k) + (std::size_t{1} << k),
+                  FirstDescendant(at, 3 + k) + (std::size_t{1} << (3 + k)));
+      }
+    }
+    // With key 7 at the start of a line of eight keys, the children, the grandchildren
+    // and the great-grandchildren of any slot each share one line.
+    const auto line = [](std::size_t i) { return (i + 1) / 8; };
+    for (unsigned levels = 1; levels <= 3; ++levels) {
+      const std::size_t begin = FirstDescendant(at, levels);
+      EXPECT_EQ(line(begin), line(begin + (std::size_t{1} << levels) - 1)) << at;
+    }
   }
 }
 

@@ -137,7 +137,8 @@ class PriorityQueue {
   // sift reads three levels from three lines and the keys of a large heap stay in
   // the cache. Key and slot are rewritten whenever the entity's errors change.
   static constexpr std::uint32_t kMergeBit = 0x80000000u;
-  // keys_[size_] always holds this: a sift reads it for a child the heap does not have.
+  // keys_[size_] and keys_[size_ + 1] always hold this: a sift reads it for a child
+  // the heap does not have.
   static constexpr double kPastTheEnd = std::numeric_limits<double>::infinity();
   static constexpr std::uint32_t EntityOf(std::uint32_t slot) noexcept { return slot & ~kMergeBit; }
   // What a reduction step reads of an entity: its piece and links. error[0] is always
