@@ -6,7 +6,10 @@
 //   - distribution: piecewise-uniform distributions and their reduction
 //   - plfunction:   piecewise-linear functions, exact and uncertain
 //   - facade:       owning handles over the core values
+//   - diagnostics:  where the few diagnostic lines go
 #pragma once
+
+#include "dubrix/diagnostics.hpp"
 
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "detail/checks.hpp"
+#include "detail/diagnostics.hpp"
 #include "facade/internal/parse_text.hpp"
 
 namespace Numeric_PUDW {
@@ -38,7 +39,7 @@ std::vector<RealPUD::_PUD> ToPieces(const ArrayList& puds, std::string_view oper
     try {
       piece = std::any_cast<std::shared_ptr<RealPUDW::_PUD>>(element);
     } catch (const std::bad_any_cast& e) {
-      std::cout << e.what() << std::endl;
+      Dubrix::detail::WriteDiagnostic(e.what());
       continue;
     }
     if (!piece->ri) {
