@@ -49,8 +49,11 @@ class yUncertainPLFunction {
   // the first key the first hull, right of the last key the last hull; in between
   // the lower and the upper bound follow the lines through the neighbouring hulls,
   // each as slope × xval + intercept with the intercept taken at the right-hand
-  // point. When both slopes and both intercepts are NaN it prints
-  // "NAN in Apply method of yUncertainPLF." and returns the unknown interval. Throws
+  // point. Where the keys or the hulls lie so far apart that this form overflows
+  // although they are finite, a bound is the line evaluated as CertainPLFunction's
+  // getYatX does it then, from the fraction of the way between the keys. When both
+  // slopes and both intercepts are NaN and some key or hull bound is not finite, it
+  // prints "NAN in Apply method of yUncertainPLF." and returns the unknown interval. Throws
   // std::invalid_argument for a plf without points or a NaN xval. Reads only `plf`.
   Interval::RealInterval Apply(const yUncertainPLFunction& plf, double xval) const;
 
