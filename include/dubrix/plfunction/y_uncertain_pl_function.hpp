@@ -78,7 +78,8 @@ class yUncertainPLFunction {
   // "Required <v2> tag is missing"; the points stored before it remain. A document
   // without a "plf" element throws Dubrix::Xml::XmlMissingNode; number text that does
   // not convert (an empty "v2" included) throws std::invalid_argument or
-  // std::out_of_range, the points stored before it remaining.
+  // std::out_of_range, and so does a "pud" piece the pud reader refuses (see
+  // RealPUD::fromXml), the points stored before it remaining.
   void fromXml(const Dubrix::Xml::XmlDocument& xd);
 
  private:
