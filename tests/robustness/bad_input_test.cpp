@@ -328,6 +328,37 @@ TEST(BadInput, EveryNumberSlotRefusesBadNumbersNamingTheText) {
   }
 }
 
+// A value that fails after others were read: the pud readers keep nothing of the read,
+// the interval readers keep the new lower bound, the plf readers the points before.
+TEST(BadInput, AFailedReadKeepsWhatItsFormPromises) {
+  const std::string kBadUpper = R"(<interval><bound lower="1" upper="x"/></interval>)";
+  const std::string kBadSecondPoint = "<plf><v1>1</v1><v2>2</v2><v1>3</v1><v2>x</v2></plf>";
+  const std::string kBadSecondPiece =
+      R"(<pud><piece prob="0.5" low="1" high="2"/><piece prob="0.5" low="3" high="x"/></pud>)";
+  const std::string kPoint8 = R"(<pud><piece prob="1" low="8" high="8"/></pud>)";
+  const std::string kPoint2 = R"(<pud><piece prob="1" low="2" high="2"/></pud>)";
+  const struct {
+    Entry entry;
+    std::string text;
+    std::string kept;  // the state after the failed read; empty: as before
+  } cases[] = {
+      {kRealPud, kBadSecondPiece, ""},
+      {kIntegerPud, kBadSecondPiece, ""},
+      {kIntegerInterval, kBadUpper, R"(<interval><bound lower="1" upper="8"/></interval> unknown)"},
+      {kRealIntervalW, kBadUpper, R"(<interval><bound lower="1" upper="8"/></interval> unknown)"},
+      {kCertain, kBadSecondPoint, "<plf><v1>7</v1><v2>8</v2><v1>1</v1><v2>2</v2></plf>"},
+      {kYUncertain, kBadSecondPoint,
+       "<plf><v1>1</v1><v2>" + kPoint2 + "</v2><v1>7</v1><v2>" + kPoint8 + "</v2></plf>"},
+  };
+  for (const auto& c : cases) {
+    Targets targets;
+    const EntryPoint entry = targets.Readers().at(c.entry);
+    const std::string before = entry.state();
+    EXPECT_TRUE(Throws([&] { entry.read(c.text); }, Error::kInvalid, "\"x\"", 0)) << entry.name;
+    EXPECT_EQ(entry.state(), c.kept.empty() ? before : c.kept) << entry.name;
+  }
+}
+
 TEST(BadInput, MissingElementsAndAttributesAreNamed) {
   struct Case {
     Entry entry;
