@@ -12,6 +12,7 @@
 #include <dubrix/dubrix.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -142,6 +143,101 @@ RealPUD StandardNormal15() {
     pieces.push_back({RealInterval(a, b, false), prob});
   }
   return RealPUD(pieces, false);
+}
+
+// The standard deviation by quadrature: Simpson's rule on each piece, exact for the
+// quadratic (x − mu)², in long double over the bounds scaled by a power of two so that
+// nothing overflows. Independent of the library's closed form.
+double QuadratureStdDev(const RealPUD& d) {
+  long double largest = 0.0L;
+  for (const auto& p : d.pieces) {
+    largest = std::max({largest, std::fabs(static_cast<long double>(p.ri.getlowerBound())),
+                        std::fabs(static_cast<long double>(p.ri.getupperBound()))});
+  }
+  const int exponent = largest > 0.0L ? std::ilogb(largest) : 0;
+  const long double scale = std::ldexp(1.0L, -exponent);
+  long double mean = 0.0L;
+  for (const auto& p : d.pieces) {
+    mean += p.prob * (p.ri.getlowerBound() * scale + p.ri.getupperBound() * scale) / 2.0L;
+  }
+  long double variance = 0.0L;
+  for (const auto& p : d.pieces) {
+    const long double l = p.ri.getlowerBound() * scale - mean;
+    const long double u = p.ri.getupperBound() * scale - mean;
+    const long double m = (l + u) / 2.0L;
+    variance += p.prob * (l * l + 4.0L * m * m + u * u) / 6.0L;
+  }
+  return static_cast<double>(std::ldexp(std::sqrt(variance), exponent));
+}
+
+double RelativeError(double value, double exact) {
+  return exact == 0.0 ? std::fabs(value) : std::fabs(value - exact) / std::fabs(exact);
+}
+
+// Moments and function values where bounds or spans reach the ends of the double
+// range, or pieces are narrow beside far-apart ones: the library's value against the
+// closed form, and for the standard deviations the quadrature against it too.
+void PrintEdgeCases() {
+  const auto pud = [](std::vector<std::array<double, 3>> rows) {
+    std::vector<RealPUD::_PUD> pieces;
+    for (const auto& [lo, hi, prob] : rows) pieces.push_back({RealInterval(lo, hi, false), prob});
+    return RealPUD(pieces, false);
+  };
+  struct StdDevCase {
+    const char* name;
+    RealPUD d;
+    double exact;
+  };
+  const StdDevCase sd_cases[] = {
+      {"sd [0,1], [3e110,4e110]", pud({{0, 1, 0.5}, {3e110, 4e110, 0.5}}),
+       1.75e110 * std::sqrt(1.0 + 1.0 / 73.5)},
+      {"sd [1e200,2e200]", pud({{1e200, 2e200, 1.0}}), 1e200 / std::sqrt(12.0)},
+      {"sd [-1e308,1e308]", pud({{-1e308, 1e308, 1.0}}), 1e308 / std::sqrt(3.0)},
+      {"sd [0,1e-9], [1e7,1e7+1e-9]", pud({{0, 1e-9, 0.5}, {1e7, 1e7 + 1e-9, 0.5}}), 5e6},
+      {"sd [0,1], [10,10+1e-12]", pud({{0, 1, 0.5}, {10, 10 + 1e-12, 0.5}}),
+       std::sqrt((4.75 + 2.5e-13) * (4.75 + 2.5e-13) + 1.0 / 24.0)},
+      {"sd U(0,1)", RealPUD({{RealInterval(0.0, 1.0, false), 1.0}}, false), std::sqrt(1.0 / 12.0)},
+  };
+  std::printf(
+      "\nAt the edges of the double range: the library against the closed form (relative\n"
+      "error), and for standard deviations Simpson's rule in long double against it too.\n\n");
+  std::printf("%-30s | %13s | %13s | %9s | %10s\n", "case", "library", "exact", "rel err",
+              "quadrature");
+  std::printf(
+      "-------------------------------+---------------+---------------+-----------+-----------\n");
+  for (const StdDevCase& c : sd_cases) {
+    const double value = RealPUD::Std_Dev(c.d);
+    std::printf("%-30s | %13.6e | %13.6e | %9.1e | %10.1e\n", c.name, value, c.exact,
+                RelativeError(value, c.exact), RelativeError(QuadratureStdDev(c.d), c.exact));
+  }
+
+  PLFunction::CertainPLFunction ramp;  // 0 at −1e308 to 1 at 1e308
+  ramp.addPoint(-1e308, 0.0);
+  ramp.addPoint(1e308, 1.0);
+  PLFunction::CertainPLFunction origin;
+  origin.addPoint(0.0, 0.0);
+  PLFunction::CertainPLFunction steep;  // −1e308 at 0 to 1e308 at 1
+  steep.addPoint(0.0, -1e308);
+  steep.addPoint(1.0, 1e308);
+  PLFunction::yUncertainPLFunction wide;
+  wide.addPoint(-1e308, RealPUD(RealInterval(0.0, 0.0, false)));
+  wide.addPoint(1e308, RealPUD(RealInterval(1.0, 2.0, false)));
+  struct ValueCase {
+    const char* name;
+    double value, exact;
+  };
+  const ValueCase value_cases[] = {
+      {"mean [1e308,1.5e308]", RealPUD::Mean(pud({{1e308, 1.5e308, 1.0}})), 1.25e308},
+      {"ramp over 2e308 at 0", ramp.getYatX(0.0), 0.5},
+      {"ramp over 2e308 at 9e307", ramp.getYatX(9e307), 0.95},
+      {"steep ramp at 0.75", steep.getYatX(0.75), 5e307},
+      {"(ramp + point at 0) at 0", (ramp + origin).getY(1), 0.5},
+      {"Apply upper, 2e308 span, 5e307", wide.Apply(wide, 5e307).getupperBound(), 1.5},
+  };
+  for (const ValueCase& c : value_cases) {
+    std::printf("%-30s | %13.6e | %13.6e | %9.1e | %10s\n", c.name, c.value, c.exact,
+                RelativeError(c.value, c.exact), "");
+  }
 }
 
 }  // namespace
@@ -480,5 +576,6 @@ int main() {
                 lib_seconds * 1e3, samples, mc_seconds * 1e3, mc_seconds / lib_seconds);
   }
   families_report::Report();
+  PrintEdgeCases();
   return 0;
 }

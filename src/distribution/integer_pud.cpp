@@ -64,6 +64,7 @@ void IntegerPUD::fromXml(const Dubrix::Xml::XmlDocument& xd) {
       const std::int32_t low = AttributeToInt32(piece, "low");
       const std::int32_t high = AttributeToInt32(piece, "high");
       const double prob = AttributeToDouble(piece, "prob");
+      internal::CheckReadPiece("IntegerPUD::fromXml", i, low, high, prob);
       read.push_back({Interval::IntegerInterval(low, high, false), prob});
     }
   } catch (const Dubrix::Xml::XmlException&) {

@@ -46,6 +46,7 @@ void RealPUD::fromXml(const Dubrix::Xml::XmlNode& node) {
       std::array<double, 3> value{};  // read in this order, so errors name the first
       Dubrix::Xml::Convert::AttributesToDoubles(children.Item(static_cast<std::ptrdiff_t>(i)),
                                                 kNames, value);
+      internal::CheckReadPiece("RealPUD::fromXml", i, value[0], value[1], value[2]);
       read.push_back(_PUD{Interval::RealInterval(value[0], value[1], false), value[2]});
     }
     pieces = std::move(read);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "detail/checks.hpp"
+#include "detail/interpolation.hpp"
 #include "distribution/internal/segmentation.hpp"
 #include "dubrix/distribution/merge_queue.hpp"
 #include "dubrix/distribution/real_pud.hpp"
@@ -41,8 +42,7 @@ double SubPieceEnd(double L, double U, double width, std::int32_t j, double kd) 
   const double end = L + (static_cast<double>(j) * width) / kd;
   if (std::isfinite(end) || !std::isfinite(L) || !std::isfinite(U)) [[likely]]
     return end;
-  const double t = static_cast<double>(j) / kd;
-  return std::clamp((1.0 - t) * L + t * U, std::min(L, U), std::max(L, U));
+  return Dubrix::detail::Between(L, U, static_cast<double>(j) / kd);
 }
 
 }  // namespace

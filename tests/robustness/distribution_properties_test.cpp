@@ -267,10 +267,14 @@ double RandomDouble(std::mt19937_64& rng) {
 TEST(DistributionProperties, XmlTextRoundTripRoundsEveryNumberToSixDigits) {
   std::mt19937_64 rng(kSeed + 3);
   for (int c = 0; c < 100; ++c) {
+    // Pieces the reader accepts: lower <= upper and a probability that is not negative
+    // (-0 included). Rounding to six digits keeps both.
     std::vector<RealPUD::_PUD> pieces(static_cast<std::size_t>(Between(rng, 1, 40)));
     for (RealPUD::_PUD& p : pieces) {
-      p = {RealInterval(RandomDouble(rng), RandomDouble(rng), Between(rng, 0, 1) == 0),
-           RandomDouble(rng)};
+      double lower = RandomDouble(rng), upper = RandomDouble(rng), prob = RandomDouble(rng);
+      if (upper < lower) std::swap(lower, upper);
+      if (prob < 0.0) prob = -prob;
+      p = {RealInterval(lower, upper, Between(rng, 0, 1) == 0), prob};
     }
     const RealPUD x(pieces, true);
     const std::string text = x.toXml().OuterXml();

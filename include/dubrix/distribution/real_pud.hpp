@@ -144,12 +144,17 @@ class RealPUD {
   // A missing element or attribute (XmlMissingNode) or bad number text
   // (std::invalid_argument, std::out_of_range) reaches the caller, and the
   // distribution keeps its value; XmlException prints
-  // "System.Xml.XmlException in fromXML method of Real-PUD" and returns.
+  // "System.Xml.XmlException in fromXML method of Real-PUD" and returns. A piece
+  // with a negative probability or with low > high throws std::invalid_argument
+  // naming the piece's index and the value ("piece 1 has prob -0.5"), and the
+  // distribution keeps its value; a probability above 1 is read (isValidPUD then
+  // says false). The constructor from pieces checks nothing.
   void fromXml(const Dubrix::Xml::XmlDocument& xd);
   void fromXml(const Dubrix::Xml::XmlNode& node);
   // fromTemplate evaluates a "tpud" template over `count` input documents. A
   // negative count or fewer documents throws std::invalid_argument, an "index"
-  // outside 0 … count − 1 std::out_of_range; XmlException during the template read
+  // outside 0 … count − 1 std::out_of_range, an input piece that fromXml refuses
+  // std::invalid_argument as fromXml does; XmlException during the template read
   // prints the Real-PUD line and gives the unknown distribution.
   static RealPUD fromTemplate(const Dubrix::Xml::XmlDocument& tp,
                               const std::vector<Dubrix::Xml::XmlDocument>& puds,

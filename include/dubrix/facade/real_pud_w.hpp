@@ -83,7 +83,8 @@ class RealPUDW {
   RealPUDW(const ArrayList& puds, bool isU);
   // Document constructor: the unknown distribution, then RealPUD::fromXml(xd). An
   // XmlException during the read prints the core reader's line and leaves the unknown
-  // distribution; any other error of the read ends the constructor, no facade results.
+  // distribution; any other error of the read (a piece with a negative probability or
+  // with low > high among them) ends the constructor, no facade results.
   explicit RealPUDW(const Dubrix::Xml::XmlDocument& xd);
   // Text constructor: parses `s` first, so malformed text throws
   // Dubrix::Xml::XmlException before anything is allocated; then as the document

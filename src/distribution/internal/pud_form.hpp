@@ -1,5 +1,6 @@
-// The one writer of the "pud" form, shared by the real and the integer distribution:
+// The "pud" form shared by the real and the integer distribution:
 // <pud><piece prob=".." low=".." high=".."/>…</pud>, one "piece" per piece in order.
+// Its one writer, and the rule both readers apply to every piece they read.
 //
 // The form is written as text and parsed once: the parser leaves names and values in
 // its own copy of the text, which costs a fraction of creating every element and
@@ -7,8 +8,13 @@
 // needs escaping.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "detail/checks.hpp"
 
 #include "dubrix/xml/number_text.hpp"
 #include "dubrix/xml/xml_document.hpp"
@@ -41,6 +47,26 @@ Dubrix::Xml::XmlDocument WritePudForm(const Pieces& pieces, IntervalOf interval_
   Dubrix::Xml::XmlDocument doc;
   doc.LoadXml(text);
   return doc;
+}
+
+// CheckReadPiece: the readers' rule for a piece read from the form. A probability
+// that is negative or not finite, or a lower bound above the upper one, throws
+// std::invalid_argument naming the piece (its index among the children of "pud") and
+// the value, before the distribution is changed. A probability above 1 is a weight the
+// validity test reports, and is read.
+template <class Bound>
+void CheckReadPiece(std::string_view operation, std::size_t index, Bound low, Bound high,
+                    double prob) {
+  const std::string piece = "piece " + std::to_string(index) + " has ";
+  if (!(prob >= 0.0) || !std::isfinite(prob)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        operation, piece + "prob " + Dubrix::Xml::FormatDouble(prob) +
+                       ", which is not a finite probability of at least 0");
+  }
+  if (!(low <= high)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        operation, piece + "low " + BoundText(low) + " > high " + BoundText(high));
+  }
 }
 
 }  // namespace Numeric_PUD::internal
