@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake make g++ pkg-config libpugixml-dev libgtest-dev libgmock-dev)
+packages=(cmake make g++ pkg-config libpugixml-dev libboost-dev libgtest-dev libgmock-dev)
 case "${1:-}" in
   bench | accuracy) packages+=(libbenchmark-dev) ;;
   docs) packages=(doxygen) ;;

@@ -1,0 +1,316 @@
+// The standard families: parameter checks, the exact CDF of each family as a table,
+// and the shared minimax fit of that table.
+#include "dubrix/distribution/families.hpp"
+
+#include <algorithm>
+#include <boost/math/distributions/beta.hpp>
+#include <boost/math/distributions/exponential.hpp>
+#include <boost/math/distributions/lognormal.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/triangular.hpp>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "detail/checks.hpp"
+#include "distribution/internal/cdf_fit.hpp"
+#include "dubrix/xml/number_text.hpp"
+
+namespace Numeric_PUD {
+
+namespace {
+
+using Dubrix::Xml::FormatDouble;
+using internal::CdfTable;
+
+// Double arithmetic throughout (no promotion to long double), so the tables are the
+// same wherever long double differs.
+using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+
+// Where an unbounded tail is cut: the quantiles kTail and 1 − kTail.
+constexpr double kTail = 1e-6;
+
+// Points of a family's table: at least this many evenly spaced in x and as many at
+// evenly spaced probabilities, and at least 32 of each per piece asked for.
+constexpr std::size_t kMinTablePoints = 8192;
+constexpr std::size_t kTablePointsPerPiece = 32;
+constexpr std::size_t kMaxTablePoints = std::size_t{1} << 21;
+
+std::size_t TablePoints(std::int32_t pieces) {
+  return std::clamp(static_cast<std::size_t>(pieces) * kTablePointsPerPiece, kMinTablePoints,
+                    kMaxTablePoints);
+}
+
+void CheckFinite(std::string_view family, std::string_view name, double value) {
+  if (!std::isfinite(value)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        family, std::string(name) + " " + FormatDouble(value) + " is not a finite number");
+  }
+}
+
+void CheckPositive(std::string_view family, std::string_view name, double value) {
+  CheckFinite(family, name, value);
+  if (!(value > 0.0)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        family, std::string(name) + " " + FormatDouble(value) + " is not positive");
+  }
+}
+
+void CheckPieces(std::string_view family, std::int32_t pieces) {
+  if (pieces < 1) {
+    Dubrix::detail::ThrowInvalidArgument(
+        family, "pieces " + Dubrix::Xml::FormatInteger(pieces) + " is below 1");
+  }
+}
+
+void CheckRange(std::string_view family, double min, double max) {
+  CheckFinite(family, "min", min);
+  CheckFinite(family, "max", max);
+  if (!(min < max)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        family, "min " + FormatDouble(min) + " is not below max " + FormatDouble(max));
+  }
+  if (!std::isfinite(max - min)) {
+    Dubrix::detail::ThrowInvalidArgument(family, "the range [" + FormatDouble(min) + ", " +
+                                                     FormatDouble(max) +
+                                                     "] is wider than the largest double");
+  }
+}
+
+void CheckMode(std::string_view family, double min, double mode, double max) {
+  CheckRange(family, min, max);
+  CheckFinite(family, "mode", mode);
+  if (mode < min || mode > max) {
+    Dubrix::detail::ThrowInvalidArgument(family, "mode " + FormatDouble(mode) + " is outside [" +
+                                                     FormatDouble(min) + ", " +
+                                                     FormatDouble(max) + "]");
+  }
+}
+
+// Where a family's standard variable u lies in the result: x = offset + scale·u, the
+// table's ends placed at exactly `lo` and `hi`.
+struct Placement {
+  double offset;
+  double scale;
+  double lo;
+  double hi;
+};
+
+// The table of the standard distribution `d` over [u_lo, u_hi]: points evenly spaced
+// in u, at evenly spaced probabilities, and closing in geometrically on both ends
+// (where a density may be unbounded), each with its exact CDF. The first point gets
+// F = 0 and the last F = 1: the probability beyond a cut end is carried by the piece
+// next to it.
+template <class Dist>
+CdfTable StandardTable(const Dist& d, double u_lo, double u_hi, std::int32_t pieces) {
+  const std::size_t n = TablePoints(pieces);
+  std::vector<double> u;
+  u.reserve(2 * n + 256);
+  const double width = u_hi - u_lo;
+  for (std::size_t j = 0; j <= n; ++j) u.push_back(u_lo + width * (static_cast<double>(j) / n));
+  for (std::size_t j = 1; j < n; ++j) u.push_back(quantile(d, static_cast<double>(j) / n));
+  for (double f = 0.5; f > 1e-30; f *= 0.5) {
+    u.push_back(u_lo + width * f);
+    u.push_back(u_hi - width * f);
+  }
+  std::erase_if(u, [&](double v) { return !(v > u_lo && v < u_hi); });
+  u.push_back(u_lo);
+  u.push_back(u_hi);
+  std::sort(u.begin(), u.end());
+  u.erase(std::unique(u.begin(), u.end()), u.end());
+
+  CdfTable table;
+  table.x = std::move(u);
+  table.F.resize(table.x.size());
+  double running = 0.0;
+  for (std::size_t j = 1; j + 1 < table.x.size(); ++j) {
+    running = std::clamp(cdf(d, table.x[j]), running, 1.0);
+    table.F[j] = running;
+  }
+  table.F.front() = 0.0;
+  table.F.back() = 1.0;
+  return table;
+}
+
+template <class Dist>
+RealPUD FitStandard(std::string_view family, const Dist& d, double u_lo, double u_hi,
+                    const Placement& place, std::int32_t pieces) {
+  if (!std::isfinite(place.lo) || !std::isfinite(place.hi)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        family, "the cut at [" + FormatDouble(place.lo) + ", " + FormatDouble(place.hi) +
+                    "] is beyond the largest double");
+  }
+  CdfTable table = StandardTable(d, u_lo, u_hi, pieces);
+  for (double& v : table.x) v = std::clamp(place.offset + place.scale * v, place.lo, place.hi);
+  table.x.front() = place.lo;
+  table.x.back() = place.hi;
+  return internal::FitCdfTable(table, pieces);
+}
+
+// A family on [min, max] through its standard form on [0, 1].
+template <class Dist>
+RealPUD FitUnitInterval(std::string_view family, const Dist& d, double min, double max,
+                        std::int32_t pieces) {
+  return FitStandard(family, d, 0.0, 1.0, Placement{min, max - min, min, max}, pieces);
+}
+
+}  // namespace
+
+RealPUD Uniform(double min, double max) {
+  CheckRange("Uniform", min, max);
+  return RealPUD({RealPUD::_PUD{Interval::RealInterval(min, max, false), 1.0}}, false);
+}
+
+RealPUD Normal(double mean, double sd, std::int32_t pieces) {
+  constexpr std::string_view kFamily = "Normal";
+  CheckFinite(kFamily, "mean", mean);
+  CheckPositive(kFamily, "sd", sd);
+  CheckPieces(kFamily, pieces);
+  const boost::math::normal_distribution<double, Policy> standard(0.0, 1.0);
+  const double u_lo = quantile(standard, kTail);
+  const double u_hi = quantile(complement(standard, kTail));
+  return FitStandard(kFamily, standard, u_lo, u_hi,
+                     Placement{mean, sd, mean + sd * u_lo, mean + sd * u_hi}, pieces);
+}
+
+RealPUD LogNormal(double mu, double sigma, std::int32_t pieces) {
+  constexpr std::string_view kFamily = "LogNormal";
+  CheckFinite(kFamily, "mu", mu);
+  CheckPositive(kFamily, "sigma", sigma);
+  CheckPieces(kFamily, pieces);
+  const boost::math::normal_distribution<double, Policy> log_x(mu, sigma);
+  const double lo = std::exp(quantile(log_x, kTail));
+  const double hi = std::exp(quantile(complement(log_x, kTail)));
+  const boost::math::lognormal_distribution<double, Policy> d(mu, sigma);
+  return FitStandard(kFamily, d, lo, hi, Placement{0.0, 1.0, lo, hi}, pieces);
+}
+
+RealPUD Exponential(double rate, std::int32_t pieces) {
+  constexpr std::string_view kFamily = "Exponential";
+  CheckPositive(kFamily, "rate", rate);
+  CheckPieces(kFamily, pieces);
+  const boost::math::exponential_distribution<double, Policy> standard(1.0);
+  const double u_hi = quantile(complement(standard, kTail));
+  return FitStandard(kFamily, standard, 0.0, u_hi, Placement{0.0, 1.0 / rate, 0.0, u_hi / rate},
+                     pieces);
+}
+
+RealPUD Triangular(double min, double mode, double max, std::int32_t pieces) {
+  constexpr std::string_view kFamily = "Triangular";
+  CheckMode(kFamily, min, mode, max);
+  CheckPieces(kFamily, pieces);
+  const double peak = std::clamp((mode - min) / (max - min), 0.0, 1.0);
+  const boost::math::triangular_distribution<double, Policy> standard(0.0, peak, 1.0);
+  return FitUnitInterval(kFamily, standard, min, max, pieces);
+}
+
+RealPUD Pert(double min, double mode, double max, std::int32_t pieces) {
+  constexpr std::string_view kFamily = "Pert";
+  CheckMode(kFamily, min, mode, max);
+  CheckPieces(kFamily, pieces);
+  const double width = max - min;
+  const double alpha = 1.0 + 4.0 * (mode - min) / width;
+  const double beta = 1.0 + 4.0 * (max - mode) / width;
+  const boost::math::beta_distribution<double, Policy> standard(alpha, beta);
+  return FitUnitInterval(kFamily, standard, min, max, pieces);
+}
+
+RealPUD Beta(double alpha, double beta, double min, double max, std::int32_t pieces) {
+  constexpr std::string_view kFamily = "Beta";
+  CheckPositive(kFamily, "alpha", alpha);
+  CheckPositive(kFamily, "beta", beta);
+  CheckRange(kFamily, min, max);
+  CheckPieces(kFamily, pieces);
+  const boost::math::beta_distribution<double, Policy> standard(alpha, beta);
+  return FitUnitInterval(kFamily, standard, min, max, pieces);
+}
+
+RealPUD FromSamples(const std::vector<double>& samples, std::int32_t pieces) {
+  constexpr std::string_view kFamily = "FromSamples";
+  if (samples.size() < 2) {
+    Dubrix::detail::ThrowInvalidArgument(
+        kFamily, "at least 2 samples are needed, got " + std::to_string(samples.size()));
+  }
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (!std::isfinite(samples[i])) {
+      Dubrix::detail::ThrowInvalidArgument(kFamily, "sample " + std::to_string(i) + " is " +
+                                                        FormatDouble(samples[i]) +
+                                                        ", not a finite number");
+    }
+  }
+  CheckPieces(kFamily, pieces);
+
+  std::vector<double> sorted = samples;
+  std::sort(sorted.begin(), sorted.end());
+  // Sample i of n (from 0) lies at F = i / (n − 1). The table takes evenly spaced
+  // ranks, and with each the first and last rank of its value, so that a run of
+  // equal samples stays a jump.
+  const std::size_t n = sorted.size();
+  const std::size_t last = n - 1;
+  const std::size_t grid = std::min(n, TablePoints(pieces));
+  std::vector<std::size_t> ranks;
+  ranks.reserve(3 * grid);
+  for (std::size_t j = 0; j < grid; ++j) {
+    const std::size_t r = grid == 1 ? 0 : (j * last + (grid - 1) / 2) / (grid - 1);
+    const auto run = std::equal_range(sorted.begin(), sorted.end(), sorted[r]);
+    ranks.push_back(static_cast<std::size_t>(run.first - sorted.begin()));
+    ranks.push_back(r);
+    ranks.push_back(static_cast<std::size_t>(run.second - sorted.begin()) - 1);
+  }
+  ranks.push_back(0);
+  ranks.push_back(last);
+  std::sort(ranks.begin(), ranks.end());
+  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+
+  CdfTable table;
+  table.x.reserve(ranks.size());
+  table.F.reserve(ranks.size());
+  for (std::size_t r : ranks) {
+    table.x.push_back(sorted[r]);
+    table.F.push_back(static_cast<double>(r) / static_cast<double>(last));
+  }
+  table.F.back() = 1.0;
+  return internal::FitCdfTable(table, pieces);
+}
+
+RealPUD FromPercentiles(const std::vector<std::pair<double, double>>& p_and_x) {
+  constexpr std::string_view kFamily = "FromPercentiles";
+  if (p_and_x.size() < 2) {
+    Dubrix::detail::ThrowInvalidArgument(
+        kFamily, "at least 2 pairs are needed, got " + std::to_string(p_and_x.size()));
+  }
+  std::vector<double> x, F;
+  x.reserve(p_and_x.size());
+  F.reserve(p_and_x.size());
+  for (std::size_t i = 0; i < p_and_x.size(); ++i) {
+    const auto [p, v] = p_and_x[i];
+    const std::string pair = " of pair " + std::to_string(i);
+    if (!std::isfinite(p) || !std::isfinite(v)) {
+      Dubrix::detail::ThrowInvalidArgument(kFamily, "(p, x) (" + FormatDouble(p) + ", " +
+                                                        FormatDouble(v) + ")" + pair +
+                                                        " is not a pair of finite numbers");
+    }
+    if (i == 0 && p != 0.0) {
+      Dubrix::detail::ThrowInvalidArgument(kFamily, "the first p " + FormatDouble(p) + " is not 0");
+    }
+    if (i > 0 && !(p > F.back())) {
+      Dubrix::detail::ThrowInvalidArgument(kFamily, "p " + FormatDouble(p) + pair +
+                                                        " does not rise above " +
+                                                        FormatDouble(F.back()));
+    }
+    if (i > 0 && v < x.back()) {
+      Dubrix::detail::ThrowInvalidArgument(
+          kFamily, "x " + FormatDouble(v) + pair + " falls below " + FormatDouble(x.back()));
+    }
+    x.push_back(v);
+    F.push_back(p);
+  }
+  if (F.back() != 1.0) {
+    Dubrix::detail::ThrowInvalidArgument(kFamily,
+                                         "the last p " + FormatDouble(F.back()) + " is not 1");
+  }
+  return internal::PiecesThroughKnots(x, F);
+}
+
+}  // namespace Numeric_PUD
