@@ -196,10 +196,12 @@ RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Prec
   internal::CheckPrecision(kMap, precision);
   if (x.unknown) return RealPUD();
   const std::vector<RealPUD::_PUD> segments = internal::SegmentOperand(x, kMap, {}, precision);
-  // f at every segment end, ascending by position, for the monotonicity check.
+  // f at every segment end, kept with its position for the monotonicity check. The
+  // segments of ascending pieces share their ends, so f runs once per end.
   std::vector<std::pair<double, double>> values;
   values.reserve(2 * segments.size());
   const auto value = [&](double t) {
+    if (!values.empty() && values.back().first == t) return values.back().second;
     const double v = f(t);
     if (!std::isfinite(v)) {
       throw std::domain_error(Dubrix::detail::Message(
@@ -215,7 +217,10 @@ RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Prec
     const double fu = value(s.ri.getupperBound());
     accumulator.Add(std::min(fl, fu), std::max(fl, fu), s.prob);
   }
-  std::sort(values.begin(), values.end());
+  const auto by_position = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(values.begin(), values.end(), by_position)) {
+    std::sort(values.begin(), values.end(), by_position);
+  }
   int direction = 0;  // +1 rising, −1 falling, 0 not yet known
   for (std::size_t i = 1; i < values.size(); ++i) {
     const double step = values[i].second - values[i - 1].second;

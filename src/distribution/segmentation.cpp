@@ -69,15 +69,12 @@ void CheckOperandPieces(const RealPUD& rp, const SegmentCaller& caller) {
     }
     // A piece without probability gives no segments, whatever its bounds.
     if (!(p > 0.0)) continue;
-    const std::string bounds =
-        "lower " + Dubrix::Xml::FormatDouble(L) + ", upper " + Dubrix::Xml::FormatDouble(U);
-    if (std::isnan(L) || std::isnan(U)) {
+    if (std::isnan(L) || std::isnan(U) || std::isinf(L) || std::isinf(U)) {
       Dubrix::detail::ThrowInvalidArgument(
-          caller.operation, PieceName(caller, i) + " has a NaN bound (" + bounds + ")");
-    }
-    if (std::isinf(L) || std::isinf(U)) {
-      Dubrix::detail::ThrowInvalidArgument(
-          caller.operation, PieceName(caller, i) + " has an infinite bound (" + bounds + ")");
+          caller.operation, PieceName(caller, i) + " has " +
+                                (std::isnan(L) || std::isnan(U) ? "a NaN" : "an infinite") +
+                                " bound (lower " + Dubrix::Xml::FormatDouble(L) + ", upper " +
+                                Dubrix::Xml::FormatDouble(U) + ")");
     }
     if (L > U) {
       Dubrix::detail::ThrowInvalidArgument(

@@ -71,29 +71,31 @@ bool Sweep(const Cdf& cdf, double epsilon, std::int32_t budget, std::vector<Knot
     double high = std::numeric_limits<double>::infinity();
     std::size_t best = i + 1;
     double best_value = std::max(yi, f[i + 1]);
+    const double room = total - yi;  // no knot rises above the total
     for (std::size_t j = i + 1; j < n; ++j) {
       const double dx = x[j] - xi;
+      const double df = f[j] - yi;
       if (dx == 0.0) {
         // A chord at the knot's own position is a point piece ending on the CDF; a
         // chord of positive width must meet the jump within epsilon.
         best = j;
         best_value = std::max(yi, f[j]);
-        if (std::fabs(f[j] - yi) > epsilon) break;
+        if (std::fabs(df) > epsilon) break;
         continue;
       }
+      // The slopes that pass within epsilon of vertex j, and of every one before it;
+      // the last chord ends exactly on the total.
+      const double inverse = 1.0 / dx;
       const double band = j == last ? 0.0 : epsilon;
-      const double lo = std::max(low, (f[j] - band - yi) / dx);
-      // No knot rises above the total, so that the last chord can end on it.
-      const double hi = std::min(high, (std::min(f[j] + band, total) - yi) / dx);
+      const double lo = std::max(low, (df - band) * inverse);
+      const double hi = std::min(high, std::min(df + band, room) * inverse);
       if (lo > hi) break;
       best = j;
-      // The middle of the values the slopes still allow leaves the next chord the
-      // most room either way; this measured better than the value nearest the CDF.
-      best_value = yi + (lo + (hi - lo) / 2.0) * dx;
-      if (j == last) best_value = f[j];
-      low = std::max(low, (f[j] - epsilon - yi) / dx);
-      high = std::min(high, (f[j] + epsilon - yi) / dx);
-      if (low > high) break;
+      // The middle of the slopes still allowed leaves the next chord the most room
+      // either way; this measured better than ending on the CDF.
+      best_value = j == last ? f[j] : yi + (lo + (hi - lo) / 2.0) * dx;
+      low = lo;
+      high = hi;
     }
     if (best_value != yi && ++used > budget) return false;
     if (knots != nullptr) knots->push_back({best, best_value});
@@ -109,15 +111,24 @@ RealPUD ConservingReduction(const std::vector<RealPUD::_PUD>& accumulated, std::
   const Cdf cdf = VerticesOf(accumulated);
   std::vector<Knot> knots;
   if (cdf.x.size() >= 2) {
+    // One chord within the total of the CDF always suffices. The smallest epsilon
+    // is bracketed by factors of 4 down from total / (4 · pieces), near where it
+    // usually lies, then bisected (geometrically once both ends are positive) to a
+    // hundredth: a sweep that fails stops as soon as it runs out of pieces, so the
+    // search costs about ten passes over the vertices.
+    const double total = cdf.f.back();
+    double high = total;
     double low = 0.0;
-    double high = 0.0;
-    for (const double v : cdf.f) high = std::max(high, std::fabs(v));
-    while (!Sweep(cdf, high, pieces, nullptr) && high < std::numeric_limits<double>::max()) {
-      high = high > 0.0 ? 2.0 * high : 1.0;
+    for (double guess = total / (4.0 * static_cast<double>(pieces));; guess /= 4.0) {
+      if (!(guess > total * 1e-15)) break;  // the CDF itself fits the budget
+      if (!Sweep(cdf, guess, pieces, nullptr)) {
+        low = guess;
+        break;
+      }
+      high = guess;
     }
-    // Bisection to a thousandth of the distance found.
-    for (int step = 0; step < 64 && high - low > 1e-3 * high; ++step) {
-      const double mid = low + (high - low) / 2.0;
+    while (high - low > 1e-2 * high) {
+      const double mid = low > 0.0 ? std::sqrt(low * high) : high / 2.0;
       if (Sweep(cdf, mid, pieces, nullptr)) {
         high = mid;
       } else {
