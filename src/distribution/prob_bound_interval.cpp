@@ -160,12 +160,12 @@ void ForEachKept(const Tables& tables, double a_constant, double b_constant, Kee
   } while (Advance(digits, tables.max_index.data(), size, 0) == 1);
 }
 
-// Every combination of one segment per input, the kept ones accumulated. A first walk
-// counts the kept combinations, so the accumulator reserves what they need and no
-// more: the product of the segment counts (10^8 for four inputs) says only what
-// might be kept. The working tables and the accumulator's bounds are released on
-// return, before the reduction builds its queue.
-RealPUD AccumulateCombinations(const std::vector<const RealPUD*>& rp_vec,
+// Every combination of one segment per input, the kept ones accumulated and reduced to
+// at most 15 pieces. A first walk counts the kept combinations, so the accumulator
+// reserves what they need and no more: the product of the segment counts (10^8 for
+// four inputs) says only what might be kept. The queue is built straight from the
+// accumulated bounds, with no distribution of every accumulated piece in between.
+RealPUD ReduceCombinations(const std::vector<const RealPUD*>& rp_vec,
                                const std::vector<double>& a, const std::vector<double>& b,
                                double prob, std::int32_t size) {
   const auto inputs = static_cast<std::size_t>(size);
@@ -178,7 +178,7 @@ RealPUD AccumulateCombinations(const std::vector<const RealPUD*>& rp_vec,
       accumulator.Add(lo, hi, prob * p);
     });
   }
-  return accumulator.Finish();
+  return accumulator.Reduce(RealPUD::kResultPieces);
 }
 
 }  // namespace
@@ -240,7 +240,7 @@ RealPUD RealPUD::prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
     return RealPUD({_PUD{RealInterval(a[0], b[0], false), prob}}, false);
   }
 
-  return puds_num_in_bound(AccumulateCombinations(rp_vec, a, b, prob, size));
+  return ReduceCombinations(rp_vec, a, b, prob, size);
 }
 
 }  // namespace Numeric_PUD
