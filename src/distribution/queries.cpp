@@ -335,6 +335,8 @@ double CdfTable::ProbabilityOf(double a, double b) const {
 
 double CdfTable::QuantileAt(double p) const {
   if (p <= 0.0) return knots_.front().x;
+  // The CDF summed from the left may reach 1 only at the last knot, a few ulps late.
+  if (p >= 1.0) return knots_.back().x;
   // The first knot whose CDF reaches p; knots in a lower p-bucket stay below p.
   const std::size_t b = Bucket(p, 0.0, p_scale_, knots_.size());
   const auto first = std::lower_bound(

@@ -121,6 +121,7 @@ TEST(QueriesTest, ExceedanceKeepsASmallUpperTail) {
   EXPECT_NEAR(tail / 0.5e-12, 1.0, 1e-9);
   EXPECT_NEAR(Numeric_PUD::Probability(x, 1.5, 1.75) / 0.25e-12, 1.0, 1e-9);
   EXPECT_NEAR(Numeric_PUD::Cdf(x, 1.5) + tail, 1.0, 4e-16);
+  EXPECT_EQ(Numeric_PUD::Quantile(x, 1.0), 2.0);  // not short of the end by the tail's rounding
 }
 
 TEST(QueriesTest, ProbabilityOfHalfOpenIntervals) {
