@@ -67,8 +67,9 @@ class CdfTable {
   // distribution the queries cannot read (see the header's opening).
   explicit CdfTable(const RealPUD& x);
 
-  // Cdf: P(X ≤ t). 0 below the support, exactly 1 from its upper end on, right-
-  // continuous at a point mass. A NaN t throws std::invalid_argument; ±inf is allowed.
+  // Cdf: P(X ≤ t). 0 below the support, exactly 1 from its upper end on, and
+  // right-continuous at a point mass. A NaN t throws std::invalid_argument; ±inf is
+  // allowed.
   double Cdf(double t) const;
   // Exceedance: P(X > t), summed from the upper tail, so a small tail keeps its
   // relative precision. Exactly 1 below the support, 0 from its upper end on.

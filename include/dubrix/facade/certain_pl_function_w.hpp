@@ -60,8 +60,10 @@ class CertainPLFunctionW {
   // std::invalid_argument.
   double getYatX(double x) const;
 
-  // Class-level operations. Each returns a new facade owning the core result and
-  // throws std::logic_error if an operand is released.
+  // --- Class-level operations ------------------------------------------------------
+  // Each returns a new facade owning the core result and throws std::logic_error if an
+  // operand is released.
+  //
   // op_Addition: the sum, both operands constant beyond their ends; an operand
   // without points or without strictly ascending x throws std::invalid_argument.
   static CertainPLFunctionW op_Addition(const CertainPLFunctionW& arg1,

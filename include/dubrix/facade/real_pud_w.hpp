@@ -118,13 +118,17 @@ class RealPUDW {
   // Discretize: n whole-number points of equal probability, in a new facade.
   RealPUDW Discretize(std::int32_t n) const;
 
-  // Queries, as the free functions of <dubrix/distribution/queries.hpp> answer them:
-  // the distribution read as the mixture of its pieces divided by their total. A
+  // --- Queries -------------------------------------------------------------------------
+  // As the free functions of <dubrix/distribution/queries.hpp> answer them: the
+  // distribution read as the mixture of its pieces divided by their total. A
   // distribution they cannot read (unknown, no positive probability, a negative
   // probability, an inverted piece) throws std::domain_error, a NaN argument or a p
-  // outside [0, 1] std::invalid_argument; both messages name the query.
-  // Cdf: P(X ≤ t). Exceedance: P(X > t), from the upper tail.
+  // outside [0, 1] std::invalid_argument; both messages name the query. A released
+  // facade throws std::logic_error.
+  //
+  // Cdf: P(X ≤ t).
   double Cdf(double t) const;
+  // Exceedance: P(X > t), from the upper tail.
   double Exceedance(double t) const;
   // Probability: P(a < X ≤ b); 0 when a ≥ b.
   double Probability(double a, double b) const;
@@ -138,8 +142,10 @@ class RealPUDW {
   // 1.0, so isValidPUD holds.
   RealPUDW Normalized() const;
 
-  // Class-level operations. Each returns a new facade owning the core result and
-  // throws std::logic_error if an operand is released.
+  // --- Class-level operations ------------------------------------------------------
+  // Each returns a new facade owning the core result and throws std::logic_error if an
+  // operand is released.
+  //
   // op_UnaryNegation: the negation; the piece order is reversed.
   static RealPUDW op_UnaryNegation(const RealPUDW& ip);
   // op_Addition: distribution plus number, or the sum of two distributions
