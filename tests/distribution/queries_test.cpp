@@ -373,7 +373,7 @@ TEST(CdfTableTest, KeepsNoReferenceToItsDistribution) {
 }
 
 TEST(QueriesTest, ZeroesAreOneBoundAndNarrowPiecesArePoints) {
-  // [1e-310, 1.5e-310] is so narrow that prob / width overflows: a point mass.
+  // [1e-310, 1.5e-310] is narrower than the smallest normal double: a point mass.
   const RealPUD x = Make({{-0.0, 1.0, 0.5}, {0.0, 0.0, 0.25}, {1e-310, 1.5e-310, 0.25}});
   const CdfTable table(x);
   EXPECT_EQ(table.Size(), 3u);  // 0 (and -0), 1e-310, 1
