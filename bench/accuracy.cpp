@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -237,6 +238,58 @@ void PrintEdgeCases() {
   for (const ValueCase& c : value_cases) {
     std::printf("%-30s | %13.6e | %13.6e | %9.1e | %10s\n", c.name, c.value, c.exact,
                 RelativeError(c.value, c.exact), "");
+// The exact p-quantile, by bisection of the exact CDF over [lo, hi].
+double ExactQuantile(const Case& c, double p) {
+  double a = c.lo, b = c.hi;
+  for (int i = 0; i < 200 && b - a > 1e-15 * (1.0 + std::fabs(a)); ++i) {
+    const double m = 0.5 * (a + b);
+    (c.exact_cdf(m) < p ? a : b) = m;
+  }
+  return 0.5 * (a + b);
+}
+
+// What the queries answer about each result, which they read as the distribution of
+// the probability it kept: its CDF's distance to the exact one, the worst error of
+// P10, P50 and P90, and the exceedance of the exact P99 (exactly 0.01).
+void PrintQueries(const std::vector<Case>& cases) {
+  std::printf(
+      "\nThe queries on each result (Numeric_PUD::Cdf, Quantile, Exceedance), which read it\n"
+      "as the distribution of the probability it kept. Kolmogorov: largest difference of\n"
+      "Cdf from the exact CDF; quantile err: worst of P10, P50, P90 against the exact ones;\n"
+      "P(X > exact P99): 0.01 exactly for the exact distribution; query time: a CdfTable\n"
+      "built and asked the three quantiles.\n\n");
+  std::printf("%-30s | %10s | %12s | %16s | %10s\n", "case", "Kolmogorov", "quantile err",
+              "P(X > exact P99)", "query time");
+  std::printf(
+      "-------------------------------+------------+--------------+------------------+-----------"
+      "-\n");
+  for (const Case& c : cases) {
+    const RealPUD result = c.compute();
+    const Numeric_PUD::CdfTable table(result);
+    std::vector<double> xs;
+    constexpr int kGrid = 20000;
+    for (int i = 0; i <= kGrid; ++i) xs.push_back(c.lo + (c.hi - c.lo) * i / kGrid);
+    for (const auto& p : result.pieces) {
+      for (double e : {p.ri.getlowerBound(), p.ri.getupperBound()}) {
+        xs.push_back(e);
+        xs.push_back(std::nextafter(e, -INFINITY));
+      }
+    }
+    double distance = 0.0;
+    for (double x : xs) distance = std::max(distance, std::fabs(table.Cdf(x) - c.exact_cdf(x)));
+    double quantile_error = 0.0;
+    for (double p : {0.1, 0.5, 0.9}) {
+      quantile_error = std::max(quantile_error, std::fabs(table.Quantile(p) - ExactQuantile(c, p)));
+    }
+    const double tail = table.Exceedance(ExactQuantile(c, 0.99));
+    const double seconds = SecondsPerCall([&] {
+      const Numeric_PUD::CdfTable t(result);
+      double sum = 0.0;
+      for (double p : {0.1, 0.5, 0.9}) sum += t.Quantile(p);
+      if (sum != sum) std::abort();
+    });
+    std::printf("%-30s | %10.2e | %12.2e | %16.5f | %7.2f us\n", c.name.c_str(), distance,
+                quantile_error, tail, seconds * 1e6);
   }
 }
 
@@ -572,10 +625,11 @@ int main() {
       std::sort(buffer.begin(), buffer.end());
     });
     std::printf("%-30s | %10.2e | %9.6f | %8.1e | %8.1e | %6.3f ms | %10zu | %6.3f ms | %9.3g\n",
-                c.name.c_str(), distance, TotalProbability(result), mean_error, sd_error,
+                c.name.c_str(), distance, Numeric_PUD::TotalProbability(result), mean_error, sd_error,
                 lib_seconds * 1e3, samples, mc_seconds * 1e3, mc_seconds / lib_seconds);
   }
   families_report::Report();
   PrintEdgeCases();
+  PrintQueries(cases);
   return 0;
 }

@@ -204,15 +204,26 @@ CdfTable::CdfTable(const RealPUD& x) : CdfTable(x, "CdfTable") {}
 CdfTable::CdfTable(const RealPUD& x, std::string_view operation) {
   CheckReadable(x, operation);
 
+  // The total in piece order divides every probability first, so that no density
+  // overflows: a share of at most 1 over a width of at least the smallest normal
+  // double. A narrower piece is a point mass at its lower bound, whatever its prob,
+  // so a distribution and its multiples are read alike.
+  double total = 0.0;
+  for (const RealPUD::_PUD& piece : x.pieces) total += piece.prob;
+  if (!std::isfinite(total)) {
+    ThrowDomain(operation, "the probabilities add up beyond the largest double");
+  }
+  total_ = total;
   // Positions are taken + 0.0, so that -0.0 and 0.0 are one knot whatever the sort.
   std::vector<Event> starts, ends, points;
   for (const RealPUD::_PUD& piece : x.pieces) {
-    if (!(piece.prob > 0.0)) continue;
+    const double share = piece.prob / total;
+    if (!(share > 0.0)) continue;
     const double l = piece.ri.getlowerBound() + 0.0, u = piece.ri.getupperBound() + 0.0;
-    const double density = piece.prob / (u - l);
-    if (l == u || !std::isfinite(density)) {
-      points.push_back({l, piece.prob});
+    if (u - l < std::numeric_limits<double>::min()) {
+      points.push_back({l, share});
     } else {
+      const double density = share / (u - l);
       starts.push_back({l, density});
       ends.push_back({u, density});
     }
@@ -250,21 +261,17 @@ CdfTable::CdfTable(const RealPUD& x, std::string_view operation) {
     knots_.push_back(knot);
   }
 
-  // The total in bound order divides every answer.
-  double total = 0.0;
-  for (const Knot& k : knots_) total = (total + k.point) + k.mass;
-  if (!(total > 0.0)) ThrowDomain(operation, "no piece has a positive probability");
-  if (!std::isfinite(total)) {
-    ThrowDomain(operation, "the probabilities add up beyond the largest double");
-  }
-  total_ = total;
+  // The shares add up to 1 but for rounding; their sum in bound order is divided out,
+  // so the CDF ends at 1.
+  double spread = 0.0;
+  for (const Knot& k : knots_) spread = (spread + k.point) + k.mass;
 
   const std::size_t n = knots_.size();
   double at = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     Knot& knot = knots_[k];
-    knot.point /= total;
-    knot.mass /= total;
+    knot.point /= spread;
+    knot.mass /= spread;
     at = k == 0 ? knot.point : (at + knots_[k - 1].mass) + knot.point;
     knot.at = std::min(at, 1.0);
   }
@@ -335,6 +342,8 @@ double CdfTable::ProbabilityOf(double a, double b) const {
 
 double CdfTable::QuantileAt(double p) const {
   if (p <= 0.0) return knots_.front().x;
+  // The CDF summed from the left may reach 1 only at the last knot, a few ulps late.
+  if (p >= 1.0) return knots_.back().x;
   // The first knot whose CDF reaches p; knots in a lower p-bucket stay below p.
   const std::size_t b = Bucket(p, 0.0, p_scale_, knots_.size());
   const auto first = std::lower_bound(

@@ -8,6 +8,7 @@
 
 #include "detail/checks.hpp"
 #include "detail/diagnostics.hpp"
+#include "dubrix/distribution/queries.hpp"
 #include "facade/internal/parse_text.hpp"
 
 namespace Numeric_PUDW {
@@ -113,6 +114,33 @@ bool RealPUDW::isValidPUD() const { return Core(m_ref, "RealPUDW::isValidPUD").i
 
 RealPUDW RealPUDW::Discretize(std::int32_t n) const {
   return RealPUDW(std::make_unique<RealPUD>(Core(m_ref, "RealPUDW::Discretize").Discretize(n)));
+}
+
+// --- Queries -------------------------------------------------------------------------
+
+double RealPUDW::Cdf(double t) const { return Numeric_PUD::Cdf(Core(m_ref, "RealPUDW::Cdf"), t); }
+
+double RealPUDW::Exceedance(double t) const {
+  return Numeric_PUD::Exceedance(Core(m_ref, "RealPUDW::Exceedance"), t);
+}
+
+double RealPUDW::Probability(double a, double b) const {
+  return Numeric_PUD::Probability(Core(m_ref, "RealPUDW::Probability"), a, b);
+}
+
+double RealPUDW::Quantile(double p) const {
+  return Numeric_PUD::Quantile(Core(m_ref, "RealPUDW::Quantile"), p);
+}
+
+double RealPUDW::Pdf(double t) const { return Numeric_PUD::Pdf(Core(m_ref, "RealPUDW::Pdf"), t); }
+
+double RealPUDW::TotalProbability() const {
+  return Numeric_PUD::TotalProbability(Core(m_ref, "RealPUDW::TotalProbability"));
+}
+
+RealPUDW RealPUDW::Normalized() const {
+  return RealPUDW(
+      std::make_unique<RealPUD>(Numeric_PUD::Normalized(Core(m_ref, "RealPUDW::Normalized"))));
 }
 
 // --- Class-level operations ----------------------------------------------------------

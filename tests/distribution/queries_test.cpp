@@ -121,6 +121,7 @@ TEST(QueriesTest, ExceedanceKeepsASmallUpperTail) {
   EXPECT_NEAR(tail / 0.5e-12, 1.0, 1e-9);
   EXPECT_NEAR(Numeric_PUD::Probability(x, 1.5, 1.75) / 0.25e-12, 1.0, 1e-9);
   EXPECT_NEAR(Numeric_PUD::Cdf(x, 1.5) + tail, 1.0, 4e-16);
+  EXPECT_EQ(Numeric_PUD::Quantile(x, 1.0), 2.0);  // not short of the end by the tail's rounding
 }
 
 TEST(QueriesTest, ProbabilityOfHalfOpenIntervals) {
@@ -372,7 +373,7 @@ TEST(CdfTableTest, KeepsNoReferenceToItsDistribution) {
 }
 
 TEST(QueriesTest, ZeroesAreOneBoundAndNarrowPiecesArePoints) {
-  // [1e-310, 1.5e-310] is so narrow that prob / width overflows: a point mass.
+  // [1e-310, 1.5e-310] is narrower than the smallest normal double: a point mass.
   const RealPUD x = Make({{-0.0, 1.0, 0.5}, {0.0, 0.0, 0.25}, {1e-310, 1.5e-310, 0.25}});
   const CdfTable table(x);
   EXPECT_EQ(table.Size(), 3u);  // 0 (and -0), 1e-310, 1

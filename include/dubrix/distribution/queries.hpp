@@ -31,8 +31,8 @@
 // from the right, so Cdf and Exceedance each keep full relative precision in their
 // own tail: Cdf(t) + Exceedance(t) is 1 up to a few ulps, and a tail of 1e-12 is
 // answered to about 1e-16 relative, not lost to 1 − Cdf. Overlapping pieces add
-// their densities with a compensated sum. A piece of positive width so narrow that
-// prob / width overflows is read as a point mass at its lower bound.
+// their densities with a compensated sum. A piece of positive width narrower than the
+// smallest normal double (about 2.2e-308) is read as a point mass at its lower bound.
 #pragma once
 
 #include <cstddef>
@@ -67,8 +67,9 @@ class CdfTable {
   // distribution the queries cannot read (see the header's opening).
   explicit CdfTable(const RealPUD& x);
 
-  // Cdf: P(X ≤ t). 0 below the support, exactly 1 from its upper end on, right-
-  // continuous at a point mass. A NaN t throws std::invalid_argument; ±inf is allowed.
+  // Cdf: P(X ≤ t). 0 below the support, exactly 1 from its upper end on, and
+  // right-continuous at a point mass. A NaN t throws std::invalid_argument; ±inf is
+  // allowed.
   double Cdf(double t) const;
   // Exceedance: P(X > t), summed from the upper tail, so a small tail keeps its
   // relative precision. Exactly 1 below the support, 0 from its upper end on.
@@ -89,9 +90,8 @@ class CdfTable {
   // Support: [lowest lower bound, highest upper bound] of the pieces with prob > 0, a
   // known interval.
   Interval::RealInterval Support() const;
-  // TotalProbability: the probability the table spreads over its stretches and point
-  // masses, summed in bound order: the divisor of every answer. It may differ in the
-  // last bits from the free TotalProbability, the plain sum in piece order.
+  // TotalProbability: the divisor of every answer, the probabilities added in piece
+  // order, as the free TotalProbability(x) gives it.
   double TotalProbability() const noexcept;
   // Size: the number of distinct bounds in the table.
   std::size_t Size() const noexcept;

@@ -3,7 +3,8 @@
 // It offers every operation on real distributions: construction from numbers,
 // intervals, piece lists and XML, the arithmetic, accumulation, templates,
 // segmentation and reduction with caller-chosen values, discretisation, the moments,
-// the validity test and read access to the pieces by index. A facade owns exactly one
+// the validity test, the queries (CDF, tails, quantiles, density, normalised form)
+// and read access to the pieces by index. A facade owns exactly one
 // core distribution from its construction until its release; every value-returning
 // operation leaves its operands unchanged and returns a new facade owning a new core
 // distribution, so a result outlives the release of its operands. Facades are
@@ -120,8 +121,34 @@ class RealPUDW {
   // Discretize: n whole-number points of equal probability, in a new facade.
   RealPUDW Discretize(std::int32_t n) const;
 
-  // Class-level operations. Each returns a new facade owning the core result and
-  // throws std::logic_error if an operand is released.
+  // --- Queries -------------------------------------------------------------------------
+  // As the free functions of <dubrix/distribution/queries.hpp> answer them: the
+  // distribution read as the mixture of its pieces divided by their total. A
+  // distribution they cannot read (unknown, no positive probability, a negative
+  // probability, an inverted piece) throws std::domain_error, a NaN argument or a p
+  // outside [0, 1] std::invalid_argument; both messages name the query. A released
+  // facade throws std::logic_error.
+  //
+  // Cdf: P(X ≤ t).
+  double Cdf(double t) const;
+  // Exceedance: P(X > t), from the upper tail.
+  double Exceedance(double t) const;
+  // Probability: P(a < X ≤ b); 0 when a ≥ b.
+  double Probability(double a, double b) const;
+  // Quantile: the smallest t with Cdf(t) ≥ p.
+  double Quantile(double p) const;
+  // Pdf: the density of the pieces of positive width at t.
+  double Pdf(double t) const;
+  // TotalProbability: Σ prob in piece order; never throws on a held distribution.
+  double TotalProbability() const;
+  // Normalized: a new facade whose probabilities add up, in piece order, to exactly
+  // 1.0, so isValidPUD holds.
+  RealPUDW Normalized() const;
+
+  // --- Class-level operations ------------------------------------------------------
+  // Each returns a new facade owning the core result and throws std::logic_error if an
+  // operand is released.
+  //
   // op_UnaryNegation: the negation; the piece order is reversed.
   static RealPUDW op_UnaryNegation(const RealPUDW& ip);
   // op_Addition: distribution plus number, or the sum of two distributions
