@@ -101,9 +101,9 @@ Fit MinimaxFit(const CdfTable& table, std::int32_t pieces) {
   double feasible = 1.0;
   double infeasible = 1e-15;
   if (GreedyKnots(table, infeasible, limit, fit.knots, fit.values)) return fit;
-  // Bisection of the tolerance on a log scale: 40 halvings of the ratio between
-  // 1e-15 and 1 bring it within a factor 1 + 3e-11 of the least the walk reaches.
-  for (int round = 0; round < 40; ++round) {
+  // Bisection of the tolerance on a log scale: 24 halvings of the ratio between
+  // 1e-15 and 1 bring it within a factor 1 + 3e-6 of the least the walk reaches.
+  for (int round = 0; round < 24; ++round) {
     const double mid = std::sqrt(feasible * infeasible);
     if (GreedyKnots(table, mid, limit, fit.knots, fit.values)) {
       feasible = mid;

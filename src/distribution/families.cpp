@@ -97,39 +97,70 @@ struct Placement {
   double hi;
 };
 
-// The table of the standard distribution `d` over [u_lo, u_hi]: points evenly spaced
-// in u, at evenly spaced probabilities, and closing in geometrically on both ends
-// (where a density may be unbounded), each with its exact CDF. The first point gets
-// F = 0 and the last F = 1: the probability beyond a cut end is carried by the piece
-// next to it.
+// The exact CDF of `d` at the points `u`, ascending, with the end points forced to 0
+// and 1 and every value kept from falling below the one before.
+template <class Dist>
+std::vector<double> CdfAt(const Dist& d, const std::vector<double>& u) {
+  std::vector<double> F(u.size());
+  double running = 0.0;
+  for (std::size_t j = 1; j + 1 < u.size(); ++j) {
+    running = std::clamp(cdf(d, u[j]), running, 1.0);
+    F[j] = running;
+  }
+  F.front() = 0.0;
+  F.back() = 1.0;
+  return F;
+}
+
+void SortUnique(std::vector<double>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The table of the standard distribution `d` over [u_lo, u_hi], in two passes. First
+// points evenly spaced in u and closing in geometrically on both ends (where a
+// density may be unbounded); then as many again at evenly spaced probabilities,
+// found by inverting the first pass linearly between its points (they need to be
+// dense in probability, not exact quantiles). Every point carries its exact CDF. The
+// first point gets F = 0 and the last F = 1: the probability beyond a cut end is
+// carried by the piece next to it.
 template <class Dist>
 CdfTable StandardTable(const Dist& d, double u_lo, double u_hi, std::int32_t pieces) {
   const std::size_t n = TablePoints(pieces);
-  std::vector<double> u;
-  u.reserve(2 * n + 256);
   const double width = u_hi - u_lo;
-  for (std::size_t j = 0; j <= n; ++j) u.push_back(u_lo + width * (static_cast<double>(j) / n));
-  for (std::size_t j = 1; j < n; ++j) u.push_back(quantile(d, static_cast<double>(j) / n));
-  for (double f = 0.5; f > 1e-30; f *= 0.5) {
-    u.push_back(u_lo + width * f);
-    u.push_back(u_hi - width * f);
+  std::vector<double> coarse;
+  coarse.reserve(n + 256);
+  for (std::size_t j = 0; j <= n; ++j) {
+    coarse.push_back(u_lo + width * (static_cast<double>(j) / n));
   }
-  std::erase_if(u, [&](double v) { return !(v > u_lo && v < u_hi); });
-  u.push_back(u_lo);
-  u.push_back(u_hi);
-  std::sort(u.begin(), u.end());
-  u.erase(std::unique(u.begin(), u.end()), u.end());
+  for (double f = 0.5; f > 1e-30; f *= 0.5) {
+    coarse.push_back(u_lo + width * f);
+    coarse.push_back(u_hi - width * f);
+  }
+  std::erase_if(coarse, [&](double v) { return !(v >= u_lo && v <= u_hi); });
+  coarse.push_back(u_lo);
+  coarse.push_back(u_hi);
+  SortUnique(coarse);
+  const std::vector<double> coarse_F = CdfAt(d, coarse);
+
+  std::vector<double> u = coarse;
+  u.reserve(coarse.size() + n);
+  std::size_t k = 1;
+  for (std::size_t j = 1; j < n; ++j) {
+    const double p = static_cast<double>(j) / n;
+    while (k + 1 < coarse.size() && coarse_F[k] < p) ++k;
+    const double rise = coarse_F[k] - coarse_F[k - 1];
+    if (rise > 0.0) {
+      const double s = std::clamp((p - coarse_F[k - 1]) / rise, 0.0, 1.0);
+      u.push_back(coarse[k - 1] + s * (coarse[k] - coarse[k - 1]));
+    }
+  }
+  std::erase_if(u, [&](double v) { return !(v >= u_lo && v <= u_hi); });
+  SortUnique(u);
 
   CdfTable table;
+  table.F = CdfAt(d, u);
   table.x = std::move(u);
-  table.F.resize(table.x.size());
-  double running = 0.0;
-  for (std::size_t j = 1; j + 1 < table.x.size(); ++j) {
-    running = std::clamp(cdf(d, table.x[j]), running, 1.0);
-    table.F[j] = running;
-  }
-  table.F.front() = 0.0;
-  table.F.back() = 1.0;
   return table;
 }
 
