@@ -22,7 +22,7 @@ namespace Numeric_PUD {
 namespace {
 
 using Dubrix::Xml::FormatDouble;
-using internal::CdfTable;
+using internal::TabulatedCdf;
 
 // Double arithmetic throughout (no promotion to long double), so the tables are the
 // same wherever long double differs.
@@ -125,7 +125,7 @@ void SortUnique(std::vector<double>& v) {
 // first point gets F = 0 and the last F = 1: the probability beyond a cut end is
 // carried by the piece next to it.
 template <class Dist>
-CdfTable StandardTable(const Dist& d, double u_lo, double u_hi, std::int32_t pieces) {
+TabulatedCdf StandardTable(const Dist& d, double u_lo, double u_hi, std::int32_t pieces) {
   const std::size_t n = TablePoints(pieces);
   const double width = u_hi - u_lo;
   std::vector<double> coarse;
@@ -158,7 +158,7 @@ CdfTable StandardTable(const Dist& d, double u_lo, double u_hi, std::int32_t pie
   std::erase_if(u, [&](double v) { return !(v >= u_lo && v <= u_hi); });
   SortUnique(u);
 
-  CdfTable table;
+  TabulatedCdf table;
   table.F = CdfAt(d, u);
   table.x = std::move(u);
   return table;
@@ -172,7 +172,7 @@ RealPUD FitStandard(std::string_view family, const Dist& d, double u_lo, double 
         family, "the cut at [" + FormatDouble(place.lo) + ", " + FormatDouble(place.hi) +
                     "] is beyond the largest double");
   }
-  CdfTable table = StandardTable(d, u_lo, u_hi, pieces);
+  TabulatedCdf table = StandardTable(d, u_lo, u_hi, pieces);
   for (double& v : table.x) v = std::clamp(place.offset + place.scale * v, place.lo, place.hi);
   table.x.front() = place.lo;
   table.x.back() = place.hi;
@@ -294,7 +294,7 @@ RealPUD FromSamples(const std::vector<double>& samples, std::int32_t pieces) {
   std::sort(ranks.begin(), ranks.end());
   ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
 
-  CdfTable table;
+  TabulatedCdf table;
   table.x.reserve(ranks.size());
   table.F.reserve(ranks.size());
   for (std::size_t r : ranks) {
