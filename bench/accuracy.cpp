@@ -93,12 +93,6 @@ double KolmogorovDistance(const RealPUD& d, const std::function<double(double)>&
   return worst;
 }
 
-double TotalProbability(const RealPUD& d) {
-  double total = 0.0;
-  for (const auto& p : d.pieces) total += p.prob;
-  return total;
-}
-
 template <class F>
 double SecondsPerCall(F&& f) {
   using Clock = std::chrono::steady_clock;

@@ -322,8 +322,8 @@ IntegerPUD RandomInteger(std::mt19937_64& rng) {
 double MassAt(const IntegerPUD& x, std::int64_t v) {
   double mass = 0.0;
   for (const IntegerPUD::_PUD& p : x.pieces) {
-    const std::int64_t lower = p.ri.getlowerBound();
-    const std::int64_t upper = p.ri.getupperBound();
+    const std::int64_t lower = p.ii.getlowerBound();
+    const std::int64_t upper = p.ii.getupperBound();
     if (lower <= v && v <= upper) mass += p.prob / static_cast<double>(upper - lower + 1);
   }
   return mass;
@@ -345,7 +345,7 @@ TEST(DistributionProperties, NormalizeTwiceEqualsOnce) {
     std::ostringstream trace;
     trace << "case " << c << ":";
     for (const auto& p : once.pieces) {
-      trace << " [" << p.ri.getlowerBound() << ", " << p.ri.getupperBound() << "] " << p.prob;
+      trace << " [" << p.ii.getlowerBound() << ", " << p.ii.getupperBound() << "] " << p.prob;
     }
     SCOPED_TRACE(trace.str());
 
@@ -353,7 +353,7 @@ TEST(DistributionProperties, NormalizeTwiceEqualsOnce) {
     for (const IntegerPUD* x : {&once, &twice}) {
       for (const IntegerPUD::_PUD& p : x->pieces) {
         for (std::int64_t v :
-             {std::int64_t{p.ri.getlowerBound()}, std::int64_t{p.ri.getupperBound()}}) {
+             {std::int64_t{p.ii.getlowerBound()}, std::int64_t{p.ii.getupperBound()}}) {
           probes.insert({v - 1, v, v + 1});
         }
       }
@@ -364,7 +364,7 @@ TEST(DistributionProperties, NormalizeTwiceEqualsOnce) {
       std::vector<std::pair<std::int32_t, std::int32_t>> bounds;
       for (const IntegerPUD::_PUD& p : x.pieces) {
         if (std::abs(p.prob) > kRounding)
-          bounds.emplace_back(p.ri.getlowerBound(), p.ri.getupperBound());
+          bounds.emplace_back(p.ii.getlowerBound(), p.ii.getupperBound());
       }
       return bounds;
     };

@@ -29,10 +29,10 @@ namespace Numeric_PUD {
 
 class IntegerPUD {
  public:
-  // One piece: the integers of `ri`, carrying `prob` together, each
+  // One piece: the integers of `ii`, carrying `prob` together, each
   // prob / (upper − lower + 1).
   struct _PUD {
-    Interval::IntegerInterval ri;
+    Interval::IntegerInterval ii;
     double prob = 0.0;
   };
 
