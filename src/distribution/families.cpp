@@ -88,13 +88,14 @@ void CheckMode(std::string_view family, double min, double mode, double max) {
   }
 }
 
-// Where a family's standard variable u lies in the result: x = offset + scale·u, the
-// table's ends placed at exactly `lo` and `hi`.
+// Where a family's standard variable u lies in the result: x = offset + scale·u, or
+// its exp when `exponential` is set, the table's ends placed at exactly `lo` and `hi`.
 struct Placement {
   double offset;
   double scale;
   double lo;
   double hi;
+  bool exponential = false;
 };
 
 // The exact CDF of `d` at the points `u`, ascending, with the end points forced to 0
@@ -173,7 +174,10 @@ RealPUD FitStandard(std::string_view family, const Dist& d, double u_lo, double 
                     "] is beyond the largest double");
   }
   TabulatedCdf table = StandardTable(d, u_lo, u_hi, pieces);
-  for (double& v : table.x) v = std::clamp(place.offset + place.scale * v, place.lo, place.hi);
+  for (double& v : table.x) {
+    const double x = place.offset + place.scale * v;
+    v = std::clamp(place.exponential ? std::exp(x) : x, place.lo, place.hi);
+  }
   table.x.front() = place.lo;
   table.x.back() = place.hi;
   return internal::FitCdfTable(table, pieces);
@@ -210,11 +214,15 @@ RealPUD LogNormal(double mu, double sigma, std::int32_t pieces) {
   CheckFinite(kFamily, "mu", mu);
   CheckPositive(kFamily, "sigma", sigma);
   CheckPieces(kFamily, pieces);
-  const boost::math::normal_distribution<double, Policy> log_x(mu, sigma);
-  const double lo = std::exp(quantile(log_x, kTail));
-  const double hi = std::exp(quantile(complement(log_x, kTail)));
-  const boost::math::lognormal_distribution<double, Policy> d(mu, sigma);
-  return FitStandard(kFamily, d, lo, hi, Placement{0.0, 1.0, lo, hi}, pieces);
+  // The table is that of the standard normal of log X, mapped by exp: evenly spaced
+  // in log x, which covers the long upper tail.
+  const boost::math::normal_distribution<double, Policy> standard(0.0, 1.0);
+  const double u_lo = quantile(standard, kTail);
+  const double u_hi = quantile(complement(standard, kTail));
+  return FitStandard(
+      kFamily, standard, u_lo, u_hi,
+      Placement{mu, sigma, std::exp(mu + sigma * u_lo), std::exp(mu + sigma * u_hi), true},
+      pieces);
 }
 
 RealPUD Exponential(double rate, std::int32_t pieces) {
