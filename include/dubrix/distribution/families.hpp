@@ -15,7 +15,10 @@
 // straight, and each knot's height set within that distance of the exact CDF so that
 // a piece lies across a bend rather than along one side of it. At the default 100
 // pieces every family comes within 5e-5 of its exact CDF (the accuracy report lists
-// each), and the distance falls with the square of the number of pieces.
+// each), and the distance falls with the square of the number of pieces. The knots
+// are chosen among points at which the exact CDF is tabulated, 32 per piece asked for
+// and at least 8192, at most 2^21: counts far beyond 65,536 pieces take longer without
+// coming closer. One call at 100 pieces takes about 10 to 30 ms.
 //
 // Unbounded tails (Normal both, LogNormal both, Exponential the upper one) are cut at
 // the quantiles 1e-6 and 1 − 1e-6 (Exponential's lower end is 0). The probability
