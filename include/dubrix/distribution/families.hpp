@@ -33,8 +33,9 @@
 // same to the last bit on every run.
 //
 // Errors: a parameter outside its family's range (a NaN or infinite value, a scale
-// that is not positive, min >= max, a mode outside [min, max], pieces < 1, fewer than
-// two samples, percentiles out of order) throws std::invalid_argument with the message
+// that is not positive, min >= max, a range [min, max] wider than the largest double,
+// a mode outside [min, max], pieces < 1, fewer than two samples, percentiles out of
+// order) throws std::invalid_argument with the message
 // "Dubrix: <family>: <detail>", naming the family and the value.
 #pragma once
 
@@ -52,7 +53,8 @@ RealPUD Uniform(double min, double max);
 
 // Normal: the normal distribution of the given mean and standard deviation, in at
 // most `pieces` pieces over its quantiles 1e-6 … 1 − 1e-6. Throws
-// std::invalid_argument for sd <= 0, a NaN or infinite parameter, pieces < 1.
+// std::invalid_argument for sd <= 0, a NaN or infinite parameter, pieces < 1, and
+// when a cut is beyond the largest double.
 RealPUD Normal(double mean, double sd, std::int32_t pieces = 100);
 
 // LogNormal: the distribution of X with log X normal of mean `mu` and standard
@@ -63,7 +65,7 @@ RealPUD LogNormal(double mu, double sigma, std::int32_t pieces = 100);
 
 // Exponential: density rate·e^(−rate·x) on x >= 0, in at most `pieces` pieces over
 // 0 … its quantile 1 − 1e-6. Throws std::invalid_argument for rate <= 0, a NaN or
-// infinite rate, pieces < 1.
+// infinite rate, pieces < 1, and when the cut is beyond the largest double.
 RealPUD Exponential(double rate, std::int32_t pieces = 100);
 
 // Triangular: the triangular distribution on [min, max] with its peak at `mode`
