@@ -19,7 +19,7 @@ struct Window {
   double hi;
 };
 
-Window EndWindow(const CdfTable& t, std::size_t i, double y_i, std::size_t k, double tolerance) {
+Window EndWindow(const TabulatedCdf& t, std::size_t i, double y_i, std::size_t k, double tolerance) {
   Window w{std::max(y_i, t.F[k] - tolerance), std::min(1.0, t.F[k] + tolerance)};
   const double x0 = t.x[i];
   const double width = t.x[k] - x0;
@@ -45,7 +45,7 @@ bool Reaches(const Window& w, bool at_end) {
 // next segment can reach (found by doubling, then bisection), ending at the middle of
 // the values it may take there; the first knot is at 0, the last at exactly 1.
 // Returns false as soon as more than `limit` segments would be needed.
-bool GreedyKnots(const CdfTable& t, double tolerance, std::size_t limit,
+bool GreedyKnots(const TabulatedCdf& t, double tolerance, std::size_t limit,
                  std::vector<std::size_t>& knots, std::vector<double>& values) {
   const std::size_t last = t.x.size() - 1;
   knots.assign(1, 0);
@@ -94,16 +94,16 @@ bool GreedyKnots(const CdfTable& t, double tolerance, std::size_t limit,
 
 }  // namespace
 
-Fit MinimaxFit(const CdfTable& table, std::int32_t pieces) {
+Fit MinimaxFit(const TabulatedCdf& table, std::int32_t pieces) {
   const auto limit = static_cast<std::size_t>(pieces);
   Fit fit;
   // One segment from 0 at the first point to 1 at the last is within 1 of every F.
   double feasible = 1.0;
   double infeasible = 1e-15;
   if (GreedyKnots(table, infeasible, limit, fit.knots, fit.values)) return fit;
-  // Bisection of the tolerance on a log scale: 40 halvings of the ratio between
-  // 1e-15 and 1 bring it within a factor 1 + 3e-11 of the least the walk reaches.
-  for (int round = 0; round < 40; ++round) {
+  // Bisection of the tolerance on a log scale: 24 halvings of the ratio between
+  // 1e-15 and 1 bring it within a factor 1 + 3e-6 of the least the walk reaches.
+  for (int round = 0; round < 24; ++round) {
     const double mid = std::sqrt(feasible * infeasible);
     if (GreedyKnots(table, mid, limit, fit.knots, fit.values)) {
       feasible = mid;
@@ -146,7 +146,7 @@ RealPUD PiecesThroughKnots(const std::vector<double>& x, const std::vector<doubl
   return RealPUD(std::move(pieces), false);
 }
 
-RealPUD FitCdfTable(const CdfTable& table, std::int32_t pieces) {
+RealPUD FitCdfTable(const TabulatedCdf& table, std::int32_t pieces) {
   const Fit fit = MinimaxFit(table, pieces);
   std::vector<double> x;
   x.reserve(fit.knots.size());

@@ -22,7 +22,7 @@ namespace Numeric_PUD {
 namespace {
 
 using Dubrix::Xml::FormatDouble;
-using internal::CdfTable;
+using internal::TabulatedCdf;
 
 // Double arithmetic throughout (no promotion to long double), so the tables are the
 // same wherever long double differs.
@@ -88,48 +88,80 @@ void CheckMode(std::string_view family, double min, double mode, double max) {
   }
 }
 
-// Where a family's standard variable u lies in the result: x = offset + scale·u, the
-// table's ends placed at exactly `lo` and `hi`.
+// Where a family's standard variable u lies in the result: x = offset + scale·u, or
+// its exp when `exponential` is set, the table's ends placed at exactly `lo` and `hi`.
 struct Placement {
   double offset;
   double scale;
   double lo;
   double hi;
+  bool exponential = false;
 };
 
-// The table of the standard distribution `d` over [u_lo, u_hi]: points evenly spaced
-// in u, at evenly spaced probabilities, and closing in geometrically on both ends
-// (where a density may be unbounded), each with its exact CDF. The first point gets
-// F = 0 and the last F = 1: the probability beyond a cut end is carried by the piece
-// next to it.
+// The exact CDF of `d` at the points `u`, ascending, with the end points forced to 0
+// and 1 and every value kept from falling below the one before.
 template <class Dist>
-CdfTable StandardTable(const Dist& d, double u_lo, double u_hi, std::int32_t pieces) {
-  const std::size_t n = TablePoints(pieces);
-  std::vector<double> u;
-  u.reserve(2 * n + 256);
-  const double width = u_hi - u_lo;
-  for (std::size_t j = 0; j <= n; ++j) u.push_back(u_lo + width * (static_cast<double>(j) / n));
-  for (std::size_t j = 1; j < n; ++j) u.push_back(quantile(d, static_cast<double>(j) / n));
-  for (double f = 0.5; f > 1e-30; f *= 0.5) {
-    u.push_back(u_lo + width * f);
-    u.push_back(u_hi - width * f);
-  }
-  std::erase_if(u, [&](double v) { return !(v > u_lo && v < u_hi); });
-  u.push_back(u_lo);
-  u.push_back(u_hi);
-  std::sort(u.begin(), u.end());
-  u.erase(std::unique(u.begin(), u.end()), u.end());
-
-  CdfTable table;
-  table.x = std::move(u);
-  table.F.resize(table.x.size());
+std::vector<double> CdfAt(const Dist& d, const std::vector<double>& u) {
+  std::vector<double> F(u.size());
   double running = 0.0;
-  for (std::size_t j = 1; j + 1 < table.x.size(); ++j) {
-    running = std::clamp(cdf(d, table.x[j]), running, 1.0);
-    table.F[j] = running;
+  for (std::size_t j = 1; j + 1 < u.size(); ++j) {
+    running = std::clamp(cdf(d, u[j]), running, 1.0);
+    F[j] = running;
   }
-  table.F.front() = 0.0;
-  table.F.back() = 1.0;
+  F.front() = 0.0;
+  F.back() = 1.0;
+  return F;
+}
+
+void SortUnique(std::vector<double>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The table of the standard distribution `d` over [u_lo, u_hi], in two passes. First
+// points evenly spaced in u and closing in geometrically on both ends (where a
+// density may be unbounded); then as many again at evenly spaced probabilities,
+// found by inverting the first pass linearly between its points (they need to be
+// dense in probability, not exact quantiles). Every point carries its exact CDF. The
+// first point gets F = 0 and the last F = 1: the probability beyond a cut end is
+// carried by the piece next to it.
+template <class Dist>
+TabulatedCdf StandardTable(const Dist& d, double u_lo, double u_hi, std::int32_t pieces) {
+  const std::size_t n = TablePoints(pieces);
+  const double width = u_hi - u_lo;
+  std::vector<double> coarse;
+  coarse.reserve(n + 256);
+  for (std::size_t j = 0; j <= n; ++j) {
+    coarse.push_back(u_lo + width * (static_cast<double>(j) / n));
+  }
+  for (double f = 0.5; f > 1e-30; f *= 0.5) {
+    coarse.push_back(u_lo + width * f);
+    coarse.push_back(u_hi - width * f);
+  }
+  std::erase_if(coarse, [&](double v) { return !(v >= u_lo && v <= u_hi); });
+  coarse.push_back(u_lo);
+  coarse.push_back(u_hi);
+  SortUnique(coarse);
+  const std::vector<double> coarse_F = CdfAt(d, coarse);
+
+  std::vector<double> u = coarse;
+  u.reserve(coarse.size() + n);
+  std::size_t k = 1;
+  for (std::size_t j = 1; j < n; ++j) {
+    const double p = static_cast<double>(j) / n;
+    while (k + 1 < coarse.size() && coarse_F[k] < p) ++k;
+    const double rise = coarse_F[k] - coarse_F[k - 1];
+    if (rise > 0.0) {
+      const double s = std::clamp((p - coarse_F[k - 1]) / rise, 0.0, 1.0);
+      u.push_back(coarse[k - 1] + s * (coarse[k] - coarse[k - 1]));
+    }
+  }
+  std::erase_if(u, [&](double v) { return !(v >= u_lo && v <= u_hi); });
+  SortUnique(u);
+
+  TabulatedCdf table;
+  table.F = CdfAt(d, u);
+  table.x = std::move(u);
   return table;
 }
 
@@ -141,8 +173,11 @@ RealPUD FitStandard(std::string_view family, const Dist& d, double u_lo, double 
         family, "the cut at [" + FormatDouble(place.lo) + ", " + FormatDouble(place.hi) +
                     "] is beyond the largest double");
   }
-  CdfTable table = StandardTable(d, u_lo, u_hi, pieces);
-  for (double& v : table.x) v = std::clamp(place.offset + place.scale * v, place.lo, place.hi);
+  TabulatedCdf table = StandardTable(d, u_lo, u_hi, pieces);
+  for (double& v : table.x) {
+    const double x = place.offset + place.scale * v;
+    v = std::clamp(place.exponential ? std::exp(x) : x, place.lo, place.hi);
+  }
   table.x.front() = place.lo;
   table.x.back() = place.hi;
   return internal::FitCdfTable(table, pieces);
@@ -179,11 +214,15 @@ RealPUD LogNormal(double mu, double sigma, std::int32_t pieces) {
   CheckFinite(kFamily, "mu", mu);
   CheckPositive(kFamily, "sigma", sigma);
   CheckPieces(kFamily, pieces);
-  const boost::math::normal_distribution<double, Policy> log_x(mu, sigma);
-  const double lo = std::exp(quantile(log_x, kTail));
-  const double hi = std::exp(quantile(complement(log_x, kTail)));
-  const boost::math::lognormal_distribution<double, Policy> d(mu, sigma);
-  return FitStandard(kFamily, d, lo, hi, Placement{0.0, 1.0, lo, hi}, pieces);
+  // The table is that of the standard normal of log X, mapped by exp: evenly spaced
+  // in log x, which covers the long upper tail.
+  const boost::math::normal_distribution<double, Policy> standard(0.0, 1.0);
+  const double u_lo = quantile(standard, kTail);
+  const double u_hi = quantile(complement(standard, kTail));
+  return FitStandard(
+      kFamily, standard, u_lo, u_hi,
+      Placement{mu, sigma, std::exp(mu + sigma * u_lo), std::exp(mu + sigma * u_hi), true},
+      pieces);
 }
 
 RealPUD Exponential(double rate, std::int32_t pieces) {
@@ -263,7 +302,7 @@ RealPUD FromSamples(const std::vector<double>& samples, std::int32_t pieces) {
   std::sort(ranks.begin(), ranks.end());
   ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
 
-  CdfTable table;
+  TabulatedCdf table;
   table.x.reserve(ranks.size());
   table.F.reserve(ranks.size());
   for (std::size_t r : ranks) {

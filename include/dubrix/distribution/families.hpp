@@ -15,7 +15,10 @@
 // straight, and each knot's height set within that distance of the exact CDF so that
 // a piece lies across a bend rather than along one side of it. At the default 100
 // pieces every family comes within 5e-5 of its exact CDF (the accuracy report lists
-// each), and the distance falls with the square of the number of pieces.
+// each), and the distance falls with the square of the number of pieces. The knots
+// are chosen among points at which the exact CDF is tabulated, 32 per piece asked for
+// and at least 8192, at most 2^21: counts far beyond 65,536 pieces take longer without
+// coming closer. One call at 100 pieces takes about 10 to 30 ms.
 //
 // Unbounded tails (Normal both, LogNormal both, Exponential the upper one) are cut at
 // the quantiles 1e-6 and 1 − 1e-6 (Exponential's lower end is 0). The probability
@@ -30,8 +33,9 @@
 // same to the last bit on every run.
 //
 // Errors: a parameter outside its family's range (a NaN or infinite value, a scale
-// that is not positive, min >= max, a mode outside [min, max], pieces < 1, fewer than
-// two samples, percentiles out of order) throws std::invalid_argument with the message
+// that is not positive, min >= max, a range [min, max] wider than the largest double,
+// a mode outside [min, max], pieces < 1, fewer than two samples, percentiles out of
+// order) throws std::invalid_argument with the message
 // "Dubrix: <family>: <detail>", naming the family and the value.
 #pragma once
 
@@ -49,7 +53,8 @@ RealPUD Uniform(double min, double max);
 
 // Normal: the normal distribution of the given mean and standard deviation, in at
 // most `pieces` pieces over its quantiles 1e-6 … 1 − 1e-6. Throws
-// std::invalid_argument for sd <= 0, a NaN or infinite parameter, pieces < 1.
+// std::invalid_argument for sd <= 0, a NaN or infinite parameter, pieces < 1, and
+// when a cut is beyond the largest double.
 RealPUD Normal(double mean, double sd, std::int32_t pieces = 100);
 
 // LogNormal: the distribution of X with log X normal of mean `mu` and standard
@@ -60,7 +65,7 @@ RealPUD LogNormal(double mu, double sigma, std::int32_t pieces = 100);
 
 // Exponential: density rate·e^(−rate·x) on x >= 0, in at most `pieces` pieces over
 // 0 … its quantile 1 − 1e-6. Throws std::invalid_argument for rate <= 0, a NaN or
-// infinite rate, pieces < 1.
+// infinite rate, pieces < 1, and when the cut is beyond the largest double.
 RealPUD Exponential(double rate, std::int32_t pieces = 100);
 
 // Triangular: the triangular distribution on [min, max] with its peak at `mode`

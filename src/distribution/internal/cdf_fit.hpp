@@ -17,7 +17,7 @@
 
 namespace Numeric_PUD::internal {
 
-struct CdfTable {
+struct TabulatedCdf {
   std::vector<double> x;
   std::vector<double> F;
 };
@@ -35,7 +35,7 @@ struct Fit {
 // more segments. A knot's value may leave the CDF by up to the tolerance, which lets
 // a segment lie across a bend instead of along one side of it: about half the
 // distance of segments whose knots lie on the CDF.
-Fit MinimaxFit(const CdfTable& table, std::int32_t pieces);
+Fit MinimaxFit(const TabulatedCdf& table, std::int32_t pieces);
 
 // The ascending pieces between consecutive knots (x[k], F[k]): each carries the rise
 // of F over it, a piece of zero width is a point mass, a piece without rise is left
@@ -44,6 +44,6 @@ Fit MinimaxFit(const CdfTable& table, std::int32_t pieces);
 RealPUD PiecesThroughKnots(const std::vector<double>& x, const std::vector<double>& F);
 
 // MinimaxFit, then PiecesThroughKnots on its knots.
-RealPUD FitCdfTable(const CdfTable& table, std::int32_t pieces);
+RealPUD FitCdfTable(const TabulatedCdf& table, std::int32_t pieces);
 
 }  // namespace Numeric_PUD::internal
