@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up and build driver: installs missing Debian packages, configures, builds, runs.
 #   ./run.sh example   build and run the quickstart example
-#   ./run.sh test      build and run the whole test suite, then again under ASan/UBSan
+#   ./run.sh test      build and run the whole test suite, then again under ASan/UBSan,
+#                      then the Python package's tests against the release build
 #   ./run.sh bench     build and run the benchmarks (Release); extra args go to the runner
 #   ./run.sh accuracy  build and run the accuracy report (Release)
 #   ./run.sh docs      build the API documentation (HTML) into build/docs; fails on any warning
@@ -9,8 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake make g++ pkg-config libpugixml-dev libgtest-dev libgmock-dev)
+python_packages=(pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
+                 python3-dask python3-distributed)
 case "${1:-}" in
-  bench | accuracy) packages+=(libbenchmark-dev) ;;
+  test) packages+=("${python_packages[@]}") ;;
+  bench) packages+=(libbenchmark-dev pybind11-dev python3-dev python3-numpy) ;;
+  accuracy) packages+=(libbenchmark-dev) ;;
   docs) packages=(doxygen) ;;
 esac
 
@@ -45,7 +50,7 @@ case "${1:-}" in
   test)
     install_missing
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_TESTS=ON \
-      -DDUBRIX_WERROR=ON
+      -DDUBRIX_WERROR=ON -DDUBRIX_BUILD_PYTHON=ON
     (cd build/release && ctest --output-on-failure -j"$jobs")
     echo "== The same suite under AddressSanitizer and UndefinedBehaviorSanitizer =="
     configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDUBRIX_BUILD_TESTS=ON \
@@ -53,13 +58,19 @@ case "${1:-}" in
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     (cd build/sanitize && ctest --output-on-failure -j"$jobs")
+    echo "== The Python package (release build) =="
+    # The distribution's interpreter, which the module was built for, whatever is on PATH.
+    PYTHONPATH="$PWD/build/release/python" MPLBACKEND=Agg /usr/bin/python3 -m pytest -q \
+      -p no:cacheprovider tests/python
     ;;
   bench)
     install_missing
     configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_TESTS=OFF \
-      -DDUBRIX_BUILD_EXAMPLES=OFF -DDUBRIX_BUILD_BENCHMARKS=ON
+      -DDUBRIX_BUILD_EXAMPLES=OFF -DDUBRIX_BUILD_BENCHMARKS=ON -DDUBRIX_BUILD_PYTHON=ON
     shift
     ./build/bench/bench/dubrix_bench "$@"
+    echo "== The Python package against the same work in C++ =="
+    PYTHONPATH="$PWD/build/bench/python" /usr/bin/python3 bench/python_timing.py
     ;;
   accuracy)
     install_missing
