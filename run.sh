@@ -10,13 +10,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake make g++ pkg-config libpugixml-dev libgtest-dev libgmock-dev)
-python_packages=(pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
-                 python3-dask python3-distributed)
 case "${1:-}" in
-  test) packages+=("${python_packages[@]}") ;;
-  bench) packages+=(libbenchmark-dev pybind11-dev python3-dev python3-numpy) ;;
-  accuracy) packages+=(libbenchmark-dev) ;;
+  bench | accuracy) packages+=(libbenchmark-dev) ;;
   docs) packages=(doxygen) ;;
+esac
+
+# The Python package: built and tested by `test`, timed against C++ by `bench`.
+case "${1:-}" in
+  test) packages+=(pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
+                   python3-dask python3-distributed) ;;
+  bench) packages+=(pybind11-dev python3-dev python3-numpy) ;;
 esac
 
 install_missing() {
