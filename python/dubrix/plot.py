@@ -43,12 +43,14 @@ def _percent_label(p):
     return f"P{percent:.0f}" if abs(percent - round(percent)) < 1e-9 else f"P{percent:g}"
 
 
-def _mark_quantiles(ax, x, quantiles, y_of):
+def _mark_quantiles(ax, x, quantiles, y_of, on_curve=False):
     if quantiles is None:
         return
     quantiles = np.asarray(quantiles, dtype=float)
     for p, q in zip(quantiles, np.atleast_1d(x.quantile(quantiles))):
         ax.axvline(q, color="0.35", linestyle=":", linewidth=1)
+        if on_curve:
+            ax.plot([q], [p], marker="o", markersize=4, color="0.2")
         ax.annotate(f"{_percent_label(p)} = {q:.4g}", xy=(q, y_of(p)), xytext=(4, 0),
                     textcoords="offset points", fontsize="small", va="center")
 
@@ -70,7 +72,7 @@ def cdf(x, ax=None, *, quantiles=None, label=None, **style):
     curve_x = np.concatenate([[lo - margin], np.repeat(ends, 2), [hi + margin]])
     curve_y = np.concatenate([[0.0], values, [1.0]])
     ax.plot(curve_x, curve_y, label=label, **style)
-    _mark_quantiles(ax, x, quantiles, lambda p: p)
+    _mark_quantiles(ax, x, quantiles, lambda p: p, on_curve=True)
     ax.set_xlabel("value")
     ax.set_ylabel("P(X ≤ value)")
     ax.set_ylim(-0.02, 1.02)

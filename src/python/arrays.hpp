@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,10 +28,11 @@ pybind11::array_t<double> ToArray(const std::vector<double>& values);
 bool IsScalar(pybind11::handle t);
 
 // Elementwise answers f(t) for a number t and, for an array-like t, the array of the
-// same shape with f applied to each element, in one C++ loop without the GIL. An
-// exception from f (a NaN, a value out of range) stops the loop and reaches Python.
-template <class F>
-pybind11::object Elementwise(pybind11::handle t, F&& f) {
+// same shape with the answer for each element, computed without the GIL: by
+// `many(span)`, which answers a whole array in one call, or, in the one-argument
+// form, by f in a C++ loop. An exception (a NaN, a value out of range) reaches Python.
+template <class F, class Many>
+pybind11::object Elementwise(pybind11::handle t, F&& f, Many&& many) {
   if (IsScalar(t)) {
     const double value = t.cast<double>();
     double result;
@@ -44,14 +46,20 @@ pybind11::object Elementwise(pybind11::handle t, F&& f) {
   if (!in) throw pybind11::error_already_set();
   std::vector<pybind11::ssize_t> shape(in.shape(), in.shape() + in.ndim());
   pybind11::array_t<double> out(shape);
-  const double* src = in.data();
+  const std::span<const double> args(in.data(), static_cast<std::size_t>(in.size()));
   double* dst = out.mutable_data();
-  const auto n = static_cast<std::size_t>(in.size());
   {
     pybind11::gil_scoped_release release;
-    for (std::size_t i = 0; i < n; ++i) dst[i] = f(src[i]);
+    many(args, dst);
   }
   return out;
+}
+
+template <class F>
+pybind11::object Elementwise(pybind11::handle t, F&& f) {
+  return Elementwise(t, f, [&f](std::span<const double> args, double* dst) {
+    for (double v : args) *dst++ = f(v);
+  });
 }
 
 }  // namespace Dubrix::python

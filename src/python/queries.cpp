@@ -4,7 +4,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "python/arrays.hpp"
@@ -31,6 +33,11 @@ constexpr const char* kReading =
     "with a piece no query accepts (a negative or non-finite probability or bound, low > "
     "high), and for a NaN argument.";
 
+// Copy: a query's answers for a whole array into the output array.
+void Copy(const std::vector<double>& values, double* out) {
+  std::copy(values.begin(), values.end(), out);
+}
+
 std::string Doc(const char* head, const char* example) {
   return std::string(head) + kReading + "\n\n" + example + "\n";
 }
@@ -42,7 +49,11 @@ void BindQueries(py::module_& m) {
   cls.def(
          "cdf",
          [](const RealPUD& x, py::handle t) {
-           return Elementwise(t, [&x](double v) { return Numeric_PUD::Cdf(x, v); });
+           return Elementwise(
+               t, [&x](double v) { return Numeric_PUD::Cdf(x, v); },
+               [&x](std::span<const double> v, double* out) {
+                 Copy(Numeric_PUD::Cdf(x, v), out);
+               });
          },
          py::arg("t"),
          Doc("P(X <= t), rising from 0 to 1, linear across each piece; a point piece is a jump.",
@@ -51,7 +62,11 @@ void BindQueries(py::module_& m) {
       .def(
           "exceedance",
           [](const RealPUD& x, py::handle t) {
-            return Elementwise(t, [&x](double v) { return Numeric_PUD::Exceedance(x, v); });
+            return Elementwise(
+               t, [&x](double v) { return Numeric_PUD::Exceedance(x, v); },
+               [&x](std::span<const double> v, double* out) {
+                 Copy(Numeric_PUD::Exceedance(x, v), out);
+               });
           },
           py::arg("t"),
           Doc("P(X > t), computed from the upper tail (accurate where it is small).",
@@ -60,7 +75,11 @@ void BindQueries(py::module_& m) {
       .def(
           "pdf",
           [](const RealPUD& x, py::handle t) {
-            return Elementwise(t, [&x](double v) { return Numeric_PUD::Pdf(x, v); });
+            return Elementwise(
+               t, [&x](double v) { return Numeric_PUD::Pdf(x, v); },
+               [&x](std::span<const double> v, double* out) {
+                 Copy(Numeric_PUD::Pdf(x, v), out);
+               });
           },
           py::arg("t"),
           Doc("The density at t of the pieces of positive width (a piece [l, u] counts for "
@@ -70,7 +89,11 @@ void BindQueries(py::module_& m) {
       .def(
           "quantile",
           [](const RealPUD& x, py::handle p) {
-            return Elementwise(p, [&x](double v) { return Numeric_PUD::Quantile(x, v); });
+            return Elementwise(
+               p, [&x](double v) { return Numeric_PUD::Quantile(x, v); },
+               [&x](std::span<const double> v, double* out) {
+                 Copy(Numeric_PUD::Quantile(x, v), out);
+               });
           },
           py::arg("p"),
           Doc("The smallest t with cdf(t) >= p: quantile(0) is the lower end of the support, "
@@ -102,10 +125,10 @@ void BindQueries(py::module_& m) {
             const double* l = lo.data();
             const double* h = hi.data();
             {
+              // One prepared table answers every pair, as the other queries' arrays are.
               py::gil_scoped_release release;
-              for (py::ssize_t i = 0; i < out.size(); ++i) {
-                dst[i] = Numeric_PUD::Probability(x, l[i], h[i]);
-              }
+              const Numeric_PUD::CdfTable table(x);
+              for (py::ssize_t i = 0; i < out.size(); ++i) dst[i] = table.Probability(l[i], h[i]);
             }
             return out;
           },
@@ -141,7 +164,10 @@ void BindQueries(py::module_& m) {
           "n independent draws as a float64 array; the same numbers for the same seed on "
           "every platform. ValueError as the other queries, and for a negative n.");
 
-  m.def("kolmogorov_distance", &Numeric_PUD::KolmogorovDistance, py::arg("x"), py::arg("y"),
+  m.def(
+      "kolmogorov_distance",
+      [](const RealPUD& x, const RealPUD& y) { return Numeric_PUD::KolmogorovDistance(x, y); },
+      py::arg("x"), py::arg("y"),
         py::call_guard<py::gil_scoped_release>(),
         "The exact largest difference between the CDFs of x and y (each read as its kept "
         "probability, normalised). ValueError as the queries.\n\n"

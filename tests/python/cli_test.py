@@ -1,13 +1,12 @@
 """The command line: python3 -m dubrix eval ..."""
 
-import os
 import subprocess
 import sys
 
 import pytest
 
 import dubrix
-from conftest import needs_precision, needs_queries
+from conftest import needs_precision, needs_queries, package_env
 
 pytestmark = [needs_precision, needs_queries]
 
@@ -17,7 +16,7 @@ Y_XML = '<pud><piece prob="0.5" low="2" high="3"/><piece prob="0.5" low="3" high
 
 def run(*args, cwd):
     return subprocess.run([sys.executable, "-m", "dubrix", *args], capture_output=True, text=True,
-                          cwd=cwd, env={**os.environ, "MPLBACKEND": "Agg"}, timeout=120)
+                          cwd=cwd, env=package_env(), timeout=120)
 
 
 @pytest.fixture
@@ -64,7 +63,7 @@ def test_xml_output_with_precision_and_plot(files):
     (["eval", "X", "X=x.xml", "X=y.xml"], "X is given twice"),
     (["eval", "X", "x.xml"], "'x.xml' is not NAME=FILE"),
     (["eval", "X", "X=x.xml", "--quantiles", "0.5,2"], "2 is outside [0, 1]"),
-    (["eval", "X", "X=x.xml", "--pieces", "0"], "Dubrix: "),
+    (["eval", "X + X", "X=x.xml", "--pieces", "0"], "Dubrix: "),
     (["eval", "X / (X - 0.5)", "X=x.xml"], "Dubrix: "),
     (["eval", "1 / 0"], "division of 1 by zero"),
     (["eval", "X", "X=x.xml", "--pieces", "many"], "invalid int value"),

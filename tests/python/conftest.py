@@ -2,6 +2,7 @@
 rebuild their inputs and compare results bit for bit."""
 
 import json
+import os
 import pathlib
 import subprocess
 
@@ -66,3 +67,11 @@ def assert_same_pud(x, fields):
 
 def assert_same_bits(actual, expected):
     assert bits(actual) == bits(expected)
+
+
+def package_env(**extra):
+    """The environment for a child interpreter that imports this same package."""
+    path = str(pathlib.Path(dubrix.__file__).resolve().parents[1])
+    rest = os.environ.get("PYTHONPATH")
+    return {**os.environ, "PYTHONPATH": path + (os.pathsep + rest if rest else ""),
+            "MPLBACKEND": "Agg", **extra}

@@ -84,8 +84,8 @@ def test_a_failed_read_leaves_the_operands_as_they_were():
     (lambda: dubrix.RealPUD().cdf(0.0), "Dubrix: "),
     (lambda: dubrix.RealPUD([0], [1], [0.0]).quantile(0.5), "Dubrix: "),
     (lambda: X.quantile(1.5), "1.5"),
-    (lambda: X.cdf(float("nan")), "nan"),
-    (lambda: X.cdf(np.array([0.0, np.nan])), "nan"),
+    (lambda: X.cdf(float("nan")), "NaN"),
+    (lambda: X.cdf(np.array([0.0, np.nan])), "t[1] is NaN"),
     (lambda: X.sample(-1), "n -1 is negative"),
 ])
 def test_query_errors(call, message):

@@ -11,7 +11,7 @@ import numpy as np  # noqa: E402
 import pytest  # noqa: E402
 
 import dubrix  # noqa: E402
-from conftest import needs_queries  # noqa: E402
+from conftest import needs_queries, package_env  # noqa: E402
 
 pytestmark = needs_queries
 
@@ -27,7 +27,7 @@ def close_figures():
 
 def test_importing_the_package_does_not_import_matplotlib():
     code = "import sys, dubrix; sys.exit('matplotlib' in sys.modules)"
-    assert subprocess.run([sys.executable, "-c", code]).returncode == 0
+    assert subprocess.run([sys.executable, "-c", code], env=package_env()).returncode == 0
 
 
 def test_cdf_is_the_piecewise_linear_curve_through_the_pieces_ends(tmp_path):
@@ -55,7 +55,7 @@ def test_pdf_is_steps_with_point_masses_as_stems():
     stems = [other for other in ax.figure.axes if other is not ax]
     assert len(stems) == 1 and "point mass" in stems[0].get_ylabel()
     assert ax.get_ylabel() == "density"
-    assert ax.get_ylim()[1] == pytest.approx(1.08 * 0.25)  # 0.5 over [0, 2]
+    assert ax.get_ylim()[1] == pytest.approx(1.08 * 0.3)  # 0.3 over [3, 4]
 
 
 def test_plot_draws_on_a_given_axes_and_rejects_other_kinds():
