@@ -3,6 +3,7 @@
 #   ./run.sh example   build and run the quickstart example
 #   ./run.sh test      build and run the whole test suite, then again under ASan/UBSan,
 #                      then the concurrency test under ThreadSanitizer
+#                      and the Python package's tests against the release build
 #   ./run.sh bench     build and run the benchmarks (Release); extra args go to the runner
 #   ./run.sh accuracy  build and run the accuracy report (Release)
 #   ./run.sh docs      build the API documentation (HTML) into build/docs; fails on any warning
@@ -13,6 +14,13 @@ packages=(cmake make g++ pkg-config libpugixml-dev libboost-dev libgtest-dev lib
 case "${1:-}" in
   bench | accuracy) packages+=(libbenchmark-dev) ;;
   docs) packages=(doxygen) ;;
+esac
+
+# The Python package: built and tested by `test`, timed against C++ by `bench`.
+case "${1:-}" in
+  test) packages+=(pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
+                   python3-dask python3-distributed) ;;
+  bench) packages+=(pybind11-dev python3-dev python3-numpy) ;;
 esac
 
 install_missing() {
@@ -46,7 +54,7 @@ case "${1:-}" in
   test)
     install_missing
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_TESTS=ON \
-      -DDUBRIX_WERROR=ON
+      -DDUBRIX_WERROR=ON -DDUBRIX_BUILD_PYTHON=ON
     (cd build/release && ctest --output-on-failure -j"$jobs")
     echo "== The same suite under AddressSanitizer and UndefinedBehaviorSanitizer =="
     configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDUBRIX_BUILD_TESTS=ON \
@@ -65,13 +73,19 @@ case "${1:-}" in
     if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "${no_aslr[@]}" \
       ./build/tsan/tests/concurrency_test
+    echo "== The Python package (release build) =="
+    # The distribution's interpreter, which the module was built for, whatever is on PATH.
+    PYTHONPATH="$PWD/build/release/python" MPLBACKEND=Agg /usr/bin/python3 -m pytest -q \
+      -p no:cacheprovider tests/python
     ;;
   bench)
     install_missing
     configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_TESTS=OFF \
-      -DDUBRIX_BUILD_EXAMPLES=OFF -DDUBRIX_BUILD_BENCHMARKS=ON
+      -DDUBRIX_BUILD_EXAMPLES=OFF -DDUBRIX_BUILD_BENCHMARKS=ON -DDUBRIX_BUILD_PYTHON=ON
     shift
     ./build/bench/bench/dubrix_bench "$@"
+    echo "== The Python package against the same work in C++ =="
+    PYTHONPATH="$PWD/build/bench/python" /usr/bin/python3 bench/python_timing.py
     ;;
   accuracy)
     install_missing
