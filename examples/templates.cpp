@@ -13,12 +13,13 @@
 // overrunning a deadline.
 #include <dubrix/dubrix.hpp>
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
 
 int main() {
-  using Numeric_PUD::RealPUD;
+  using Numeric_PUDW::RealPUDW;
 
   // The inputs: design takes 2 to 4 weeks (70 %) or 4 to 8 weeks (30 %); build takes
   // 3 to 5 weeks or 5 to 6 weeks, equally likely.
@@ -42,24 +43,22 @@ int main() {
       "</piece>"
       "</tpud>";
 
-  const RealPUD total = RealPUD::fromTemplateString(tpud, inputs, 2);
+  const RealPUDW total = RealPUDW::fromTemplateString(tpud, inputs, 2);
 
-  std::cout << "Total duration T (weeks), " << total.pieces.size() << " pieces:\n";
-  for (const RealPUD::_PUD& p : total.pieces) {
-    std::cout << "  [" << p.ri.getlowerBound() << ", " << p.ri.getupperBound()
-              << "]  probability " << p.prob << "\n";
+  std::cout << "Total duration T (weeks), " << total.Size() << " pieces:\n";
+  for (std::int32_t i = 0; i < total.Size(); ++i) {
+    std::cout << "  [" << total.GetLowerBound(i) << ", " << total.GetUpperBound(i)
+              << "]  probability " << total.GetProb(i) << "\n";
   }
   // The reduction to 15 pieces drops the least important pieces, whose probability
   // is lost rather than spread over the others; the queries answer for what was kept.
-  std::cout << "probability kept by the reduction: " << Numeric_PUD::TotalProbability(total)
-            << "\n";
-  std::cout << "mean " << RealPUD::Mean(total) << " weeks, standard deviation "
-            << RealPUD::Std_Dev(total) << " weeks\n";
-  std::cout << "median " << Numeric_PUD::Quantile(total, 0.5) << " weeks, P90 "
-            << Numeric_PUD::Quantile(total, 0.9) << " weeks\n";
+  std::cout << "probability kept by the reduction: " << total.TotalProbability() << "\n";
+  std::cout << "mean " << total.Mean() << " weeks, standard deviation " << total.Std_Dev()
+            << " weeks\n";
+  std::cout << "median " << total.Quantile(0.5) << " weeks, P90 " << total.Quantile(0.9)
+            << " weeks\n";
   for (const double deadline : {10.0, 12.0, 14.0}) {
-    std::cout << "P(T > " << deadline << " weeks) = " << Numeric_PUD::Exceedance(total, deadline)
-              << "\n";
+    std::cout << "P(T > " << deadline << " weeks) = " << total.Exceedance(deadline) << "\n";
   }
   return 0;
 }

@@ -18,7 +18,7 @@
 // each), and the distance falls with the square of the number of pieces. The knots
 // are chosen among points at which the exact CDF is tabulated, 32 per piece asked for
 // and at least 8192, at most 2^21: counts far beyond 65,536 pieces take longer without
-// coming closer. One call at 100 pieces takes about 10 to 30 ms.
+// coming closer. One call at 100 pieces takes about 10 to 40 ms.
 //
 // Unbounded tails (Normal both, LogNormal both, Exponential the upper one) are cut at
 // the quantiles 1e-6 and 1 − 1e-6 (Exponential's lower end is 0). The probability
