@@ -64,10 +64,10 @@ py::array_t<T> Column(const IntegerPUD& x, Get get) {
 }
 
 py::array_t<std::int32_t> Lows(const IntegerPUD& x) {
-  return Column<std::int32_t>(x, [](const auto& p) { return p.ri.getlowerBound(); });
+  return Column<std::int32_t>(x, [](const auto& p) { return p.ii.getlowerBound(); });
 }
 py::array_t<std::int32_t> Highs(const IntegerPUD& x) {
-  return Column<std::int32_t>(x, [](const auto& p) { return p.ri.getupperBound(); });
+  return Column<std::int32_t>(x, [](const auto& p) { return p.ii.getupperBound(); });
 }
 py::array_t<double> Probs(const IntegerPUD& x) {
   return Column<double>(x, [](const auto& p) { return p.prob; });
@@ -78,9 +78,9 @@ bool Same(const IntegerPUD& a, const IntegerPUD& b) {
   for (std::size_t i = 0; i < a.pieces.size(); ++i) {
     const auto& p = a.pieces[i];
     const auto& q = b.pieces[i];
-    if (p.ri.getlowerBound() != q.ri.getlowerBound() ||
-        p.ri.getupperBound() != q.ri.getupperBound() || !SameBits(p.prob, q.prob) ||
-        p.ri.isIntervalUnknown() != q.ri.isIntervalUnknown()) {
+    if (p.ii.getlowerBound() != q.ii.getlowerBound() ||
+        p.ii.getupperBound() != q.ii.getupperBound() || !SameBits(p.prob, q.prob) ||
+        p.ii.isIntervalUnknown() != q.ii.isIntervalUnknown()) {
       return false;
     }
   }
@@ -155,8 +155,8 @@ array([1, 3, 5], dtype=int32)
              BitHash h;
              h.Add(std::uint64_t{x.unknown});
              for (const auto& p : x.pieces) {
-               h.Add(static_cast<std::uint64_t>(p.ri.getlowerBound()))
-                   .Add(static_cast<std::uint64_t>(p.ri.getupperBound()))
+               h.Add(static_cast<std::uint64_t>(p.ii.getlowerBound()))
+                   .Add(static_cast<std::uint64_t>(p.ii.getupperBound()))
                    .Add(p.prob);
              }
              return h.Value();
@@ -171,7 +171,7 @@ array([1, 3, 5], dtype=int32)
           [](const IntegerPUD& x) {
             py::array_t<bool> flags(static_cast<py::ssize_t>(x.pieces.size()));
             bool* f = flags.mutable_data();
-            for (const auto& p : x.pieces) *f++ = p.ri.isIntervalUnknown();
+            for (const auto& p : x.pieces) *f++ = p.ii.isIntervalUnknown();
             return py::make_tuple(x.unknown, Lows(x), Highs(x), Probs(x), flags);
           },
           [](const py::tuple& state) {
@@ -186,8 +186,8 @@ array([1, 3, 5], dtype=int32)
               ThrowValueError("IntegerPUD.__setstate__", "the state is not an IntegerPUD's");
             }
             for (std::size_t i = 0; i < x.pieces.size(); ++i) {
-              const auto ri = x.pieces[i].ri;
-              x.pieces[i].ri = Interval::IntegerInterval(ri.getlowerBound(), ri.getupperBound(),
+              const auto ii = x.pieces[i].ii;
+              x.pieces[i].ii = Interval::IntegerInterval(ii.getlowerBound(), ii.getupperBound(),
                                                          flags.data()[i]);
             }
             return x;
