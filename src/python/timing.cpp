@@ -47,11 +47,13 @@ void BindTiming(py::module_& m) {
         py::gil_scoped_release release;
         double sink = 0.0;
         const double seconds = Seconds([&] {
-          for (py::ssize_t i = 0; i < n; ++i) sink += Numeric_PUD::Cdf(x, data[i]);
+          const Numeric_PUD::CdfTable table(x);
+          for (py::ssize_t i = 0; i < n; ++i) sink += table.Cdf(data[i]);
         });
         return seconds + 0.0 * sink;
       },
-      py::arg("x"), py::arg("ts"), "Seconds taken by Cdf(x, t) for every t in ts, in C++.");
+      py::arg("x"), py::arg("ts"),
+      "Seconds taken to prepare x's CdfTable and ask it Cdf(t) for every t in ts, in C++.");
 #endif
 }
 

@@ -1,0 +1,103 @@
+"""The Python package against the same work done in C++, in one process.
+
+Each pair is timed in the same run, alternating, and the medians compared:
+  - the sum of two 15-piece distributions, x + y from Python against a C++ loop of
+    the same sums (goal: within 10 %);
+  - x.cdf on an array of 10^6 points against a C++ loop over a prepared CdfTable
+    (goal: within 2x);
+  - four threads summing at once against one, which shows the GIL released.
+
+    PYTHONPATH=build/bench/python python3 bench/python_timing.py [--repetitions N]
+"""
+
+import argparse
+import statistics
+import sys
+import threading
+import time
+
+import numpy as np
+
+import dubrix
+from dubrix._dubrix import _timing
+
+
+def operands():
+    x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
+    y = dubrix.RealPUD([2, 3], [3, 5], [0.5, 0.5])
+    x15, y15 = x + x, y + y
+    assert len(x15) == len(y15) == 15
+    return x15, y15
+
+
+def time_python_sums(x, y, n):
+    start = time.perf_counter()
+    for _ in range(n):
+        x + y
+    return time.perf_counter() - start
+
+
+def time_threads(x, y, n, threads):
+    def work():
+        for _ in range(n):
+            x + y
+
+    pool = [threading.Thread(target=work) for _ in range(threads)]
+    start = time.perf_counter()
+    for t in pool:
+        t.start()
+    for t in pool:
+        t.join()
+    return time.perf_counter() - start
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--repetitions", type=int, default=7)
+    args = parser.parse_args(argv)
+    x, y = operands()
+    n = 100
+    ts = np.random.default_rng(1).uniform(x.support()[0], x.support()[1], 10**6)
+
+    python_sum, cpp_sum, python_cdf, cpp_cdf, one, four = ([] for _ in range(6))
+    def python_cdf_time():
+        start = time.perf_counter()
+        x.cdf(ts)
+        return time.perf_counter() - start
+
+    for repetition in range(args.repetitions):
+        # Which of a pair runs first alternates, so that neither gains from the order.
+        pairs = [(lambda: python_sum.append(time_python_sums(x, y, n) / n),
+                  lambda: cpp_sum.append(_timing.sum_loop(x, y, n) / n)),
+                 (lambda: python_cdf.append(python_cdf_time()),
+                  lambda: cpp_cdf.append(_timing.cdf_loop(x, ts))),
+                 (lambda: one.append(time_threads(x, y, 20, 1)),
+                  lambda: four.append(time_threads(x, y, 20, 4)))]
+        for first, second in pairs:
+            if repetition % 2:
+                first, second = second, first
+            first()
+            second()
+
+    rows = []
+
+    def row(what, python, reference, goal):
+        p, r = statistics.median(python), statistics.median(reference)
+        ratio = p / r
+        verdict = "met" if ratio <= goal else "missed"
+        rows.append((what, p, r, ratio, f"<= {goal:g}: {verdict}"))
+
+    row("sum of two 15-piece distributions", python_sum, cpp_sum, 1.10)
+    row("x.cdf(array of 10^6)", python_cdf, cpp_cdf, 2.0)
+    speedup = statistics.median(one) * 4 / statistics.median(four)
+    print(f"{'operation':<36} {'Python':>11} {'C++':>11} {'ratio':>7}  goal")
+    for what, p, r, ratio, goal in rows:
+        print(f"{what:<36} {p * 1e3:>8.3f} ms {r * 1e3:>8.3f} ms {ratio:>7.3f}  {goal}")
+    print(f"four threads summing at once: {speedup:.2f}x the work of one in the same time "
+          "(the GIL is released while the library computes)")
+    print(f"(medians of {args.repetitions} repetitions)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
