@@ -103,4 +103,65 @@ void BM_ProbBoundInterval(benchmark::State& state) {
 }
 BENCHMARK(BM_ProbBoundInterval)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
+// Inputs of 15 pieces of unequal widths (and, for each input, other widths): nearly
+// every combination's bounds lie at positions of their own, so accumulation keeps
+// about two pieces per combination and the reduction, not the sort, does most of the
+// work.
+const std::vector<RealPUD>& UnequalInputs() {
+  static const std::vector<RealPUD> inputs = [] {
+    std::vector<RealPUD> v;
+    for (int k = 0; k < 4; ++k) {
+      std::vector<RealPUD::_PUD> pieces;
+      double x = 0.25 * k;
+      for (int i = 0; i < 15; ++i) {
+        const double w = 0.3 + 0.137 * ((i * (k + 3)) % 11) + 0.01 * k;
+        pieces.push_back({RealInterval(x, x + w, false), 1.0 / 15});
+        x += w;
+      }
+      v.push_back(Known(std::move(pieces)));
+    }
+    return v;
+  }();
+  return inputs;
+}
+
+void BM_ProbBoundIntervalUnequalWidths(benchmark::State& state) {
+  const auto size = static_cast<std::int32_t>(state.range(0));
+  std::vector<const RealPUD*> refs;
+  std::vector<double> a, b;
+  for (std::int32_t i = 0; i < size; ++i) {
+    refs.push_back(&UnequalInputs()[static_cast<std::size_t>(i)]);
+    a.push_back(1.0 - 0.1 * i);
+    b.push_back(1.3 + 0.05 * i);
+  }
+  a.push_back(-0.5);
+  b.push_back(0.7);
+  double combinations = 1.0;
+  for (const RealPUD* rp : refs) {
+    combinations *= static_cast<double>(RealPUD::segment_by_prob(*rp, 0.01).size());
+  }
+  const double sort_seconds = SortSeconds(static_cast<std::size_t>(2.0 * combinations));
+  ResetPeak();
+  const double resident_before = StatusKb("VmRSS");
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    RealPUD result = RealPUD::prob_bound_interval(refs, a, b, 0.9, size);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    seconds += took.count();
+    benchmark::DoNotOptimize(result);
+  }
+  const double peak = StatusKb("VmHWM");
+  state.counters["combinations"] = combinations;
+  state.counters["peak_MB"] = peak / 1024.0;
+  state.counters["peak_over_start_MB"] = (peak - resident_before) / 1024.0;
+  state.counters["sort_ms"] = sort_seconds * 1e3;
+  state.counters["ratio_to_sort"] =
+      seconds / static_cast<double>(state.iterations()) / sort_seconds;
+}
+BENCHMARK(BM_ProbBoundIntervalUnequalWidths)
+    ->Arg(3)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -15,11 +15,29 @@
 #endif
 
 #include "detail/checks.hpp"
+#include "distribution/internal/merge_queue_layout.hpp"
 #include "dubrix/xml/number_text.hpp"
 
 namespace Numeric_PUD {
 
 namespace {
+
+using internal::ChooseAction;
+using internal::FirstDescendant;
+using internal::RightIsSmaller;
+using internal::SiblingChoices;
+
+constexpr std::size_t kLine = 64;
+
+// Fetch every cache line of p[0 … count).
+template <class T>
+inline void PrefetchSpan(const T* p, std::size_t count) noexcept {
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t{kLine} - 1);
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(p + count) - 1;
+  for (std::uintptr_t line = first; line <= last; line += kLine) {
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
+}
 
 // The merge error of [x1, y1] (p1) followed by [x2, y2] (p2): the L1 distance to the
 // uniform piece [x1, y2] carrying p1 + p2, term by term.
@@ -63,6 +81,12 @@ void PriorityQueue::ThrowOverCapacity(std::size_t capacity) {
       "PriorityQueue", "more pieces handed over than the capacity " + std::to_string(capacity));
 }
 
+void PriorityQueue::ThrowIndexOverflow(const char* helper, std::int32_t pos) {
+  Dubrix::detail::ThrowOverflow(std::string("PriorityQueue::") + helper,
+                                "the child of index " + std::to_string(pos) +
+                                    " lies outside the 32-bit heap index");
+}
+
 void PriorityQueue::BlockDeleter::operator()(std::byte* block) const noexcept {
 #if defined(__linux__)
   if (mapped != 0) {
@@ -83,8 +107,7 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   // mapped on its own, see below) a block freed and asked for again by the next
   // reduction of a similar size is reused by the allocator instead of being returned
   // to the system and faulted in page by page.
-  constexpr std::size_t kLine = 64;
-  const std::size_t key_bytes = (capacity + 1) * sizeof(double);
+  const std::size_t key_bytes = (capacity + 2) * sizeof(double);
   const std::size_t slot_bytes = capacity * sizeof(std::uint32_t);
   const std::size_t piece_bytes = capacity * sizeof(Piece);
   const std::size_t bytes = kLine + key_bytes + 2 * slot_bytes + kLine + piece_bytes;
@@ -128,6 +151,7 @@ void PriorityQueue::Allocate(std::size_t capacity) {
 [[gnu::flatten]] void PriorityQueue::Build(std::size_t n) {
   if (keys_ == nullptr) return;  // capacity 0
   keys_[n] = kPastTheEnd;
+  keys_[n + 1] = kPastTheEnd;
   if (n == 0) return;
   head = 0;
   // Every slot is filled first, then slots 0 … n − 1 rise in turn: Up(i) touches only
@@ -143,11 +167,9 @@ void PriorityQueue::Allocate(std::size_t capacity) {
       error1 = MergeError(e.lowerBound, e.upperBound, e.prob, after.lowerBound, after.upperBound,
                           after.prob);
     }
-    // Merging only when strictly cheaper (equal costs and NaN keep removal); the last
-    // piece has nothing to merge with, whatever its prob.
-    const bool merge = i + 1 < n && e.prob > error1;
-    keys_[i] = merge ? error1 : e.prob;
-    slots_[i] = static_cast<std::uint32_t>(i) | (merge ? kMergeBit : 0u);
+    const internal::Action action = ChooseAction(e.prob, i + 1 < n, error1);
+    keys_[i] = action.key;
+    slots_[i] = static_cast<std::uint32_t>(i) | (action.merge ? kMergeBit : 0u);
   }
   for (std::size_t i = 0; i < n; ++i) {
     size_ = static_cast<std::uint32_t>(i + 1);
@@ -202,38 +224,28 @@ void PriorityQueue::Down(std::uint32_t pos) {
   // choice of the three levels is made from one load of their lines, so the chain of
   // dependent loads is a third as long. The choices are combined in integer
   // arithmetic (a conditional would be a branch that goes either way at random), and
-  // the slots move exactly as one level at a time would move them. Equal siblings:
-  // the left one.
-  while (8 * at + 14 < size) {
-    const std::size_t c0 = 2 * at + 1;
-    const std::size_t g0 = 4 * at + 3;
-    const std::size_t h0 = 8 * at + 7;
+  // the slots move exactly as one level at a time would move them.
+  while (FirstDescendant(at, 3) + 7 < size) {
+    const std::size_t c0 = FirstDescendant(at, 1);
+    const std::size_t g0 = FirstDescendant(at, 2);
+    const std::size_t h0 = FirstDescendant(at, 3);
     // In a heap larger than the cache every round would wait for its own lines:
-    // fetch the three levels the next round may read (the descendants of all eight
-    // great-grandchildren: 2 + 4 + 8 lines) while this round decides.
-    if (32 * at + 62 < size && at >= kPrefetchFrom) {
-      const double* next_c = &keys[16 * at + 15];
-      const double* next_g = &keys[32 * at + 31];
-      for (int line = 0; line < 2; ++line) __builtin_prefetch(next_c + 8 * line);
-      for (int line = 0; line < 4; ++line) __builtin_prefetch(next_g + 8 * line);
-      // And their slots, whose entity numbers the moves need: 1 + 2 + 4 lines.
-      __builtin_prefetch(&slots_[16 * at + 15]);
-      __builtin_prefetch(&slots_[32 * at + 31]);
-      __builtin_prefetch(&slots_[32 * at + 47]);
-      if (64 * at + 126 < size) {
-        const double* next_h = &keys[64 * at + 63];
-        for (int line = 0; line < 8; ++line) __builtin_prefetch(next_h + 8 * line);
-        for (int line = 0; line < 4; ++line) __builtin_prefetch(&slots_[64 * at + 63 + 16 * line]);
+    // fetch the three levels the next round may read (levels 4 to 6 below this
+    // slot, the descendants of all eight great-grandchildren) while this round
+    // decides, keys and slots.
+    if (at >= kPrefetchFrom && FirstDescendant(at, 5) + 31 < size) {
+      for (unsigned level = 4; level <= 5; ++level) {
+        PrefetchSpan(&keys[FirstDescendant(at, level)], std::size_t{1} << level);
+        PrefetchSpan(&slots_[FirstDescendant(at, level)], std::size_t{1} << level);
+      }
+      if (FirstDescendant(at, 6) + 63 < size) {
+        PrefetchSpan(&keys[FirstDescendant(at, 6)], 64);
+        PrefetchSpan(&slots_[FirstDescendant(at, 6)], 64);
       }
     }
-    const std::size_t c_rank = keys[c0 + 1] < keys[c0];
-    // Which of each sibling pair is smaller, as one bit per pair.
-    const unsigned g_bits = static_cast<unsigned>(keys[g0 + 1] < keys[g0]) |
-                            static_cast<unsigned>(keys[g0 + 3] < keys[g0 + 2]) << 1;
-    const unsigned h_bits = static_cast<unsigned>(keys[h0 + 1] < keys[h0]) |
-                            static_cast<unsigned>(keys[h0 + 3] < keys[h0 + 2]) << 1 |
-                            static_cast<unsigned>(keys[h0 + 5] < keys[h0 + 4]) << 2 |
-                            static_cast<unsigned>(keys[h0 + 7] < keys[h0 + 6]) << 3;
+    const std::size_t c_rank = RightIsSmaller(keys, c0);  // 0 … 1
+    const unsigned g_bits = SiblingChoices<2>(keys, g0);
+    const unsigned h_bits = SiblingChoices<4>(keys, h0);
     const std::size_t g_rank = 2 * c_rank + ((g_bits >> c_rank) & 1u);  // 0 … 3
     const std::size_t c = c0 + c_rank;
     const std::size_t g = g0 + g_rank;
@@ -251,13 +263,12 @@ void PriorityQueue::Down(std::uint32_t pos) {
     at = h;
   }
   // The last levels, one at a time. A child index beyond the heap reads the key +inf
-  // kept just past its end, which no key sinks below: whether a slot near the bottom
-  // has one child, two or none goes either way at random, and is no branch here.
+  // kept in the two slots just past its end, which no key sinks below: whether a slot
+  // near the bottom has one child, two or none goes either way at random, and is no
+  // branch here.
   for (;;) {
-    const std::size_t left = std::min<std::size_t>(2 * at + 1, size);
-    const std::size_t right = std::min<std::size_t>(2 * at + 2, size);
-    // Equal children: the left one.
-    const std::size_t child = keys[right] < keys[left] ? right : left;
+    const std::size_t left = std::min<std::size_t>(FirstDescendant(at, 1), size);
+    const std::size_t child = left + RightIsSmaller(keys, left);
     if (!(key > keys[child])) break;
     Place(at, keys[child], slots_[child]);
     at = child;
@@ -291,10 +302,10 @@ void PriorityQueue::Rekey(std::uint32_t e) {
     const Piece& y = pieces_[x.next];
     error1 = MergeError(x.lowerBound, x.upperBound, x.prob, y.lowerBound, y.upperBound, y.prob);
   }
-  const bool merge = x.next != kNone && x.prob > error1;
+  const internal::Action action = ChooseAction(x.prob, x.next != kNone, error1);
   const std::uint32_t at = pos_[e];
-  keys_[at] = merge ? error1 : x.prob;
-  slots_[at] = e | (merge ? kMergeBit : 0u);
+  keys_[at] = action.key;
+  slots_[at] = e | (action.merge ? kMergeBit : 0u);
   Fix(at);
 }
 
@@ -311,7 +322,7 @@ void PriorityQueue::Rekey(std::uint32_t e) {
     const std::uint32_t at = pos_[t.prev];
     __builtin_prefetch(&keys_[at]);
     __builtin_prefetch(&keys_[at > 0 ? (at - 1) / 2 : 0]);
-    __builtin_prefetch(&keys_[std::min<std::size_t>(2 * std::size_t{at} + 1, size_ - 1)]);
+    __builtin_prefetch(&keys_[std::min<std::size_t>(FirstDescendant(at, 1), size_ - 1)]);
     __builtin_prefetch(&slots_[at]);
     __builtin_prefetch(&pieces_[t.prev]);
   }

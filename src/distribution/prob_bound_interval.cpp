@@ -11,6 +11,8 @@
 // combination: the scaled segments sit in one flat table, and each kept combination
 // goes straight into the accumulator (exactly what accum_no_overlap does with a piece
 // sequence) instead of into a sequence of pieces that would double the peak memory.
+// The accumulator reserves room for the combinations actually kept, counted by a
+// first walk, not for every combination there is.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,10 +33,6 @@ using Interval::RealInterval;
 
 constexpr std::string_view kOperation = "RealPUD::prob_bound_interval";
 constexpr std::string_view kIncrement = "RealPUD::IncrementIndex";
-
-// Reserving for more combinations than this is left to the accumulator's own growth;
-// the reservation only claims address space, which pages in as pieces are added.
-constexpr std::uint64_t kReserveLimit = std::uint64_t{1} << 27;
 
 // One segment of one input, scaled by its coefficients in the lower and the upper
 // bound.
@@ -78,19 +76,20 @@ inline std::int32_t Advance(std::int32_t* index, const std::int32_t* max_index, 
 
 std::string Count(std::size_t n) { return std::to_string(n); }
 
-// Every combination of one segment per input, the kept ones accumulated. The working
-// tables and the accumulator's bounds are released on return, before the reduction
-// builds its queue.
-RealPUD AccumulateCombinations(const std::vector<const RealPUD*>& rp_vec,
-                               const std::vector<double>& a, const std::vector<double>& b,
-                               double prob, std::int32_t size) {
-  using _PUD = RealPUD::_PUD;
-  const auto inputs = static_cast<std::size_t>(size);
-  // The terms of input i occupy terms[first[i]] … terms[first[i] + max_index[i] − 1].
+// Every input's segments scaled by its coefficients: the terms of input i occupy
+// terms[first[i]] … terms[first[i] + max_index[i] − 1].
+struct Tables {
   std::vector<Term> terms;
-  std::vector<std::size_t> first(inputs);
-  std::vector<std::int32_t> max_index(inputs);
-  std::uint64_t combinations = 1;
+  std::vector<std::size_t> first;
+  std::vector<std::int32_t> max_index;
+};
+
+Tables ScaledSegments(const std::vector<const RealPUD*>& rp_vec, const std::vector<double>& a,
+                      const std::vector<double>& b, std::size_t inputs) {
+  using _PUD = RealPUD::_PUD;
+  Tables tables;
+  tables.first.resize(inputs);
+  tables.max_index.resize(inputs);
   for (std::size_t i = 0; i < inputs; ++i) {
     // An inverted piece would make its terms empty intervals, which interval addition
     // answers with [1, 0]: the combination would pass the L <= U test and land as a
@@ -116,28 +115,33 @@ RealPUD AccumulateCombinations(const std::vector<const RealPUD*>& rp_vec,
                                                     Count(segments.size()) +
                                                     " segments, more than a 32-bit digit counts");
     }
-    first[i] = terms.size();
-    max_index[i] = static_cast<std::int32_t>(segments.size());
+    tables.first[i] = tables.terms.size();
+    tables.max_index[i] = static_cast<std::int32_t>(segments.size());
     // A negative lower coefficient lists the segments from the last to the first.
     const bool reversed = a[i] < 0.0;
     for (std::size_t j = 0; j < segments.size(); ++j) {
       const _PUD& s = segments[reversed ? segments.size() - 1 - j : j];
       const double lo = s.ri.getlowerBound();
       const double hi = s.ri.getupperBound();
-      terms.push_back(Term{Scaled(a[i], lo, hi), Scaled(b[i], lo, hi), s.prob});
+      tables.terms.push_back(Term{Scaled(a[i], lo, hi), Scaled(b[i], lo, hi), s.prob});
     }
-    const std::uint64_t n = segments.size();
-    combinations = combinations > kReserveLimit / n ? kReserveLimit : combinations * n;
   }
+  return tables;
+}
 
-  internal::Accumulator accumulator(kOperation, static_cast<std::size_t>(combinations));
-
-  const RealInterval lower_constant(a[inputs], a[inputs], false);
-  const RealInterval upper_constant(b[inputs], b[inputs], false);
+// keep(lower, upper, p) for every combination whose L lies wholly at or below its U,
+// in odometer order (digit 0 fastest): the middles of L and U and the product of the
+// segments' probabilities, before the caller's prob.
+template <class Keep>
+void ForEachKept(const Tables& tables, double a_constant, double b_constant, Keep&& keep) {
+  const std::size_t inputs = tables.first.size();
+  const RealInterval lower_constant(a_constant, a_constant, false);
+  const RealInterval upper_constant(b_constant, b_constant, false);
   std::vector<std::int32_t> index(inputs, 0);
-  const Term* table = terms.data();
-  const std::size_t* offsets = first.data();
+  const Term* table = tables.terms.data();
+  const std::size_t* offsets = tables.first.data();
   std::int32_t* digits = index.data();
+  const auto size = static_cast<std::int32_t>(inputs);
   do {
     RealInterval lower = lower_constant;
     RealInterval upper = upper_constant;
@@ -150,12 +154,31 @@ RealPUD AccumulateCombinations(const std::vector<const RealPUD*>& rp_vec,
     }
     // A NaN on either side fails the comparison, and the combination is dropped.
     if (lower.getupperBound() <= upper.getlowerBound()) {
-      accumulator.Add(Midpoint(lower.getlowerBound(), lower.getupperBound()),
-                      Midpoint(upper.getlowerBound(), upper.getupperBound()), prob * p);
+      keep(Midpoint(lower.getlowerBound(), lower.getupperBound()),
+           Midpoint(upper.getlowerBound(), upper.getupperBound()), p);
     }
-  } while (Advance(digits, max_index.data(), size, 0) == 1);
+  } while (Advance(digits, tables.max_index.data(), size, 0) == 1);
+}
 
-  return accumulator.Finish();
+// Every combination of one segment per input, the kept ones accumulated and reduced to
+// at most 15 pieces. A first walk counts the kept combinations, so the accumulator
+// reserves what they need and no more: the product of the segment counts (10^8 for
+// four inputs) says only what might be kept. The queue is built straight from the
+// accumulated bounds, with no distribution of every accumulated piece in between.
+RealPUD ReduceCombinations(const std::vector<const RealPUD*>& rp_vec,
+                               const std::vector<double>& a, const std::vector<double>& b,
+                               double prob, std::int32_t size) {
+  const auto inputs = static_cast<std::size_t>(size);
+  const Tables tables = ScaledSegments(rp_vec, a, b, inputs);
+  std::size_t kept = 0;
+  ForEachKept(tables, a[inputs], b[inputs], [&kept](double, double, double) { ++kept; });
+  internal::Accumulator accumulator(kOperation, kept);
+  if (kept != 0) {
+    ForEachKept(tables, a[inputs], b[inputs], [&accumulator, prob](double lo, double hi, double p) {
+      accumulator.Add(lo, hi, prob * p);
+    });
+  }
+  return accumulator.Reduce(RealPUD::kResultPieces);
 }
 
 }  // namespace
@@ -217,7 +240,7 @@ RealPUD RealPUD::prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
     return RealPUD({_PUD{RealInterval(a[0], b[0], false), prob}}, false);
   }
 
-  return puds_num_in_bound(AccumulateCombinations(rp_vec, a, b, prob, size));
+  return ReduceCombinations(rp_vec, a, b, prob, size);
 }
 
 }  // namespace Numeric_PUD

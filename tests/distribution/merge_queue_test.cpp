@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -13,8 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "distribution/internal/merge_queue_layout.hpp"
 #include "dubrix/xml/number_text.hpp"
 
+#include "support/expect.hpp"
 #include "support/rows.hpp"
 
 namespace {
@@ -66,12 +69,60 @@ TEST(MergeQueueTest, MergeErrorIsTheL1DistanceOfTheMergedDensity) {
 }
 
 TEST(MergeQueueTest, HeapIndexArithmetic) {
-  EXPECT_EQ(PriorityQueue::Parent(0), -1);
-  EXPECT_EQ(PriorityQueue::Parent(1), 0);
-  EXPECT_EQ(PriorityQueue::Parent(2), 0);
-  EXPECT_EQ(PriorityQueue::Parent(6), 2);
-  EXPECT_EQ(PriorityQueue::Left(2), 5);
-  EXPECT_EQ(PriorityQueue::Right(2), 6);
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  static_assert(PriorityQueue::Left(2) == 5 && PriorityQueue::Right(2) == 6);
+  struct Case {
+    std::int32_t pos;
+    std::int32_t parent;
+  };
+  for (const Case& c : {Case{0, -1}, Case{1, 0}, Case{2, 0}, Case{6, 2}, Case{kMax, 1073741823},
+                        Case{kMin, -1073741824}}) {
+    EXPECT_EQ(PriorityQueue::Parent(c.pos), c.parent) << c.pos;
+  }
+  // The last indices whose children are in range, and the first ones whose are not.
+  EXPECT_EQ(PriorityQueue::Left(1073741823), kMax);
+  EXPECT_EQ(PriorityQueue::Right(1073741822), kMax - 1);
+  EXPECT_EQ(PriorityQueue::Left(-1073741824), kMin + 1);
+  EXPECT_THROW(PriorityQueue::Right(1073741823), std::overflow_error);
+  dubrix_test::ExpectThrowMessage<std::overflow_error>(
+      [] { PriorityQueue::Left(1100000001); },
+      "Dubrix: PriorityQueue::Left: the child of index 1100000001 lies outside the 32-bit heap "
+      "index");
+  for (const std::int32_t pos : {1073741824, kMax, kMin}) {
+    EXPECT_THROW(PriorityQueue::Left(pos), std::overflow_error) << pos;
+    EXPECT_THROW(PriorityQueue::Right(pos), std::overflow_error) << pos;
+  }
+}
+
+// The sift reads three levels per round and fetches the next round's three levels
+// ahead; both are found by FirstDescendant, which must agree with the textbook
+// children, and whose spans must hold everything the next round can read.
+TEST(MergeQueueTest, SiftLayoutArithmetic) {
+  using Numeric_PUD::internal::FirstDescendant;
+  for (std::size_t at = 0; at < 3000; ++at) {
+    std::size_t first = at;
+    for (unsigned levels = 0; levels <= 6; ++levels) {
+      ASSERT_EQ(FirstDescendant(at, levels), first) << at << ", " << levels << " levels";
+      first = static_cast<std::size_t>(PriorityQueue::Left(static_cast<std::int32_t>(first)));
+    }
+    // A great-grandchild's levels 1 to 3 lie within levels 4 to 6 of `at`.
+    for (std::size_t j = 0; j < 8; ++j) {
+      const std::size_t h = FirstDescendant(at, 3) + j;
+      for (unsigned k = 1; k <= 3; ++k) {
+        EXPECT_GE(FirstDescendant(h, k), FirstDescendant(at, 3 + k));
+        EXPECT_LE(FirstDescendant(h, k) + (std::size_t{1} << k),
+                  FirstDescendant(at, 3 + k) + (std::size_t{1} << (3 + k)));
+      }
+    }
+    // With key 7 at the start of a line of eight keys, the children, the grandchildren
+    // and the great-grandchildren of any slot each share one line.
+    const auto line = [](std::size_t i) { return (i + 1) / 8; };
+    for (unsigned levels = 1; levels <= 3; ++levels) {
+      const std::size_t begin = FirstDescendant(at, levels);
+      EXPECT_EQ(line(begin), line(begin + (std::size_t{1} << levels) - 1)) << at;
+    }
+  }
 }
 
 TEST(MergeQueueTest, ReductionCases) {

@@ -2,10 +2,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "dubrix/distribution/real_pud.hpp"
 #include "support/expect.hpp"
@@ -136,6 +144,65 @@ TEST(ProbBoundInterval, PointPiecesOfASegmentedInput) {
     EXPECT_EQ(got.pieces[i].ri.getupperBound(), want[i].upper);
     EXPECT_NEAR(got.pieces[i].prob, want[i].prob, 1e-15);  // fifty densities added
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DUBRIX_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUBRIX_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if !defined(DUBRIX_TEST_ADDRESS_SANITIZER) && defined(__linux__)
+// The address space the process has mapped now, in bytes (0 where it is not known).
+std::uint64_t MappedBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+#endif
+
+// 10^7 combinations, none kept: the memory a call reserves must not grow with the
+// combinations it might keep. The call runs in a child process whose address space
+// is capped 256 MB above what it has mapped; room for every combination's two bounds
+// would be 320 MB. (Not under AddressSanitizer, whose shadow memory an address-space
+// cap does not allow.)
+TEST(ProbBoundInterval, DroppedCombinationsReserveNothing) {
+#if defined(DUBRIX_TEST_ADDRESS_SANITIZER) || !defined(__linux__)
+  GTEST_SKIP() << "needs an address-space limit, which AddressSanitizer does not allow";
+#else
+  const RealPUD hundred = Make({{0, 1, 1}});  // 100 segments
+  const RealPUD ten = Make({{0, 1, 0.1}});    // 10 segments
+  // L = 10 + X0 + … + X3 and U = X0 + … + X3: U is always below L.
+  const std::vector<double> a{1, 1, 1, 1, 10}, b{1, 1, 1, 1, 0};
+  const std::vector<const RealPUD*> inputs{&hundred, &hundred, &hundred, &ten};
+  const std::uint64_t mapped = MappedBytes();
+  ASSERT_GT(mapped, 0u);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    const rlimit cap{mapped + (std::uint64_t{256} << 20), mapped + (std::uint64_t{256} << 20)};
+    int code = 3;
+    if (setrlimit(RLIMIT_AS, &cap) == 0) {
+      try {
+        code = RealPUD::prob_bound_interval(inputs, a, b, 1, 4).pieces.empty() ? 0 : 1;
+      } catch (const std::bad_alloc&) {
+        code = 2;
+      } catch (...) {
+        code = 4;
+      }
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: pieces kept, 2: std::bad_alloc, 3: no cap, 4: other";
+#endif
 }
 
 TEST(ProbBoundInterval, BadArgumentsThrowNamingTheValue) {

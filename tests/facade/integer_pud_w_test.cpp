@@ -66,11 +66,10 @@ TEST(IntegerPUDW, FailedConstructionCreatesNoFacade) {
   }
 }
 
-TEST(IntegerPUDW, NormalizeErrorKeepsDistribution) {
+// An inverted piece, which Normalize could not spread, is refused when read.
+TEST(IntegerPUDW, InvertedPieceIsRefusedByTheReader) {
   const std::string text = "<pud><piece prob=\"1\" low=\"3\" high=\"1\"/></pud>";
-  IntegerPUDW d(text);
-  EXPECT_THROW(d.Normalize(), std::invalid_argument);
-  EXPECT_EQ(d.toXml().OuterXml(), text);
+  EXPECT_THROW(IntegerPUDW{text}, std::invalid_argument);
 }
 
 TEST(IntegerPUDW, ReleaseIsIdempotentAndMovesHandOver) {

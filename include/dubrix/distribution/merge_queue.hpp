@@ -106,12 +106,28 @@ class PriorityQueue {
   // non-null.
   static double GetMergeError(const Entity* en1, const Entity* en2) noexcept;
 
-  // Heap index arithmetic, root at 0.
-  static constexpr std::int32_t Parent(std::int32_t pos) noexcept { return (pos + 1) / 2 - 1; }
-  static constexpr std::int32_t Left(std::int32_t pos) noexcept { return 2 * pos + 1; }
-  static constexpr std::int32_t Right(std::int32_t pos) noexcept { return 2 * pos + 2; }
+  // Heap index arithmetic, root at 0, computed in 64 bits. Parent(pos) is
+  // (pos + 1) / 2 − 1, which fits for every pos (Parent(0) is −1). Left(pos) is
+  // 2·pos + 1 and Right(pos) 2·pos + 2; a result outside the 32-bit range (Left from
+  // pos 1,073,741,824 on, Right from 1,073,741,823 on, either below −1,073,741,824)
+  // throws std::overflow_error naming the helper and pos.
+  static constexpr std::int32_t Parent(std::int32_t pos) noexcept {
+    return static_cast<std::int32_t>((std::int64_t{pos} + 1) / 2 - 1);
+  }
+  static constexpr std::int32_t Left(std::int32_t pos) { return Child(pos, 1, "Left"); }
+  static constexpr std::int32_t Right(std::int32_t pos) { return Child(pos, 2, "Right"); }
 
  private:
+  static constexpr std::int32_t Child(std::int32_t pos, std::int32_t which, const char* helper) {
+    const std::int64_t child = 2 * std::int64_t{pos} + which;
+    if (child > std::numeric_limits<std::int32_t>::max() ||
+        child < std::numeric_limits<std::int32_t>::min()) {
+      ThrowIndexOverflow(helper, pos);
+    }
+    return static_cast<std::int32_t>(child);
+  }
+  [[noreturn]] static void ThrowIndexOverflow(const char* helper, std::int32_t pos);
+
   // An entity is its piece number; kNone stands for the null link.
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
@@ -121,7 +137,8 @@ class PriorityQueue {
   // sift reads three levels from three lines and the keys of a large heap stay in
   // the cache. Key and slot are rewritten whenever the entity's errors change.
   static constexpr std::uint32_t kMergeBit = 0x80000000u;
-  // keys_[size_] always holds this: a sift reads it for a child the heap does not have.
+  // keys_[size_] and keys_[size_ + 1] always hold this: a sift reads it for a child
+  // the heap does not have.
   static constexpr double kPastTheEnd = std::numeric_limits<double>::infinity();
   static constexpr std::uint32_t EntityOf(std::uint32_t slot) noexcept { return slot & ~kMergeBit; }
   // What a reduction step reads of an entity: its piece and links. error[0] is always

@@ -32,7 +32,8 @@ class IntegerPUDW {
   // Document constructor: the unknown distribution, then IntegerPUD::fromXml(xd). An
   // XmlException during the read prints the core reader's line and leaves the unknown
   // distribution; any other error of the read (no "pud" element, a missing attribute,
-  // number text that does not convert) ends the constructor and no facade results.
+  // number text that does not convert, a piece with a negative probability or with
+  // low > high) ends the constructor and no facade results.
   explicit IntegerPUDW(const Dubrix::Xml::XmlDocument& xd);
 
   IntegerPUDW(const IntegerPUDW&) = delete;

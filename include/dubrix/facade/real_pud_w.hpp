@@ -30,10 +30,12 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/facade/real_interval_w.hpp"
 #include "dubrix/xml/xml_document.hpp"
@@ -82,7 +84,8 @@ class RealPUDW {
   RealPUDW(const ArrayList& puds, bool isU);
   // Document constructor: the unknown distribution, then RealPUD::fromXml(xd). An
   // XmlException during the read prints the core reader's line and leaves the unknown
-  // distribution; any other error of the read ends the constructor, no facade results.
+  // distribution; any other error of the read (a piece with a negative probability or
+  // with low > high among them) ends the constructor, no facade results.
   explicit RealPUDW(const Dubrix::Xml::XmlDocument& xd);
   // Text constructor: parses `s` first, so malformed text throws
   // Dubrix::Xml::XmlException before anything is allocated; then as the document
@@ -179,6 +182,28 @@ class RealPUDW {
   // std::invalid_argument.
   static semi_PUDW segment_by_prob(const RealPUDW& rp, double prob);
 
+  // Arithmetic at a chosen precision (<dubrix/distribution/precision.hpp>): each is the
+  // core operation of the same name on the operands' distributions, with its results
+  // and its errors. Add and Multiply at the default precision are op_Addition and
+  // op_Multiply; op_Subtraction and op_Division are Subtract and Divide at it.
+  static RealPUDW Add(const RealPUDW& x, const RealPUDW& y,
+                      const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Subtract(const RealPUDW& x, const RealPUDW& y,
+                           const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Multiply(const RealPUDW& x, const RealPUDW& y,
+                           const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Divide(const RealPUDW& x, const RealPUDW& y,
+                         const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Max(const RealPUDW& x, const RealPUDW& y,
+                      const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Min(const RealPUDW& x, const RealPUDW& y,
+                      const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Map(const RealPUDW& x, const std::function<double(double)>& f,
+                      const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Reduce(const RealPUDW& x, const Numeric_PUD::Precision& precision);
+  static RealPUDW op_Subtraction(const RealPUDW& x, const RealPUDW& y);
+  static RealPUDW op_Division(const RealPUDW& x, const RealPUDW& y);
+
  private:
   // The y-uncertain function facade copies the distribution a RealPUDW owns.
   friend class PLFunctionW::yUncertainPLFunctionW;
@@ -190,11 +215,13 @@ class RealPUDW {
 };
 
 // The C++ operators, forwarding to the op_ operations above; the number is on the
-// right only, and there is no binary minus.
+// right only.
 RealPUDW operator+(const RealPUDW& ip, double num);
 RealPUDW operator+(const RealPUDW& ip1, const RealPUDW& ip2);
 RealPUDW operator*(const RealPUDW& ip, double num);
 RealPUDW operator*(const RealPUDW& ip1, const RealPUDW& ip2);
 RealPUDW operator-(const RealPUDW& ip);
+RealPUDW operator-(const RealPUDW& x, const RealPUDW& y);
+RealPUDW operator/(const RealPUDW& x, const RealPUDW& y);
 
 }  // namespace Numeric_PUDW

@@ -38,8 +38,9 @@ class yUncertainPLFunctionW {
   yUncertainPLFunctionW();
   // Document constructor: a function without points, then fromXml(xd) with its
   // lines ("Required <v1> tag is missing", "PUD to be added in PLF is invalid.",
-  // ...). A document without a "plf" element, a "pud" piece without its attributes
-  // or number text that does not convert ends the constructor; no facade results.
+  // ...). A document without a "plf" element, a "pud" piece without its attributes,
+  // with a negative probability or with low > high, or number text that does not
+  // convert ends the constructor; no facade results.
   explicit yUncertainPLFunctionW(const Dubrix::Xml::XmlDocument& xd);
   // Text constructor: parses `s` first, so malformed text throws
   // Dubrix::Xml::XmlException before anything is allocated; then as the document
