@@ -628,8 +628,8 @@ int main() {
                 c.name.c_str(), distance, Numeric_PUD::TotalProbability(result), mean_error, sd_error,
                 lib_seconds * 1e3, samples, mc_seconds * 1e3, mc_seconds / lib_seconds);
   }
+  PrintQueries(cases);
   families_report::Report();
   PrintEdgeCases();
-  PrintQueries(cases);
   return 0;
 }

@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double p = Unit(state);
     const double q = table.Quantile(p);
     Require(q >= lo && q <= hi);
-    Require(table.Cdf(q) >= p - 1e-9);
+    // q is a double: the exact quantile may lie up to one ulp above it.
+    Require(table.Cdf(std::nextafter(q, INFINITY)) >= p - 1e-9);
   }
 
   const Numeric_PUD::RealPUD n = Numeric_PUD::Normalized(x);

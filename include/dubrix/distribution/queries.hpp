@@ -80,8 +80,10 @@ class CdfTable {
   // Quantile: the smallest t with Cdf(t) ≥ p, the left-continuous inverse of Cdf: a
   // point mass is a jump (every p inside it gives its position), a gap between pieces
   // a flat stretch of Cdf (its p gives the gap's lower end). Quantile(0) is the lower
-  // end of the support, Quantile(1) its upper end. Quantile(Cdf(t)) is t, up to
-  // rounding, for t inside a piece. p outside [0, 1] or NaN throws
+  // end of the support, Quantile(1) its upper end. The result is the double nearest
+  // the exact quantile up to a few ulps (at a large offset from zero the CDF between
+  // two neighbouring doubles can step by more than p resolves), and Quantile(Cdf(t))
+  // is t, up to rounding, for t inside a piece. p outside [0, 1] or NaN throws
   // std::invalid_argument.
   double Quantile(double p) const;
   // Pdf: the density at t of the pieces of positive width, each counting for
