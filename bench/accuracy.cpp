@@ -1,12 +1,14 @@
 // Accuracy report: how close the library's distributions come to the exact answer,
 // and how many Monte Carlo samples would be needed to come as close.
 //
-// For each case it prints the Kolmogorov distance (largest CDF difference) between
-// the library's result and the exact distribution, the total probability the result
-// keeps, the errors of its mean and standard deviation, and the time it takes; then
-// the number of samples (std::mt19937_64, fixed seed) at which the empirical CDF is,
-// on average over a few runs, as close to the exact one, the time those samples take,
-// and the ratio of the two times.
+// For each case, at the default precision (Reduction::Drop, 15 pieces), with
+// Reduction::Conserve at 15 pieces and at Precision::Fine(), it prints the
+// Kolmogorov distance (largest CDF difference) between the library's result and the
+// exact distribution, the total probability the result keeps, the error of its mean
+// and the time it takes; then the number of samples (std::mt19937_64, fixed seed) at
+// which the empirical CDF is, on average over a few runs, as close to the exact one,
+// the number of samples that drawing and sorting fits in the library's time, and the
+// ratio of the two: how far ahead of sampling the library is at equal time.
 //
 //   ./run.sh accuracy
 #include <dubrix/dubrix.hpp>
@@ -111,11 +113,12 @@ double SecondsPerCall(F&& f) {
 
 struct Case {
   std::string name;
-  std::function<RealPUD()> compute;
+  std::function<RealPUD(const Numeric_PUD::Precision&)> compute;
   std::function<double(double)> exact_cdf;
   double lo, hi;  // support (or the range that holds all but a negligible tail)
-  double exact_mean, exact_sd;
+  double exact_mean;
   std::function<double(std::mt19937_64&)> sample;
+  bool takes_precision = true;  // a template runs the fixed pipeline only
 };
 
 // The empirical CDF's Kolmogorov distance to the exact one for n samples.
@@ -264,7 +267,7 @@ void PrintQueries(const std::vector<Case>& cases) {
       "-------------------------------+------------+--------------+------------------+-----------"
       "-\n");
   for (const Case& c : cases) {
-    const RealPUD result = c.compute();
+    const RealPUD result = c.compute(Numeric_PUD::Precision{});
     const Numeric_PUD::CdfTable table(result);
     std::vector<double> xs;
     constexpr int kGrid = 20000;
@@ -549,10 +552,94 @@ void Report() {
 
 }  // namespace families_report
 
-int main() {
+namespace {
+
+// U(−1, 1) · U(0, 1): |Z| = |X|·Y with |X| ~ U(0, 1) has P(|Z| ≤ a) = a − a ln a.
+double SignedProductCdf(double z) {
+  if (z <= -1.0) return 0.0;
+  if (z >= 1.0) return 1.0;
+  const double a = std::fabs(z);
+  const double g = a > 0.0 ? a - a * std::log(a) : 0.0;
+  return z >= 0.0 ? 0.5 + 0.5 * g : 0.5 - 0.5 * g;
+}
+
+// X / Y for independent X, Y ~ U(1, 2): ∫₁² P(X ≤ z·y) dy, on [1/2, 2].
+double QuotientOfUniforms12Cdf(double z) {
+  if (z <= 0.5) return 0.0;
+  if (z >= 2.0) return 1.0;
+  const double a = std::max(1.0, 1.0 / z), b = std::min(2.0, 2.0 / z);
+  const double ramp = b > a ? z * (b * b - a * a) / 2.0 - (b - a) : 0.0;
+  return ramp + (2.0 - std::max(1.0, b));
+}
+
+// Equal-width pieces of N(0, 1) over [−4, 4], the tails folded into the end pieces.
+RealPUD StandardNormal(int n) {
+  std::vector<RealPUD::_PUD> pieces;
+  const double width = 8.0 / n;
+  for (int i = 0; i < n; ++i) {
+    const double a = -4.0 + i * width, b = a + width;
+    double prob = NormalCdf(b, 1.0) - NormalCdf(a, 1.0);
+    if (i == 0) prob += NormalCdf(a, 1.0);
+    if (i == n - 1) prob += 1.0 - NormalCdf(b, 1.0);
+    pieces.push_back({RealInterval(a, b, false), prob});
+  }
+  return RealPUD(pieces, false);
+}
+
+// The mean Kolmogorov distance of n samples is close to 0.8687/√n (√(π/2)·ln 2, the
+// mean of the Kolmogorov distribution) once n is in the thousands; above the largest
+// count drawn here the count to match is taken from it.
+constexpr std::size_t kMaxDrawn = std::size_t{1} << 18;
+constexpr double kKolmogorovMean = 0.868731160636159;
+
+struct MonteCarlo {
+  double samples;      // to match the library's distance
+  bool extrapolated;   // beyond kMaxDrawn, from 0.8687/√n
+  double in_lib_time;  // samples drawn and sorted in the library's time
+};
+
+MonteCarlo SamplesToMatch(const Case& c, double distance, double lib_seconds) {
+  // The smallest sample count (on a 2^(1/4) ladder) whose distance, averaged over
+  // kRepeats runs, is no larger than the library's.
+  std::mt19937_64 rng(kSeed);
+  std::vector<double> buffer;
+  std::size_t samples = 16;
+  bool matched = false;
+  for (; samples <= kMaxDrawn;
+       samples = static_cast<std::size_t>(std::ceil(static_cast<double>(samples) * 1.189207115))) {
+    double mean_distance = 0.0;
+    for (int r = 0; r < kRepeats; ++r) mean_distance += SampleDistance(c, rng, samples, buffer);
+    if (mean_distance / kRepeats <= distance) {
+      matched = true;
+      break;
+    }
+  }
+  MonteCarlo mc{static_cast<double>(samples), false, 0.0};
+  if (!matched) {
+    mc.samples = std::ceil(std::pow(kKolmogorovMean / distance, 2.0));
+    mc.extrapolated = true;
+  }
+  // The cost of one sample, drawn and sorted, at the count matched (or the largest
+  // drawn): sorting grows as n log n, so beyond it this favours sampling.
+  const std::size_t timed = std::min(samples, kMaxDrawn);
+  const double mc_seconds = SecondsPerCall([&] {
+    buffer.resize(timed);
+    for (auto& v : buffer) v = c.sample(rng);
+    std::sort(buffer.begin(), buffer.end());
+  });
+  mc.in_lib_time = lib_seconds / (mc_seconds / static_cast<double>(timed));
+  return mc;
+}
+
+// The cases of the arithmetic at each precision, and a template.
+void PrecisionReport() {
+  using Numeric_PUD::Precision;
+  using Numeric_PUD::Reduction;
   const RealPUD u01({{RealInterval(0.0, 1.0, false), 1.0}}, false);
   const RealPUD u12({{RealInterval(1.0, 2.0, false), 1.0}}, false);
-  const RealPUD n01 = StandardNormal15();
+  const RealPUD um11({{RealInterval(-1.0, 1.0, false), 1.0}}, false);
+  const RealPUD n15 = StandardNormal15();
+  const RealPUD n100 = StandardNormal(100);
   const std::string tpl =
       "<tpud><piece prob=\"1\" low=\"-1\" high=\"1\">"
       "<term index=\"0\" low_coef=\"1\" high_coef=\"1\"/></piece></tpud>";
@@ -560,75 +647,109 @@ int main() {
 
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::normal_distribution<double> normal(0.0, 1.0);
+  const auto sqrt2 = std::sqrt(2.0);
+  using P = const Precision&;
 
   const std::vector<Case> cases = {
-      {"U(0,1)+U(0,1)", [&] { return u01 + u01; }, [](double x) { return IrwinHallCdf(2, x); }, 0.0,
-       2.0, 1.0, std::sqrt(2.0 / 12.0), [&](std::mt19937_64& g) { return unit(g) + unit(g); }},
-      {"U(1,2)*U(1,2)", [&] { return u12 * u12; }, ProductOfUniforms12Cdf, 1.0, 4.0, 2.25,
-       std::sqrt(49.0 / 9.0 - 2.25 * 2.25),
-       [&](std::mt19937_64& g) { return (1.0 + unit(g)) * (1.0 + unit(g)); }},
-      {"sum of 10 U(0,1)",
-       [&] {
+      {"U(0,1)+U(0,1)", [&](P p) { return Add(u01, u01, p); },
+       [](double x) { return IrwinHallCdf(2, x); }, 0.0, 2.0, 1.0,
+       [&](std::mt19937_64& g) { return unit(g) + unit(g); }},
+      {"U(1,2)*U(1,2)", [&](P p) { return Multiply(u12, u12, p); }, ProductOfUniforms12Cdf, 1.0,
+       4.0, 2.25, [&](std::mt19937_64& g) { return (1.0 + unit(g)) * (1.0 + unit(g)); }},
+      {"U(-1,1)*U(0,1)", [&](P p) { return Multiply(um11, u01, p); }, SignedProductCdf, -1.0, 1.0,
+       0.0, [&](std::mt19937_64& g) { return (2.0 * unit(g) - 1.0) * unit(g); }},
+      {"sum of 10 U(0,1), chained",
+       [&](P p) {
          RealPUD s = u01;
-         for (int k = 1; k < 10; ++k) s = s + u01;
+         for (int k = 1; k < 10; ++k) s = Add(s, u01, p);
          return s;
        },
-       [](double x) { return IrwinHallCdf(10, x); }, 0.0, 10.0, 5.0, std::sqrt(10.0 / 12.0),
+       [](double x) { return IrwinHallCdf(10, x); }, 0.0, 10.0, 5.0,
        [&](std::mt19937_64& g) {
          double s = 0.0;
          for (int k = 0; k < 10; ++k) s += unit(g);
          return s;
        }},
-      {"N(0,1)+N(0,1), 15 pieces each", [&] { return n01 + n01; },
-       [](double x) { return NormalCdf(x, std::sqrt(2.0)); }, -8.0, 8.0, 0.0, std::sqrt(2.0),
+      {"N(0,1)+N(0,1), 15 pieces each", [&](P p) { return Add(n15, n15, p); },
+       [=](double x) { return NormalCdf(x, sqrt2); }, -8.0, 8.0, 0.0,
        [&](std::mt19937_64& g) { return normal(g) + normal(g); }},
+      {"N(0,1)+N(0,1), 100 pieces each", [&](P p) { return Add(n100, n100, p); },
+       [=](double x) { return NormalCdf(x, sqrt2); }, -8.0, 8.0, 0.0,
+       [&](std::mt19937_64& g) { return normal(g) + normal(g); }},
+      {"U(0,1)-U(0,1)", [&](P p) { return Subtract(u01, u01, p); },
+       [](double x) { return IrwinHallCdf(2, x + 1.0); }, -1.0, 1.0, 0.0,
+       [&](std::mt19937_64& g) { return unit(g) - unit(g); }},
+      {"U(1,2)/U(1,2)", [&](P p) { return Divide(u12, u12, p); }, QuotientOfUniforms12Cdf, 0.5, 2.0,
+       1.5 * std::log(2.0), [&](std::mt19937_64& g) { return (1.0 + unit(g)) / (1.0 + unit(g)); }},
+      {"Max(U(0,1), U(0,1))", [&](P p) { return Max(u01, u01, p); },
+       [](double x) { return x <= 0.0   ? 0.0
+                             : x >= 1.0 ? 1.0
+                                        : x * x; }, 0.0, 1.0, 2.0 / 3.0,
+       [&](std::mt19937_64& g) { return std::max(unit(g), unit(g)); }},
+      {"Min(U(0,1), U(0,1))", [&](P p) { return Min(u01, u01, p); },
+       [](double x) { return x <= 0.0   ? 0.0
+                             : x >= 1.0 ? 1.0
+                                        : 1.0 - (1.0 - x) * (1.0 - x); }, 0.0,
+       1.0, 1.0 / 3.0, [&](std::mt19937_64& g) { return std::min(unit(g), unit(g)); }},
+      {"Map(U(0,1), exp)",
+       [&](P p) {
+         return Map(
+             u01, [](double t) { return std::exp(t); }, p);
+       },
+       [](double x) { return x <= 1.0             ? 0.0
+                             : x >= std::exp(1.0) ? 1.0
+                                                  : std::log(x); }, 1.0,
+       std::exp(1.0), std::exp(1.0) - 1.0, [&](std::mt19937_64& g) { return std::exp(unit(g)); }},
       {"template X-1 .. X+1, X=U(0,1)",
-       [&] { return RealPUD::fromTemplateString(tpl, tpl_inputs, 1); }, TrapezoidCdf, -1.0, 2.0,
-       0.5, std::sqrt(1.0 / 12.0 + 4.0 / 12.0),
-       [&](std::mt19937_64& g) { return unit(g) + (2.0 * unit(g) - 1.0); }},
+       [&](P) { return RealPUD::fromTemplateString(tpl, tpl_inputs, 1); }, TrapezoidCdf, -1.0, 2.0,
+       0.5, [&](std::mt19937_64& g) { return unit(g) + (2.0 * unit(g) - 1.0); }, false},
+  };
+  const struct {
+    const char* name;
+    Precision precision;
+  } precisions[] = {
+      {"Drop, 15", Precision{}},
+      {"Conserve, 15", Precision{15, 0.01, Reduction::Conserve}},
+      {"Fine", Precision::Fine()},
   };
 
   std::printf(
-      "Library result against the exact distribution, and the Monte Carlo sample count\n"
-      "(std::mt19937_64, seed %d) whose empirical CDF comes as close on average over %d runs.\n"
-      "Kolmogorov: largest CDF difference; prob kept: total probability of the result;\n"
-      "MC time: drawing and sorting the samples; MC/lib: MC time over library time.\n\n",
-      kSeed, kRepeats);
-  const char* const rule =
-      "-------------------------------+------------+-----------+----------+----------+"
-      "-----------+------------+-----------+-----------\n";
-  std::printf("%-30s | %10s | %9s | %8s | %8s | %9s | %10s | %9s | %9s\n", "case", "Kolmogorov",
-              "prob kept", "mean err", "sd err", "lib time", "MC samples", "MC time", "MC/lib");
-  std::printf("%s", rule);
+      "Library result against the exact distribution at three precisions: the default\n"
+      "(Drop, 15 pieces), Reduction::Conserve at 15 pieces, and Precision::Fine() (%d\n"
+      "pieces, segments of %g, Conserve). Kolmogorov: largest CDF difference; prob kept:\n"
+      "total probability of the result; MC match: the Monte Carlo sample count\n"
+      "(std::mt19937_64, seed %d) whose empirical CDF comes as close on average over %d\n"
+      "runs (~: beyond %zu, from 0.8687/sqrt(n)); MC in lib time: the samples drawn and\n"
+      "sorted in the library's time; ahead: the first over the second.\n\n",
+      Precision::Fine().pieces, Precision::Fine().segment_probability, kSeed, kRepeats, kMaxDrawn);
+  std::printf("%-31s | %-12s | %10s | %9s | %8s | %9s | %11s | %10s | %9s\n", "case", "precision",
+              "Kolmogorov", "prob kept", "mean err", "lib time", "MC match", "MC in time", "ahead");
+  std::printf(
+      "--------------------------------+--------------+------------+-----------+----------+"
+      "-----------+-------------+------------+----------\n");
   for (const Case& c : cases) {
-    const RealPUD result = c.compute();
-    const double distance = KolmogorovDistance(result, c.exact_cdf, c.lo, c.hi);
-    const double mean_error = std::fabs(RealPUD::Mean(result) - c.exact_mean);
-    const double sd_error = std::fabs(RealPUD::Std_Dev(result) - c.exact_sd);
-    const double lib_seconds = SecondsPerCall([&] { (void)c.compute(); });
-
-    // The smallest sample count (on a 2^(1/4) ladder) whose distance, averaged over
-    // kRepeats runs, is no larger than the library's.
-    std::mt19937_64 rng(kSeed);
-    std::vector<double> buffer;
-    std::size_t samples = 16;
-    constexpr std::size_t kMaxSamples = std::size_t{1} << 26;
-    for (; samples <= kMaxSamples; samples = static_cast<std::size_t>(
-                                       std::ceil(static_cast<double>(samples) * 1.189207115))) {
-      double mean_distance = 0.0;
-      for (int r = 0; r < kRepeats; ++r) mean_distance += SampleDistance(c, rng, samples, buffer);
-      if (mean_distance / kRepeats <= distance) break;
+    for (const auto& [label, precision] : precisions) {
+      if (!c.takes_precision && &precision != &precisions[0].precision) continue;
+      const RealPUD result = c.compute(precision);
+      const double distance = KolmogorovDistance(result, c.exact_cdf, c.lo, c.hi);
+      const double mean_error = std::fabs(RealPUD::Mean(result) - c.exact_mean);
+      const double lib_seconds = SecondsPerCall([&] { (void)c.compute(precision); });
+      const MonteCarlo mc = SamplesToMatch(c, distance, lib_seconds);
+      char match[32];
+      std::snprintf(match, sizeof match, "%s%.3g", mc.extrapolated ? "~" : "", mc.samples);
+      std::printf("%-31s | %-12s | %10.2e | %9.6f | %8.1e | %6.3f ms | %11s | %10.3g | %9.3g\n",
+                  c.name.c_str(), c.takes_precision ? label : "(fixed)", distance,
+                  TotalProbability(result), mean_error, lib_seconds * 1e3, match, mc.in_lib_time,
+                  mc.samples / mc.in_lib_time);
     }
-    const double mc_seconds = SecondsPerCall([&] {
-      buffer.resize(samples);
-      for (auto& v : buffer) v = c.sample(rng);
-      std::sort(buffer.begin(), buffer.end());
-    });
-    std::printf("%-30s | %10.2e | %9.6f | %8.1e | %8.1e | %6.3f ms | %10zu | %6.3f ms | %9.3g\n",
-                c.name.c_str(), distance, Numeric_PUD::TotalProbability(result), mean_error, sd_error,
-                lib_seconds * 1e3, samples, mc_seconds * 1e3, mc_seconds / lib_seconds);
   }
   PrintQueries(cases);
+}
+
+}  // namespace
+
+int main() {
+  PrecisionReport();
   families_report::Report();
   PrintEdgeCases();
   return 0;

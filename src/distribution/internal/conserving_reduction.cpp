@@ -12,6 +12,12 @@ namespace Numeric_PUD::internal {
 
 namespace {
 
+constexpr double kThinning = 2.5e-7;
+constexpr double kBisection = 1e-3;
+// Where in the range of values a chord may end it does end, as a fraction from the
+// lowest: each is tried, and the one that needs the smallest epsilon kept.
+constexpr double kLeans[] = {0.5, 0.3, 0.7};
+
 // The accumulated CDF as its vertices, ascending by position: F is the CDF just
 // after the vertex, and a point piece is two vertices at one position.
 struct Cdf {
@@ -40,6 +46,47 @@ Cdf VerticesOf(const std::vector<RealPUD::_PUD>& pieces) {
   return cdf;
 }
 
+// The vertices that chords with their ends on the CDF keep within `tolerance` of it,
+// each chord extended while it stays within the tolerance of every vertex it passes
+// (a vertex at the chord's own start position is a point piece). The CDF of an
+// accumulation has two vertices per combined pair, far more than a tolerance well
+// below the budget's needs, so the bisection below sweeps this shorter chain.
+Cdf Thinned(const Cdf& cdf, double tolerance) {
+  const std::size_t n = cdf.x.size();
+  const double* const x = cdf.x.data();
+  const double* const f = cdf.f.data();
+  Cdf kept;
+  kept.x.push_back(x[0]);
+  kept.f.push_back(f[0]);
+  std::size_t i = 0;
+  while (i + 1 < n) {
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    bool open = true;  // whether a chord of positive width can still pass the vertices
+    std::size_t best = i + 1;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dx = x[j] - x[i];
+      const double df = f[j] - f[i];
+      if (dx == 0.0) {
+        best = j;
+        if (std::fabs(df) > tolerance) open = false;
+        continue;
+      }
+      if (!open) break;
+      const double inverse = 1.0 / dx;
+      const double slope = df * inverse;
+      if (slope >= low && slope <= high) best = j;
+      low = std::max(low, (df - tolerance) * inverse);
+      high = std::min(high, (df + tolerance) * inverse);
+      if (low > high) break;
+    }
+    kept.x.push_back(x[best]);
+    kept.f.push_back(f[best]);
+    i = best;
+  }
+  return kept;
+}
+
 // A knot of the result's CDF: a vertex's position, and a value within epsilon of the
 // accumulated CDF there (exactly on it at both ends and at the jumps of points).
 struct Knot {
@@ -52,18 +99,29 @@ struct Knot {
 // vertex it ends on; the chord ends in the middle of the values it may end on. The last
 // chord ends exactly on the total. Knots go to `knots` (when given); returns false
 // as soon as more than `budget` chords carry probability.
-bool Sweep(const Cdf& cdf, double epsilon, std::int32_t budget, std::vector<Knot>* knots) {
+bool Sweep(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
+           std::vector<Knot>* knots) {
   const std::size_t n = cdf.x.size();
   const double* const x = cdf.x.data();
   const double* const f = cdf.f.data();
-  const std::size_t last = n - 1;
-  const double total = f[last];
+  const double total = f[n - 1];
+  // The outermost pieces: the CDF stays within epsilon of 0 up to vertex `first` and
+  // within epsilon of the total from vertex `last` on, so the result starts at the
+  // one (at 0) and ends at the other (on the total). Over a convex tail a chord from
+  // the outermost vertex would put its probability too far out, and in a chain of
+  // operations that widening adds up; moved in, the tail's probability is kept.
+  std::size_t first = static_cast<std::size_t>(std::upper_bound(f, f + n, epsilon) - f) - 1;
+  std::size_t last = static_cast<std::size_t>(std::lower_bound(f, f + n, total - epsilon) - f);
+  if (!(first < last) || last >= n) {
+    first = 0;
+    last = n - 1;
+  }
   std::int32_t used = 0;
-  std::size_t i = 0;
-  double yi = f[0];
+  std::size_t i = first;
+  double yi = 0.0;
   if (knots != nullptr) {
     knots->clear();
-    knots->push_back({0, yi});
+    knots->push_back({first, yi});
   }
   while (i < last) {
     const double xi = x[i];
@@ -72,7 +130,7 @@ bool Sweep(const Cdf& cdf, double epsilon, std::int32_t budget, std::vector<Knot
     std::size_t best = i + 1;
     double best_value = std::max(yi, f[i + 1]);
     const double room = total - yi;  // no knot rises above the total
-    for (std::size_t j = i + 1; j < n; ++j) {
+    for (std::size_t j = i + 1; j <= last; ++j) {
       const double dx = x[j] - xi;
       const double df = f[j] - yi;
       if (dx == 0.0) {
@@ -86,17 +144,17 @@ bool Sweep(const Cdf& cdf, double epsilon, std::int32_t budget, std::vector<Knot
       // The slopes that pass within epsilon of vertex j, and of every one before it;
       // the last chord ends exactly on the total.
       const double inverse = 1.0 / dx;
-      const double band = j == last ? 0.0 : epsilon;
-      const double lo = std::max(low, (df - band) * inverse);
-      const double hi = std::min(high, std::min(df + band, room) * inverse);
+      const double lo = std::max(low, (j == last ? room : df - epsilon) * inverse);
+      const double hi = std::min(high, (j == last ? room : std::min(df + epsilon, room)) * inverse);
       if (lo > hi) break;
       best = j;
       // The middle of the slopes still allowed leaves the next chord the most room
       // either way; this measured better than ending on the CDF.
-      best_value = j == last ? f[j] : yi + (lo + (hi - lo) / 2.0) * dx;
+      best_value = yi + (lo + (hi - lo) * lean) * dx;
       low = lo;
       high = hi;
     }
+    if (best == last) best_value = total;
     if (best_value != yi && ++used > budget) return false;
     if (knots != nullptr) knots->push_back({best, best_value});
     i = best;
@@ -105,37 +163,59 @@ bool Sweep(const Cdf& cdf, double epsilon, std::int32_t budget, std::vector<Knot
   return true;
 }
 
+// The smallest epsilon (to kBisection relative) at which Sweep needs at most
+// `pieces` chords. One chord within the total of the CDF always suffices; the search
+// brackets by factors of 4 down from total / (4 · pieces), near where it usually
+// lies, then bisects geometrically. A sweep that fails stops as soon as it runs out
+// of pieces.
+double SmallestEpsilon(const Cdf& cdf, double total, double lean, std::int32_t pieces) {
+  double high = total;
+  double low = 0.0;
+  for (double guess = total / (4.0 * static_cast<double>(pieces));; guess /= 4.0) {
+    if (!(guess > total * 1e-15)) break;  // the CDF itself fits the budget
+    if (!Sweep(cdf, guess, lean, pieces, nullptr)) {
+      low = guess;
+      break;
+    }
+    high = guess;
+  }
+  while (high - low > kBisection * high) {
+    const double mid = low > 0.0 ? std::sqrt(low * high) : high / 2.0;
+    if (Sweep(cdf, mid, lean, pieces, nullptr)) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+  }
+  return high;
+}
+
 }  // namespace
 
 RealPUD ConservingReduction(const std::vector<RealPUD::_PUD>& accumulated, std::int32_t pieces) {
-  const Cdf cdf = VerticesOf(accumulated);
+  const Cdf all = VerticesOf(accumulated);
   std::vector<Knot> knots;
-  if (cdf.x.size() >= 2) {
+  Cdf cdf;
+  if (all.x.size() >= 2) {
+    // Thinning moves the CDF by at most kThinning of the total: a few percent of the
+    // distance even a budget of a hundred pieces leaves.
+    cdf = Thinned(all, kThinning * all.f.back());
     // One chord within the total of the CDF always suffices. The smallest epsilon
     // is bracketed by factors of 4 down from total / (4 · pieces), near where it
     // usually lies, then bisected (geometrically once both ends are positive) to a
     // hundredth: a sweep that fails stops as soon as it runs out of pieces, so the
     // search costs about ten passes over the vertices.
     const double total = cdf.f.back();
-    double high = total;
-    double low = 0.0;
-    for (double guess = total / (4.0 * static_cast<double>(pieces));; guess /= 4.0) {
-      if (!(guess > total * 1e-15)) break;  // the CDF itself fits the budget
-      if (!Sweep(cdf, guess, pieces, nullptr)) {
-        low = guess;
-        break;
-      }
-      high = guess;
-    }
-    while (high - low > 1e-2 * high) {
-      const double mid = low > 0.0 ? std::sqrt(low * high) : high / 2.0;
-      if (Sweep(cdf, mid, pieces, nullptr)) {
-        high = mid;
-      } else {
-        low = mid;
+    double best_epsilon = std::numeric_limits<double>::infinity();
+    double best_lean = 0.5;
+    for (const double lean : kLeans) {
+      const double epsilon = SmallestEpsilon(cdf, total, lean, pieces);
+      if (epsilon < best_epsilon) {
+        best_epsilon = epsilon;
+        best_lean = lean;
       }
     }
-    Sweep(cdf, high, std::numeric_limits<std::int32_t>::max(), &knots);
+    Sweep(cdf, best_epsilon, best_lean, std::numeric_limits<std::int32_t>::max(), &knots);
   }
   std::vector<RealPUD::_PUD> result;
   for (std::size_t k = 1; k < knots.size(); ++k) {
