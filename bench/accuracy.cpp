@@ -12,12 +12,15 @@
 #include <dubrix/dubrix.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,12 +95,6 @@ double KolmogorovDistance(const RealPUD& d, const std::function<double(double)>&
   return worst;
 }
 
-double TotalProbability(const RealPUD& d) {
-  double total = 0.0;
-  for (const auto& p : d.pieces) total += p.prob;
-  return total;
-}
-
 template <class F>
 double SecondsPerCall(F&& f) {
   using Clock = std::chrono::steady_clock;
@@ -149,7 +146,408 @@ RealPUD StandardNormal15() {
   return RealPUD(pieces, false);
 }
 
+// The standard deviation by quadrature: Simpson's rule on each piece, exact for the
+// quadratic (x − mu)², in long double over the bounds scaled by a power of two so that
+// nothing overflows. Independent of the library's closed form.
+double QuadratureStdDev(const RealPUD& d) {
+  long double largest = 0.0L;
+  for (const auto& p : d.pieces) {
+    largest = std::max({largest, std::fabs(static_cast<long double>(p.ri.getlowerBound())),
+                        std::fabs(static_cast<long double>(p.ri.getupperBound()))});
+  }
+  const int exponent = largest > 0.0L ? std::ilogb(largest) : 0;
+  const long double scale = std::ldexp(1.0L, -exponent);
+  long double mean = 0.0L;
+  for (const auto& p : d.pieces) {
+    mean += p.prob * (p.ri.getlowerBound() * scale + p.ri.getupperBound() * scale) / 2.0L;
+  }
+  long double variance = 0.0L;
+  for (const auto& p : d.pieces) {
+    const long double l = p.ri.getlowerBound() * scale - mean;
+    const long double u = p.ri.getupperBound() * scale - mean;
+    const long double m = (l + u) / 2.0L;
+    variance += p.prob * (l * l + 4.0L * m * m + u * u) / 6.0L;
+  }
+  return static_cast<double>(std::ldexp(std::sqrt(variance), exponent));
+}
+
+double RelativeError(double value, double exact) {
+  return exact == 0.0 ? std::fabs(value) : std::fabs(value - exact) / std::fabs(exact);
+}
+
+// Moments and function values where bounds or spans reach the ends of the double
+// range, or pieces are narrow beside far-apart ones: the library's value against the
+// closed form, and for the standard deviations the quadrature against it too.
+void PrintEdgeCases() {
+  const auto pud = [](std::vector<std::array<double, 3>> rows) {
+    std::vector<RealPUD::_PUD> pieces;
+    for (const auto& [lo, hi, prob] : rows) pieces.push_back({RealInterval(lo, hi, false), prob});
+    return RealPUD(pieces, false);
+  };
+  struct StdDevCase {
+    const char* name;
+    RealPUD d;
+    double exact;
+  };
+  const StdDevCase sd_cases[] = {
+      {"sd [0,1], [3e110,4e110]", pud({{0, 1, 0.5}, {3e110, 4e110, 0.5}}),
+       1.75e110 * std::sqrt(1.0 + 1.0 / 73.5)},
+      {"sd [1e200,2e200]", pud({{1e200, 2e200, 1.0}}), 1e200 / std::sqrt(12.0)},
+      {"sd [-1e308,1e308]", pud({{-1e308, 1e308, 1.0}}), 1e308 / std::sqrt(3.0)},
+      {"sd [0,1e-9], [1e7,1e7+1e-9]", pud({{0, 1e-9, 0.5}, {1e7, 1e7 + 1e-9, 0.5}}), 5e6},
+      {"sd [0,1], [10,10+1e-12]", pud({{0, 1, 0.5}, {10, 10 + 1e-12, 0.5}}),
+       std::sqrt((4.75 + 2.5e-13) * (4.75 + 2.5e-13) + 1.0 / 24.0)},
+      {"sd U(0,1)", RealPUD({{RealInterval(0.0, 1.0, false), 1.0}}, false), std::sqrt(1.0 / 12.0)},
+  };
+  std::printf(
+      "\nAt the edges of the double range: the library against the closed form (relative\n"
+      "error), and for standard deviations Simpson's rule in long double against it too.\n\n");
+  std::printf("%-30s | %13s | %13s | %9s | %10s\n", "case", "library", "exact", "rel err",
+              "quadrature");
+  std::printf(
+      "-------------------------------+---------------+---------------+-----------+-----------\n");
+  for (const StdDevCase& c : sd_cases) {
+    const double value = RealPUD::Std_Dev(c.d);
+    std::printf("%-30s | %13.6e | %13.6e | %9.1e | %10.1e\n", c.name, value, c.exact,
+                RelativeError(value, c.exact), RelativeError(QuadratureStdDev(c.d), c.exact));
+  }
+
+  PLFunction::CertainPLFunction ramp;  // 0 at −1e308 to 1 at 1e308
+  ramp.addPoint(-1e308, 0.0);
+  ramp.addPoint(1e308, 1.0);
+  PLFunction::CertainPLFunction origin;
+  origin.addPoint(0.0, 0.0);
+  PLFunction::CertainPLFunction steep;  // −1e308 at 0 to 1e308 at 1
+  steep.addPoint(0.0, -1e308);
+  steep.addPoint(1.0, 1e308);
+  PLFunction::yUncertainPLFunction wide;
+  wide.addPoint(-1e308, RealPUD(RealInterval(0.0, 0.0, false)));
+  wide.addPoint(1e308, RealPUD(RealInterval(1.0, 2.0, false)));
+  struct ValueCase {
+    const char* name;
+    double value, exact;
+  };
+  const ValueCase value_cases[] = {
+      {"mean [1e308,1.5e308]", RealPUD::Mean(pud({{1e308, 1.5e308, 1.0}})), 1.25e308},
+      {"ramp over 2e308 at 0", ramp.getYatX(0.0), 0.5},
+      {"ramp over 2e308 at 9e307", ramp.getYatX(9e307), 0.95},
+      {"steep ramp at 0.75", steep.getYatX(0.75), 5e307},
+      {"(ramp + point at 0) at 0", (ramp + origin).getY(1), 0.5},
+      {"Apply upper, 2e308 span, 5e307", wide.Apply(wide, 5e307).getupperBound(), 1.5},
+  };
+  for (const ValueCase& c : value_cases) {
+    std::printf("%-30s | %13.6e | %13.6e | %9.1e | %10s\n", c.name, c.value, c.exact,
+                RelativeError(c.value, c.exact), "");
+// The exact p-quantile, by bisection of the exact CDF over [lo, hi].
+double ExactQuantile(const Case& c, double p) {
+  double a = c.lo, b = c.hi;
+  for (int i = 0; i < 200 && b - a > 1e-15 * (1.0 + std::fabs(a)); ++i) {
+    const double m = 0.5 * (a + b);
+    (c.exact_cdf(m) < p ? a : b) = m;
+  }
+  return 0.5 * (a + b);
+}
+
+// What the queries answer about each result, which they read as the distribution of
+// the probability it kept: its CDF's distance to the exact one, the worst error of
+// P10, P50 and P90, and the exceedance of the exact P99 (exactly 0.01).
+void PrintQueries(const std::vector<Case>& cases) {
+  std::printf(
+      "\nThe queries on each result (Numeric_PUD::Cdf, Quantile, Exceedance), which read it\n"
+      "as the distribution of the probability it kept. Kolmogorov: largest difference of\n"
+      "Cdf from the exact CDF; quantile err: worst of P10, P50, P90 against the exact ones;\n"
+      "P(X > exact P99): 0.01 exactly for the exact distribution; query time: a CdfTable\n"
+      "built and asked the three quantiles.\n\n");
+  std::printf("%-30s | %10s | %12s | %16s | %10s\n", "case", "Kolmogorov", "quantile err",
+              "P(X > exact P99)", "query time");
+  std::printf(
+      "-------------------------------+------------+--------------+------------------+-----------"
+      "-\n");
+  for (const Case& c : cases) {
+    const RealPUD result = c.compute();
+    const Numeric_PUD::CdfTable table(result);
+    std::vector<double> xs;
+    constexpr int kGrid = 20000;
+    for (int i = 0; i <= kGrid; ++i) xs.push_back(c.lo + (c.hi - c.lo) * i / kGrid);
+    for (const auto& p : result.pieces) {
+      for (double e : {p.ri.getlowerBound(), p.ri.getupperBound()}) {
+        xs.push_back(e);
+        xs.push_back(std::nextafter(e, -INFINITY));
+      }
+    }
+    double distance = 0.0;
+    for (double x : xs) distance = std::max(distance, std::fabs(table.Cdf(x) - c.exact_cdf(x)));
+    double quantile_error = 0.0;
+    for (double p : {0.1, 0.5, 0.9}) {
+      quantile_error = std::max(quantile_error, std::fabs(table.Quantile(p) - ExactQuantile(c, p)));
+    }
+    const double tail = table.Exceedance(ExactQuantile(c, 0.99));
+    const double seconds = SecondsPerCall([&] {
+      const Numeric_PUD::CdfTable t(result);
+      double sum = 0.0;
+      for (double p : {0.1, 0.5, 0.9}) sum += t.Quantile(p);
+      if (sum != sum) std::abort();
+    });
+    std::printf("%-30s | %10.2e | %12.2e | %16.5f | %7.2f us\n", c.name.c_str(), distance,
+                quantile_error, tail, seconds * 1e6);
+  }
+}
+
 }  // namespace
+
+// The standard families against their exact CDFs: one row per family at its default
+// 100 pieces.
+namespace families_report {
+
+using Numeric_PUD::RealPUD;
+using Cdf = std::function<double(double)>;
+
+double StepCdf(const RealPUD& d, double x) {
+  double f = 0.0;
+  for (const auto& p : d.pieces) {
+    const double lo = p.ri.getlowerBound(), hi = p.ri.getupperBound();
+    if (x >= hi) {
+      f += p.prob;
+    } else if (x > lo) {
+      f += p.prob * (x - lo) / (hi - lo);
+    }
+  }
+  return f;
+}
+
+double StandardNormalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+// The regularised incomplete beta function I_u(a, b), by its continued fraction
+// (modified Lentz), on the side where it converges fast.
+double IncompleteBeta(double a, double b, double u) {
+  if (u <= 0.0) return 0.0;
+  if (u >= 1.0) return 1.0;
+  if (u > (a + 1.0) / (a + b + 2.0)) return 1.0 - IncompleteBeta(b, a, 1.0 - u);
+  const double front =
+      std::exp(std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(u) +
+               b * std::log1p(-u)) /
+      a;
+  constexpr double kTiny = 1e-300;
+  double c = 1.0, d = 1.0 - (a + b) * u / (a + 1.0);
+  d = 1.0 / (std::fabs(d) < kTiny ? kTiny : d);
+  double f = d;
+  for (int m = 1; m <= 400; ++m) {
+    for (int half = 0; half < 2; ++half) {
+      const double num = half == 0 ? m * (b - m) * u / ((a + 2.0 * m - 1.0) * (a + 2.0 * m))
+                                   : -(a + m) * (a + b + m) * u / ((a + 2.0 * m) * (a + 2.0 * m + 1.0));
+      d = 1.0 + num * d;
+      d = 1.0 / (std::fabs(d) < kTiny ? kTiny : d);
+      c = 1.0 + num / c;
+      if (std::fabs(c) < kTiny) c = kTiny;
+      const double step = c * d;
+      f *= step;
+      if (half == 1 && std::fabs(step - 1.0) < 1e-16) return front * f;
+    }
+  }
+  return front * f;
+}
+
+struct Family {
+  std::string name;
+  std::function<RealPUD()> make;
+  Cdf exact;
+  Cdf density;         // for the quadrature check; empty where a closed form checks instead
+  Cdf independent;     // a second closed form, where the density has an unbounded end
+  double start;        // where the quadrature starts (the CDF is negligible below)
+  double exact_mean;
+  double tail_lo, tail_hi;  // where equal-probability cuts start and end
+};
+
+// The exact quantile by bisection of the exact CDF.
+double Quantile(const Cdf& F, double p, double lo, double hi) {
+  for (int i = 0; i < 200 && lo < hi; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    if (mid <= lo || mid >= hi) break;
+    (F(mid) < p ? lo : hi) = mid;
+  }
+  return hi;
+}
+
+// The points at which the distance is taken: 400 in every piece, every knot and the
+// point just below it (for jumps), and a point below and above the support.
+std::vector<double> SearchPoints(const RealPUD& d) {
+  std::vector<double> xs;
+  for (const auto& p : d.pieces) {
+    const double lo = p.ri.getlowerBound(), hi = p.ri.getupperBound();
+    for (int i = 0; i <= 400; ++i) xs.push_back(lo + (hi - lo) * i / 400.0);
+    xs.push_back(std::nextafter(lo, -INFINITY));
+  }
+  std::sort(xs.begin(), xs.end());
+  return xs;
+}
+
+double Distance(const RealPUD& d, const Cdf& F, const std::vector<double>& xs) {
+  double worst = 0.0;
+  for (double x : xs) worst = std::max(worst, std::fabs(StepCdf(d, x) - F(x)));
+  return worst;
+}
+
+// The largest difference between the exact CDF and the density integrated from
+// `start` (ten-point Gauss–Legendre between neighbouring points).
+double QuadratureCheck(const Family& f, const std::vector<double>& xs) {
+  static constexpr double kNodes[5] = {0.1488743389816312, 0.4333953941292472,
+                                       0.6794095682990244, 0.8650633666889845,
+                                       0.9739065285171717};
+  static constexpr double kWeights[5] = {0.2955242247147529, 0.2692667193099963,
+                                         0.2190863625159820, 0.1494513491505806,
+                                         0.0666713443086881};
+  double worst = 0.0;
+  double integral = f.exact(f.start);
+  double at = f.start;
+  for (double x : xs) {
+    if (x <= at) continue;
+    const double mid = 0.5 * (at + x), half = 0.5 * (x - at);
+    double sum = 0.0;
+    for (int k = 0; k < 5; ++k) {
+      sum += kWeights[k] * (f.density(mid - half * kNodes[k]) + f.density(mid + half * kNodes[k]));
+    }
+    integral += half * sum;
+    at = x;
+    worst = std::max(worst, std::fabs(integral - f.exact(x)));
+  }
+  return worst;
+}
+
+void Report() {
+  using std::exp;
+  using std::log;
+  using std::pow;
+  using std::sqrt;
+  const double pi = 3.14159265358979323846;
+  auto beta_density = [](double a, double b, double lo, double hi) {
+    const double norm = std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b);
+    return [=](double x) {
+      if (x <= lo || x >= hi) return 0.0;
+      const double u = (x - lo) / (hi - lo);
+      return exp(norm + (a - 1.0) * log(u) + (b - 1.0) * log1p(-u)) / (hi - lo);
+    };
+  };
+  auto beta_cdf = [](double a, double b, double lo, double hi) {
+    return [=](double x) { return IncompleteBeta(a, b, (x - lo) / (hi - lo)); };
+  };
+  auto triangular_cdf = [](double a, double c, double b) {
+    return [=](double x) {
+      if (x <= a) return 0.0;
+      if (x >= b) return 1.0;
+      if (x <= c) return (x - a) * (x - a) / ((b - a) * (c - a));
+      return 1.0 - (b - x) * (b - x) / ((b - a) * (b - c));
+    };
+  };
+  auto triangular_density = [](double a, double c, double b) {
+    return [=](double x) {
+      if (x <= a || x >= b) return 0.0;
+      return x <= c ? 2.0 * (x - a) / ((b - a) * (c - a)) : 2.0 * (b - x) / ((b - a) * (b - c));
+    };
+  };
+  const Cdf normal = StandardNormalCdf;
+  const Cdf normal_density = [=](double x) { return exp(-0.5 * x * x) / sqrt(2.0 * pi); };
+  const Cdf lognormal = [](double x) { return x <= 0.0 ? 0.0 : StandardNormalCdf(std::log(x) - 1.0); };
+  const Cdf lognormal_density = [=](double x) {
+    if (x <= 0.0) return 0.0;
+    const double z = log(x) - 1.0;
+    return exp(-0.5 * z * z) / (x * sqrt(2.0 * pi));
+  };
+  // Pert(2, 4, 9): Beta(1 + 4·2/7, 1 + 4·5/7) on [2, 9].
+  const double pa = 1.0 + 8.0 / 7.0, pb = 1.0 + 20.0 / 7.0;
+
+  std::mt19937_64 rng(kSeed);
+  std::normal_distribution<double> standard(0.0, 1.0);
+  std::vector<double> samples(1'000'000);
+  for (double& s : samples) s = standard(rng);
+
+  const std::vector<Family> families = {
+      {"Uniform(0, 1)", [] { return Numeric_PUD::Uniform(0, 1); },
+       [](double x) { return std::clamp(x, 0.0, 1.0); }, [](double x) { return x > 0 && x < 1 ? 1.0 : 0.0; },
+       {}, 0.0, 0.5, 0.0, 1.0},
+      {"Normal(0, 1)", [] { return Numeric_PUD::Normal(0, 1); }, normal, normal_density, {}, -12.0,
+       0.0, -4.753424308822899, 4.753424308822899},
+      {"LogNormal(1, 1)", [] { return Numeric_PUD::LogNormal(1, 1); }, lognormal,
+       lognormal_density, {}, 0.0, exp(1.5), exp(1.0 - 4.753424308822899),
+       exp(1.0 + 4.753424308822899)},
+      {"Exponential(1)", [] { return Numeric_PUD::Exponential(1); },
+       [](double x) { return x <= 0.0 ? 0.0 : -std::expm1(-x); },
+       [](double x) { return x < 0.0 ? 0.0 : std::exp(-x); }, {}, 0.0, 1.0, 0.0, -log(1e-6)},
+      {"Triangular(0, 1, 3)", [] { return Numeric_PUD::Triangular(0, 1, 3); },
+       triangular_cdf(0, 1, 3), triangular_density(0, 1, 3), {}, 0.0, 4.0 / 3.0, 0.0, 3.0},
+      {"Triangular(0, 0, 1)", [] { return Numeric_PUD::Triangular(0, 0, 1); },
+       [](double x) { return x <= 0.0 ? 0.0 : x >= 1.0 ? 1.0 : 1.0 - (1.0 - x) * (1.0 - x); },
+       [](double x) { return x < 0.0 || x > 1.0 ? 0.0 : 2.0 * (1.0 - x); }, {}, 0.0, 1.0 / 3.0,
+       0.0, 1.0},
+      {"Pert(2, 4, 9)", [] { return Numeric_PUD::Pert(2, 4, 9); }, beta_cdf(pa, pb, 2, 9),
+       beta_density(pa, pb, 2, 9), {}, 2.0, (2.0 + 16.0 + 9.0) / 6.0, 2.0, 9.0},
+      {"Pert(0, 0, 1), mode at an end", [] { return Numeric_PUD::Pert(0, 0, 1); },
+       beta_cdf(1, 5, 0, 1), beta_density(1, 5, 0, 1), {}, 0.0, 1.0 / 6.0, 0.0, 1.0},
+      {"Beta(2, 5)", [] { return Numeric_PUD::Beta(2, 5, 0, 1); }, beta_cdf(2, 5, 0, 1),
+       beta_density(2, 5, 0, 1), {}, 0.0, 2.0 / 7.0, 0.0, 1.0},
+      {"Beta(5, 1)", [] { return Numeric_PUD::Beta(5, 1, 0, 1); }, beta_cdf(5, 1, 0, 1),
+       beta_density(5, 1, 0, 1), {}, 0.0, 5.0 / 6.0, 0.0, 1.0},
+      // The arcsine law: its density is unbounded at both ends, so the continued
+      // fraction is checked against the closed form 2/π·asin(√x) instead.
+      {"Beta(0.5, 0.5)", [] { return Numeric_PUD::Beta(0.5, 0.5, 0, 1); },
+       beta_cdf(0.5, 0.5, 0, 1), {},
+       [=](double x) { return x <= 0.0 ? 0.0 : x >= 1.0 ? 1.0 : 2.0 / pi * std::asin(sqrt(x)); },
+       0.0, 0.5, 0.0, 1.0},
+      {"FromSamples, 10^6 N(0, 1)", [&] { return Numeric_PUD::FromSamples(samples); }, normal,
+       normal_density, {}, -12.0, 0.0, NAN, NAN},
+  };
+
+  std::printf(
+      "\nStandard families at their default 100 pieces against the exact CDF.\n"
+      "Kolmogorov: largest CDF difference (400 points in every piece, and every knot);\n"
+      "equal-prob cuts: the same for 100 pieces of equal probability cut at the exact\n"
+      "quantiles (unbounded tails at 1e-6), for comparison; check: largest difference\n"
+      "between the exact CDF used and the integrated density (or a second closed form).\n\n");
+  std::printf("%-30s | %6s | %10s | %15s | %8s | %8s | %8s\n", "family", "pieces", "Kolmogorov",
+              "equal-prob cuts", "check", "mean err", "time");
+  std::printf(
+      "-------------------------------+--------+------------+-----------------+----------+"
+      "----------+---------\n");
+  for (const Family& f : families) {
+    const auto start = std::chrono::steady_clock::now();
+    const RealPUD d = f.make();
+    const double ms =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3;
+    const std::vector<double> xs = SearchPoints(d);
+    const double distance = Distance(d, f.exact, xs);
+
+    // Equal-probability cuts for comparison, through FromPercentiles.
+    std::vector<std::pair<double, double>> cuts;
+    if (std::isnan(f.tail_lo)) {  // the samples' own quantiles
+      std::vector<double> sorted = samples;
+      std::sort(sorted.begin(), sorted.end());
+      for (int k = 0; k <= 100; ++k) {
+        cuts.emplace_back(k / 100.0, sorted[static_cast<std::size_t>(k) * (sorted.size() - 1) / 100]);
+      }
+    } else {
+      for (int k = 0; k <= 100; ++k) {
+        const double x = k == 0     ? f.tail_lo
+                         : k == 100 ? f.tail_hi
+                                    : Quantile(f.exact, k / 100.0, f.tail_lo, f.tail_hi);
+        cuts.emplace_back(k / 100.0, x);
+      }
+    }
+    const RealPUD equal = Numeric_PUD::FromPercentiles(cuts);
+    const double equal_distance = Distance(equal, f.exact, SearchPoints(equal));
+
+    double check = 0.0;
+    if (f.density) {
+      check = QuadratureCheck(f, xs);
+    } else {
+      for (double x : xs) check = std::max(check, std::fabs(f.exact(x) - f.independent(x)));
+    }
+    const double mean_error = std::fabs(RealPUD::Mean(d) - f.exact_mean);
+    std::printf("%-30s | %6zu | %10.2e | %15.2e | %8.1e | %8.1e | %5.1f ms%s\n", f.name.c_str(),
+                d.pieces.size(), distance, equal_distance, check, mean_error, ms,
+                d.isValidPUD() ? "" : "  (probabilities do not add up to 1.0)");
+  }
+}
+
+}  // namespace families_report
 
 int main() {
   const RealPUD u01({{RealInterval(0.0, 1.0, false), 1.0}}, false);
@@ -227,8 +625,11 @@ int main() {
       std::sort(buffer.begin(), buffer.end());
     });
     std::printf("%-30s | %10.2e | %9.6f | %8.1e | %8.1e | %6.3f ms | %10zu | %6.3f ms | %9.3g\n",
-                c.name.c_str(), distance, TotalProbability(result), mean_error, sd_error,
+                c.name.c_str(), distance, Numeric_PUD::TotalProbability(result), mean_error, sd_error,
                 lib_seconds * 1e3, samples, mc_seconds * 1e3, mc_seconds / lib_seconds);
   }
+  families_report::Report();
+  PrintEdgeCases();
+  PrintQueries(cases);
   return 0;
 }

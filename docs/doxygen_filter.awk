@@ -7,6 +7,10 @@
 #     comment of its own;
 #   - a "//" comment line becomes a "///" line, a trailing "// ..." after a
 #     declaration a "///< ..." line;
+#   - a section divider in a class ("  // --- Model ------") becomes a named member
+#     group that holds the members up to the next divider, access specifier or the
+#     class's end; comment lines after it that an empty comment line ends describe
+#     the group;
 #   - an indented example after an empty comment line ("//   code") becomes a
 #     \code block;
 #   - outside "quoted" and `code` spans, which Doxygen shows as written, the
@@ -17,6 +21,24 @@ function emit(line) {
   print line
   prev_comment = 1
   if (opening) opening_lines[++n_opening] = line
+}
+
+# Opens the pending member group; its lines are its description when an empty
+# comment line followed them (as_description), else the first member's comment.
+function flush_group(as_description,    k) {
+  if (as_description && n_pending > 0) {
+    print group_indent "/** \\name " escape(group_title)
+    for (k = 1; k <= n_pending; k++) print group_indent " * " escape(pending[k])
+    print group_indent " */"
+    print group_indent "//@{"
+  } else {
+    print group_indent "/** \\name " escape(group_title) " */"
+    print group_indent "//@{"
+    for (k = 1; k <= n_pending; k++) emit(group_indent "///" escape(pending[k]))
+  }
+  pending_group = 0
+  n_pending = 0
+  in_group = 1
 }
 
 function escape(text,    out, i, c, quote) {
@@ -52,6 +74,38 @@ function escape(text,    out, i, c, quote) {
     }
     emit(code_indent "/// \\endcode")
     in_code = 0
+  }
+
+  # A section divider inside a class, "// --- Title -----", opens a named member
+  # group, so the title heads its members in the pages instead of running into the
+  # first member's summary; the group closes at the next divider, access specifier
+# or the class's end.
+  # Comment lines right after the divider describe the group when an empty comment
+  # line ends them; otherwise they belong to the first member.
+  if (is_comment && NR > 1 && match(body, /^ *--- .*[^ -] -+ *$/)) {
+    if (pending_group) flush_group(0)
+    group_title = body
+    sub(/^ *--- /, "", group_title)
+    sub(/ -+ *$/, "", group_title)
+    group_indent = indent
+    if (in_group) print indent "//@}"
+    pending_group = 1
+    n_pending = 0
+    prev_comment = 0
+    prev_blank = 0
+    next
+  }
+  if (pending_group) {
+    if (is_comment && body !~ /^[ \t]*$/) {
+      pending[++n_pending] = body
+      next
+    }
+    flush_group(is_comment)
+    if (is_comment) next
+  }
+  if (in_group && !is_comment && $0 ~ /^(};| *(public|protected|private):)/) {
+    print group_indent "//@}"
+    in_group = 0
   }
 
   if (is_comment) {

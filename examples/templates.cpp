@@ -9,35 +9,16 @@
 //     1.5·D + B + 1 and 2·D + B + 3.
 // Every term of a template counts as an independent input, and the two cases are
 // evaluated independently of each other. The result, a distribution of at most 15
-// pieces, gives the mean, the spread and the chance of overrunning a deadline.
+// pieces, gives the mean, the spread, the median and P90, and the chance of
+// overrunning a deadline.
 #include <dubrix/dubrix.hpp>
 
-#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
 
-namespace {
-
-// The probability that the quantity exceeds `limit`, each piece spreading its
-// probability evenly over its interval.
-double ProbabilityAbove(const Numeric_PUDW::RealPUDW& d, double limit) {
-  double p = 0.0;
-  for (std::int32_t i = 0; i < d.Size(); ++i) {
-    const double lo = d.GetLowerBound(i), hi = d.GetUpperBound(i), prob = d.GetProb(i);
-    if (lo >= limit) {
-      p += prob;
-    } else if (hi > limit) {
-      p += prob * (hi - limit) / (hi - lo);
-    }
-  }
-  return p;
-}
-
-}  // namespace
-
 int main() {
-  using Numeric_PUDW::RealPUDW;
+  using Numeric_PUD::RealPUD;
 
   // The inputs: design takes 2 to 4 weeks (70 %) or 4 to 8 weeks (30 %); build takes
   // 3 to 5 weeks or 5 to 6 weeks, equally likely.
@@ -61,22 +42,24 @@ int main() {
       "</piece>"
       "</tpud>";
 
-  const RealPUDW total = RealPUDW::fromTemplateString(tpud, inputs, 2);
+  const RealPUD total = RealPUD::fromTemplateString(tpud, inputs, 2);
 
-  double kept = 0.0;
-  std::cout << "Total duration T (weeks), " << total.Size() << " pieces:\n";
-  for (std::int32_t i = 0; i < total.Size(); ++i) {
-    std::cout << "  [" << total.GetLowerBound(i) << ", " << total.GetUpperBound(i)
-              << "]  probability " << total.GetProb(i) << "\n";
-    kept += total.GetProb(i);
+  std::cout << "Total duration T (weeks), " << total.pieces.size() << " pieces:\n";
+  for (const RealPUD::_PUD& p : total.pieces) {
+    std::cout << "  [" << p.ri.getlowerBound() << ", " << p.ri.getupperBound()
+              << "]  probability " << p.prob << "\n";
   }
   // The reduction to 15 pieces drops the least important pieces, whose probability
-  // is lost rather than spread over the others.
-  std::cout << "probability kept by the reduction: " << kept << "\n";
-  std::cout << "mean " << total.Mean() << " weeks, standard deviation " << total.Std_Dev()
-            << " weeks\n";
+  // is lost rather than spread over the others; the queries answer for what was kept.
+  std::cout << "probability kept by the reduction: " << Numeric_PUD::TotalProbability(total)
+            << "\n";
+  std::cout << "mean " << RealPUD::Mean(total) << " weeks, standard deviation "
+            << RealPUD::Std_Dev(total) << " weeks\n";
+  std::cout << "median " << Numeric_PUD::Quantile(total, 0.5) << " weeks, P90 "
+            << Numeric_PUD::Quantile(total, 0.9) << " weeks\n";
   for (const double deadline : {10.0, 12.0, 14.0}) {
-    std::cout << "P(T > " << deadline << " weeks) = " << ProbabilityAbove(total, deadline) << "\n";
+    std::cout << "P(T > " << deadline << " weeks) = " << Numeric_PUD::Exceedance(total, deadline)
+              << "\n";
   }
   return 0;
 }

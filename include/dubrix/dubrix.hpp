@@ -6,7 +6,10 @@
 //   - distribution: piecewise-uniform distributions and their reduction
 //   - plfunction:   piecewise-linear functions, exact and uncertain
 //   - facade:       owning handles over the core values
+//   - diagnostics:  where the few diagnostic lines go
 #pragma once
+
+#include "dubrix/diagnostics.hpp"
 
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
@@ -15,8 +18,11 @@
 #include "dubrix/interval/integer_interval.hpp"
 #include "dubrix/interval/real_interval.hpp"
 
+#include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/integer_pud.hpp"
 #include "dubrix/distribution/merge_queue.hpp"
+#include "dubrix/distribution/precision.hpp"
+#include "dubrix/distribution/queries.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
 #include "dubrix/plfunction/certain_pl_function.hpp"

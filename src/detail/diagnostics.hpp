@@ -1,10 +1,11 @@
-// The one-line diagnostics that some readers and operations write to standard
-// output, and the one place that writes them. The texts are part of the library's
-// interface and stay exactly as they are.
+// The one-line diagnostics that some readers and operations write, and the one
+// place that writes them, to the stream Dubrix::SetDiagnosticStream chose. The
+// texts are part of the library's interface and stay exactly as they are.
 #pragma once
 
-#include <iostream>
 #include <string_view>
+
+#include "dubrix/diagnostics.hpp"
 
 namespace Dubrix::detail {
 
@@ -19,7 +20,8 @@ inline constexpr std::string_view kApplyNan = "NAN in Apply method of yUncertain
 inline constexpr std::string_view kMissingV1 = "Required <v1> tag is missing";
 inline constexpr std::string_view kMissingV2 = "Required <v2> tag is missing";
 
-// WriteDiagnostic: the line, then std::endl.
-inline void WriteDiagnostic(std::string_view line) { std::cout << line << std::endl; }
+// WriteDiagnostic: the line, then std::endl, on the diagnostic stream, whole; nothing
+// when the stream is nullptr.
+void WriteDiagnostic(std::string_view line);
 
 }  // namespace Dubrix::detail

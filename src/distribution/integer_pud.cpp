@@ -8,6 +8,10 @@
 
 #include "detail/checks.hpp"
 #include "detail/diagnostics.hpp"
+#include "distribution/internal/accumulation.hpp"
+#include "distribution/internal/moments.hpp"
+#include "distribution/internal/pud_form.hpp"
+#include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -20,12 +24,12 @@ constexpr double kUnknownMoment = -99.0;
 // Pieces must hold at least one integer for their count to be a divisor.
 void RequireOrderedBounds(std::string_view operation, const std::vector<IntegerPUD::_PUD>& pieces) {
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const auto& ri = pieces[i].ri;
-    if (ri.getupperBound() < ri.getlowerBound()) {
+    const auto& ii = pieces[i].ii;
+    if (ii.getupperBound() < ii.getlowerBound()) {
       Dubrix::detail::ThrowInvalidArgument(
           operation, "piece " + std::to_string(i) + " has upper bound " +
-                         std::to_string(ri.getupperBound()) + " below lower bound " +
-                         std::to_string(ri.getlowerBound()));
+                         std::to_string(ii.getupperBound()) + " below lower bound " +
+                         std::to_string(ii.getlowerBound()));
     }
   }
 }
@@ -43,17 +47,8 @@ IntegerPUD::IntegerPUD(std::vector<_PUD> pud_list, bool isU)
     : pieces(std::move(pud_list)), unknown(isU) {}
 
 Dubrix::Xml::XmlDocument IntegerPUD::toXml() const {
-  Dubrix::Xml::XmlDocument doc;
-  Dubrix::Xml::XmlElement root = doc.CreateElement("", "pud", "");
-  doc.AppendChild(root);
-  for (const _PUD& piece : pieces) {
-    Dubrix::Xml::XmlElement element = doc.CreateElement("", "piece", "");
-    element.SetAttribute("prob", Dubrix::Xml::FormatDouble(piece.prob));
-    element.SetAttribute("low", Dubrix::Xml::FormatInteger(piece.ri.getlowerBound()));
-    element.SetAttribute("high", Dubrix::Xml::FormatInteger(piece.ri.getupperBound()));
-    root.AppendChild(element);
-  }
-  return doc;
+  return internal::WritePudForm(
+      pieces, [](const _PUD& piece) -> const Interval::IntegerInterval& { return piece.ii; });
 }
 
 void IntegerPUD::fromXml(const Dubrix::Xml::XmlDocument& xd) {
@@ -69,6 +64,7 @@ void IntegerPUD::fromXml(const Dubrix::Xml::XmlDocument& xd) {
       const std::int32_t low = AttributeToInt32(piece, "low");
       const std::int32_t high = AttributeToInt32(piece, "high");
       const double prob = AttributeToDouble(piece, "prob");
+      internal::CheckReadPiece("IntegerPUD::fromXml", i, low, high, prob);
       read.push_back({Interval::IntegerInterval(low, high, false), prob});
     }
   } catch (const Dubrix::Xml::XmlException&) {
@@ -83,52 +79,30 @@ bool IntegerPUD::lessBOUND(const _BOUND& b1, const _BOUND& b2) noexcept {
   return b1.bound <= b2.bound;
 }
 
+// Normalisation is accumulation on the integer line: a piece [l, u] spreads its prob
+// over the unit cells l … u, that is over the real range [l, u + 1), and every cell of
+// an accumulated piece [a, b) carries the same probability, so it is the integer piece
+// [a, b − 1]. Every position is a whole number below 2^33, exact as a double, and no
+// piece has zero width, so accumulation makes no point pieces.
 void IntegerPUD::Normalize() {
   RequireOrderedBounds("IntegerPUD::Normalize", pieces);
-
-  std::vector<_BOUND> bounds;
-  bounds.reserve(2 * pieces.size());
+  internal::Accumulator accumulator("IntegerPUD::Normalize", pieces.size());
   for (const _PUD& piece : pieces) {
-    // 64-bit: upper + 1 and the count of integers stay exact at the ends of the
-    // 32-bit range, and every such value is exact as a double.
-    const std::int64_t lower = piece.ri.getlowerBound();
-    const std::int64_t past_upper = static_cast<std::int64_t>(piece.ri.getupperBound()) + 1;
-    const double d = piece.prob / static_cast<double>(past_upper - lower);
-    bounds.push_back({static_cast<double>(lower), d});
-    bounds.push_back({static_cast<double>(past_upper), -d});
+    // 64-bit: upper + 1 stays exact at the end of the 32-bit range.
+    const std::int64_t past_upper = static_cast<std::int64_t>(piece.ii.getupperBound()) + 1;
+    accumulator.Add(static_cast<double>(piece.ii.getlowerBound()), static_cast<double>(past_upper),
+                    piece.prob);
   }
-
-  // Ascending by position, bounds at one position in the reverse of the order they
-  // were appended (the last appended first): the order the merging below adds their
-  // densities in. Positions are whole numbers, never NaN, so a stable sort of the
-  // reversed list by lessBOUND's order gives exactly that.
-  std::reverse(bounds.begin(), bounds.end());
-  std::stable_sort(bounds.begin(), bounds.end(),
-                   [](const _BOUND& a, const _BOUND& b) { return a.bound < b.bound; });
-
-  std::vector<_BOUND> merged;
-  merged.reserve(bounds.size());
-  for (const _BOUND& b : bounds) {
-    if (!merged.empty() && merged.back().bound == b.bound) {
-      merged.back().density += b.density;
-    } else {
-      merged.push_back(b);
-    }
-  }
-
+  const RealPUD cells = accumulator.Finish();
   std::vector<_PUD> result;
-  double c = 0.0;
-  for (std::size_t i = 0; i + 1 < merged.size(); ++i) {
-    c += merged[i].density;
-    const double p = c * (merged[i + 1].bound - merged[i].bound);
-    if (p != 0.0) {
-      // Both ends fit: a position before the last one is some lower bound or some
-      // upper + 1 below the largest upper + 1, and next − 1 is at most an upper.
-      result.push_back(
-          {Interval::IntegerInterval(static_cast<std::int32_t>(merged[i].bound),
-                                     static_cast<std::int32_t>(merged[i + 1].bound - 1.0), false),
-           p});
-    }
+  result.reserve(cells.pieces.size());
+  for (const RealPUD::_PUD& cell : cells.pieces) {
+    // Both ends fit: a lower end is some lower bound or some upper + 1 below the
+    // largest upper + 1, and an upper end less one is at most an upper bound.
+    result.push_back(
+        {Interval::IntegerInterval(static_cast<std::int32_t>(cell.ri.getlowerBound()),
+                                   static_cast<std::int32_t>(cell.ri.getupperBound() - 1.0), false),
+         cell.prob});
   }
   pieces = std::move(result);
 }
@@ -137,7 +111,7 @@ bool IntegerPUD::isValidPUD() const noexcept {
   double sum = 0.0;
   for (const _PUD& piece : pieces) sum += piece.prob;
   for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-    if (pieces[i].ri.getupperBound() == pieces[i + 1].ri.getlowerBound()) return false;
+    if (pieces[i].ii.getupperBound() == pieces[i + 1].ii.getlowerBound()) return false;
   }
   return sum == 1.0;
 }
@@ -147,7 +121,7 @@ double IntegerPUD::Mean(const IntegerPUD& ip) {
   double sum = 0.0;
   for (const _PUD& piece : ip.pieces) {
     const std::int64_t ends =
-        static_cast<std::int64_t>(piece.ri.getlowerBound()) + piece.ri.getupperBound();
+        static_cast<std::int64_t>(piece.ii.getlowerBound()) + piece.ii.getupperBound();
     sum += piece.prob * static_cast<double>(ends);
   }
   return 0.5 * sum;
@@ -158,15 +132,14 @@ double IntegerPUD::Std_Dev(const IntegerPUD& ip) {
   RequireOrderedBounds("IntegerPUD::Std_Dev", ip.pieces);
   const double mu = Mean(ip);
   // A piece spread evenly over its n integers has variance (n² − 1) / 12 about its
-  // midpoint; the midpoint's offset from mu adds its square.
-  double variance = 0.0;
-  for (const _PUD& piece : ip.pieces) {
-    const std::int64_t lower = piece.ri.getlowerBound();
-    const std::int64_t upper = piece.ri.getupperBound();
+  // midpoint; formed in 64 bits, neither the count nor the midpoint overflows.
+  const double variance = internal::MixtureVariance(ip.pieces, mu, [](const _PUD& piece) {
+    const std::int64_t lower = piece.ii.getlowerBound();
+    const std::int64_t upper = piece.ii.getupperBound();
     const double n = static_cast<double>(upper - lower + 1);
-    const double offset = 0.5 * static_cast<double>(lower + upper) - mu;
-    variance += piece.prob * ((n * n - 1.0) / 12.0 + offset * offset);
-  }
+    return internal::PieceShape{piece.prob, 0.5 * static_cast<double>(lower + upper),
+                                (n * n - 1.0) / 12.0};
+  });
   return variance < 0.0 ? 0.0 : std::sqrt(variance);
 }
 

@@ -1,8 +1,12 @@
 // RealPUD model: construction, the piece order, validity, singularity and moments.
 #include "dubrix/distribution/real_pud.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
+
+#include "distribution/internal/moments.hpp"
 
 namespace Numeric_PUD {
 
@@ -32,31 +36,61 @@ bool RealPUD::isSingularPUD() const noexcept {
   return std::abs(ri.getlowerBound() - ri.getupperBound()) < kSingularWidth;
 }
 
+namespace {
+
+// The largest magnitude of any bound; NaN when a bound is NaN or infinite.
+double LargestBound(const std::vector<RealPUD::_PUD>& pieces) {
+  double largest = 0.0;
+  for (const RealPUD::_PUD& p : pieces) {
+    const double l = p.ri.getlowerBound(), u = p.ri.getupperBound();
+    if (!std::isfinite(l) || !std::isfinite(u)) return std::nan("");
+    largest = std::max(largest, std::max(std::abs(l), std::abs(u)));
+  }
+  return largest;
+}
+
+// A piece as the variance rule reads it, its bounds multiplied by `scale`.
+internal::PieceShape Shape(const RealPUD::_PUD& p, double scale) {
+  const double l = p.ri.getlowerBound() * scale, u = p.ri.getupperBound() * scale;
+  const double width = u - l;
+  return {p.prob, 0.5 * (l + u), (width * width) / 12.0};
+}
+
+}  // namespace
+
 double RealPUD::Mean(const RealPUD& ip) {
   if (ip.unknown) return -99.0;
   double sum = 0.0;
   for (const _PUD& p : ip.pieces) sum += p.prob * (p.ri.getlowerBound() + p.ri.getupperBound());
-  return 0.5 * sum;
+  const double mean = 0.5 * sum;
+  if (std::isfinite(mean)) [[likely]]
+    return mean;
+  // lower + upper overflowed: the midpoints halve each bound first. Only here, so that
+  // every other mean keeps the bits of the plain sum.
+  double halves = 0.0;
+  for (const _PUD& p : ip.pieces) {
+    halves += p.prob * (0.5 * p.ri.getlowerBound() + 0.5 * p.ri.getupperBound());
+  }
+  return halves;
 }
 
-// Each piece contributes its probability times the mean square distance from mu over
-// its range: for a uniform piece that is ((u − mu)³ − (l − mu)³) / (3 (u − l)), for a
-// point piece (l − mu)².
 double RealPUD::Std_Dev(const RealPUD& ip) {
   if (ip.unknown) return -99.0;
   const double mu = Mean(ip);
-  double variance = 0.0;
-  for (const _PUD& p : ip.pieces) {
-    const double l = p.ri.getlowerBound(), u = p.ri.getupperBound();
-    const double dl = l - mu;
-    if (u == l) {
-      variance += p.prob * (dl * dl);
-    } else {
-      const double du = u - mu;
-      variance += p.prob * (du * du * du - dl * dl * dl) / (3.0 * (u - l));
-    }
-  }
-  return std::sqrt(variance);
+  const double variance =
+      internal::MixtureVariance(ip.pieces, mu, [](const _PUD& p) { return Shape(p, 1.0); });
+  if (std::isfinite(variance)) [[likely]]
+    return std::sqrt(variance);
+  // A width, a midpoint or a square overflowed although the bounds are finite: the same
+  // sum for the distribution scaled by a power of two (exact, bounds then below 2 in
+  // magnitude), and its root scaled back.
+  const double largest = LargestBound(ip.pieces);
+  if (!(largest > 0.0) || !std::isfinite(mu)) return std::sqrt(variance);
+  const int exponent = std::ilogb(largest);
+  const double scale = std::ldexp(1.0, -exponent);
+  const double scaled = internal::MixtureVariance(
+      ip.pieces, mu * scale, [scale](const _PUD& p) { return Shape(p, scale); });
+  return std::ldexp(std::sqrt(scaled), exponent);
 }
 
 }  // namespace Numeric_PUD

@@ -2,42 +2,46 @@
 // of two distributions through segmentation, accumulation and reduction.
 #include <algorithm>
 #include <cstddef>
-#include <limits>
-#include <string>
 #include <string_view>
 #include <utility>
 
 #include "detail/checks.hpp"
-#include "distribution/internal/accumulation.hpp"
+#include "distribution/internal/combining.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
 namespace Numeric_PUD {
 
 namespace {
 
-// Every segment of ip1 (outer) with every segment of ip2 (inner), the intervals
-// combined by `combine` and the probabilities multiplied, accumulated and reduced.
-template <class Combine>
-RealPUD CombineSegments(const RealPUD& ip1, const RealPUD& ip2, std::string_view operation,
-                        Combine combine) {
-  const std::vector<RealPUD::_PUD> s1 = RealPUD::segment_by_prob(ip1, RealPUD::kSegmentProbability);
-  const std::vector<RealPUD::_PUD> s2 = RealPUD::segment_by_prob(ip2, RealPUD::kSegmentProbability);
-  if (!s2.empty() && s1.size() > std::numeric_limits<std::size_t>::max() / 2 / s2.size()) {
-    Dubrix::detail::ThrowOverflow(operation, std::to_string(s1.size()) + " × " +
-                                                 std::to_string(s2.size()) +
-                                                 " segment pairs exceed the address space");
-  }
-  internal::Accumulator accumulator(operation, s1.size() * s2.size());
-  for (const RealPUD::_PUD& a : s1) {
-    for (const RealPUD::_PUD& b : s2) {
-      const Interval::RealInterval ri = combine(a.ri, b.ri);
-      accumulator.Add(ri.getlowerBound(), ri.getupperBound(), a.prob * b.prob);
-    }
-  }
-  return accumulator.Reduce(RealPUD::kResultPieces);
+// The pair combinations of the sum and the product: interval arithmetic on the two
+// segments, the probabilities multiplied.
+template <class IntervalOp>
+auto ByIntervals(IntervalOp op) {
+  return [op](const RealPUD::_PUD& a, const RealPUD::_PUD& b, auto add) {
+    const Interval::RealInterval ri = op(a.ri, b.ri);
+    add(ri.getlowerBound(), ri.getupperBound(), a.prob * b.prob);
+  };
 }
 
 }  // namespace
+
+namespace internal {
+
+RealPUD CombineSum(const RealPUD& ip1, const RealPUD& ip2, std::string_view operation,
+                   const Precision& precision) {
+  return CombineSegments(ip1, ip2, operation, precision, true,
+                         ByIntervals([](const Interval::RealInterval& a,
+                                        const Interval::RealInterval& b) { return a + b; }));
+}
+
+RealPUD CombineProduct(const RealPUD& ip1, const RealPUD& ip2, std::string_view operation,
+                       const Precision& precision) {
+  return CombineSegments(ip1, ip2, operation, precision, true,
+                         ByIntervals([](const Interval::RealInterval& a,
+                                        const Interval::RealInterval& b) { return a * b; }));
+}
+
+}  // namespace internal
 
 RealPUD operator-(RealPUD ip) {
   if (ip.unknown) return RealPUD();
@@ -67,17 +71,13 @@ RealPUD operator*(RealPUD ip, double num) {
 RealPUD operator+(const RealPUD& ip1, const RealPUD& ip2) {
   if (ip1.isSingularPUD()) return ip2 + ip1.pieces.front().ri.getlowerBound();
   if (ip2.isSingularPUD()) return ip1 + ip2.pieces.front().ri.getlowerBound();
-  return CombineSegments(
-      ip1, ip2, "RealPUD operator+",
-      [](const Interval::RealInterval& a, const Interval::RealInterval& b) { return a + b; });
+  return internal::CombineSum(ip1, ip2, "RealPUD operator+", Precision{});
 }
 
 RealPUD operator*(const RealPUD& ip1, const RealPUD& ip2) {
   if (ip1.isSingularPUD()) return ip2 * ip1.pieces.front().ri.getlowerBound();
   if (ip2.isSingularPUD()) return ip1 * ip2.pieces.front().ri.getlowerBound();
-  return CombineSegments(
-      ip1, ip2, "RealPUD operator*",
-      [](const Interval::RealInterval& a, const Interval::RealInterval& b) { return a * b; });
+  return internal::CombineProduct(ip1, ip2, "RealPUD operator*", Precision{});
 }
 
 }  // namespace Numeric_PUD

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "detail/diagnostics.hpp"
+#include "distribution/internal/pud_form.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
@@ -20,27 +21,9 @@ using Dubrix::Xml::XmlException;
 
 }  // namespace
 
-// The form is written as text and parsed once: the parser leaves names and values in
-// its own copy of the text, which costs a fraction of creating every element and
-// attribute one by one. The document is the same either way, as number text never
-// needs escaping.
 Dubrix::Xml::XmlDocument RealPUD::toXml() const {
-  std::string text;
-  text.reserve(16 + pieces.size() * 56);
-  text += "<pud>";
-  for (const _PUD& piece : pieces) {
-    text += "<piece prob=\"";
-    text += Dubrix::Xml::FormatDouble(piece.prob);
-    text += "\" low=\"";
-    text += Dubrix::Xml::FormatDouble(piece.ri.getlowerBound());
-    text += "\" high=\"";
-    text += Dubrix::Xml::FormatDouble(piece.ri.getupperBound());
-    text += "\"/>";
-  }
-  text += "</pud>";
-  XmlDocument doc;
-  doc.LoadXml(text);
-  return doc;
+  return internal::WritePudForm(
+      pieces, [](const _PUD& piece) -> const Interval::RealInterval& { return piece.ri; });
 }
 
 void RealPUD::fromXml(const Dubrix::Xml::XmlDocument& xd) {
@@ -63,6 +46,7 @@ void RealPUD::fromXml(const Dubrix::Xml::XmlNode& node) {
       std::array<double, 3> value{};  // read in this order, so errors name the first
       Dubrix::Xml::Convert::AttributesToDoubles(children.Item(static_cast<std::ptrdiff_t>(i)),
                                                 kNames, value);
+      internal::CheckReadPiece("RealPUD::fromXml", i, value[0], value[1], value[2]);
       read.push_back(_PUD{Interval::RealInterval(value[0], value[1], false), value[2]});
     }
     pieces = std::move(read);

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "detail/checks.hpp"
+#include "detail/interpolation.hpp"
+#include "distribution/internal/segmentation.hpp"
 #include "dubrix/distribution/merge_queue.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/number_text.hpp"
@@ -20,12 +22,13 @@ constexpr const char* kSegmentOperation = "segment_by_prob";
 // The number of equal sub-pieces that keep each at most `prob`: ceil(p / prob). A
 // count outside the 32-bit range (a NaN or huge probability) is refused; a negative
 // count, from a negative probability, means no sub-pieces.
-std::int32_t SubPieceCount(double p, double prob, std::size_t index) {
+std::int32_t SubPieceCount(double p, double prob, std::size_t index,
+                           const internal::SegmentCaller& caller) {
   const double k = std::ceil(p / prob);
   if (!(k >= -2147483648.0 && k <= 2147483647.0)) {
     Dubrix::detail::ThrowInvalidArgument(
-        kSegmentOperation,
-        "piece " + std::to_string(index) + " with prob " + Dubrix::Xml::FormatDouble(p) +
+        caller.operation,
+        internal::PieceName(caller, index) + " with prob " + Dubrix::Xml::FormatDouble(p) +
             " needs " + Dubrix::Xml::FormatDouble(k) + " sub-pieces, beyond the 32-bit range");
   }
   return static_cast<std::int32_t>(k);
@@ -39,32 +42,62 @@ double SubPieceEnd(double L, double U, double width, std::int32_t j, double kd) 
   const double end = L + (static_cast<double>(j) * width) / kd;
   if (std::isfinite(end) || !std::isfinite(L) || !std::isfinite(U)) [[likely]]
     return end;
-  const double t = static_cast<double>(j) / kd;
-  return std::clamp((1.0 - t) * L + t * U, std::min(L, U), std::max(L, U));
+  return Dubrix::detail::Between(L, U, static_cast<double>(j) / kd);
 }
 
 }  // namespace
 
-std::vector<RealPUD::_PUD> RealPUD::segment_by_prob(const RealPUD& rp, double prob) {
-  // An infinite bound would cut every piece into zero sub-pieces and lose them all.
-  if (!(prob > 0.0) || std::isinf(prob)) {
-    Dubrix::detail::ThrowInvalidArgument(
-        kSegmentOperation,
-        "prob " + Dubrix::Xml::FormatDouble(prob) + " is not a positive finite number");
+namespace internal {
+
+std::string PieceName(const SegmentCaller& caller, std::size_t index) {
+  std::string name;
+  if (!caller.operand.empty()) {
+    name.append(caller.operand);
+    name += ' ';
   }
+  return name + "piece " + std::to_string(index);
+}
+
+void CheckOperandPieces(const RealPUD& rp, const SegmentCaller& caller) {
+  for (std::size_t i = 0; i < rp.pieces.size(); ++i) {
+    const double p = rp.pieces[i].prob;
+    const double L = rp.pieces[i].ri.getlowerBound();
+    const double U = rp.pieces[i].ri.getupperBound();
+    if (std::isnan(p) || std::isinf(p)) {
+      Dubrix::detail::ThrowInvalidArgument(
+          caller.operation, PieceName(caller, i) + " has prob " + Dubrix::Xml::FormatDouble(p));
+    }
+    // A piece without probability gives no segments, whatever its bounds.
+    if (!(p > 0.0)) continue;
+    if (std::isnan(L) || std::isnan(U) || std::isinf(L) || std::isinf(U)) {
+      Dubrix::detail::ThrowInvalidArgument(
+          caller.operation, PieceName(caller, i) + " has " +
+                                (std::isnan(L) || std::isnan(U) ? "a NaN" : "an infinite") +
+                                " bound (lower " + Dubrix::Xml::FormatDouble(L) + ", upper " +
+                                Dubrix::Xml::FormatDouble(U) + ")");
+    }
+    if (L > U) {
+      Dubrix::detail::ThrowInvalidArgument(
+          caller.operation, PieceName(caller, i) + " has lower " + Dubrix::Xml::FormatDouble(L) +
+                                " > upper " + Dubrix::Xml::FormatDouble(U));
+    }
+  }
+}
+
+std::vector<RealPUD::_PUD> Segment(const RealPUD& rp, double prob, const SegmentCaller& caller) {
   if (rp.isSingularPUD()) return {rp.pieces.front()};
 
   // Every count is checked before anything is built, and the result is sized once.
   std::size_t total = 0;
   for (std::size_t i = 0; i < rp.pieces.size(); ++i) {
-    const std::int32_t k = SubPieceCount(rp.pieces[i].prob, prob, i);
+    const std::int32_t k = SubPieceCount(rp.pieces[i].prob, prob, i, caller);
     if (k > 0) total += static_cast<std::size_t>(k);
   }
-  std::vector<_PUD> result;
+  std::vector<RealPUD::_PUD> result;
   result.reserve(total);
   for (std::size_t i = 0; i < rp.pieces.size(); ++i) {
-    const _PUD& piece = rp.pieces[i];
-    const std::int32_t k = SubPieceCount(piece.prob, prob, i);
+    const RealPUD::_PUD& piece = rp.pieces[i];
+    const std::int32_t k = SubPieceCount(piece.prob, prob, i, caller);
     if (k <= 0) continue;
     const double L = piece.ri.getlowerBound();
     const double U = piece.ri.getupperBound();
@@ -80,6 +113,18 @@ std::vector<RealPUD::_PUD> RealPUD::segment_by_prob(const RealPUD& rp, double pr
     }
   }
   return result;
+}
+
+}  // namespace internal
+
+std::vector<RealPUD::_PUD> RealPUD::segment_by_prob(const RealPUD& rp, double prob) {
+  // An infinite bound would cut every piece into zero sub-pieces and lose them all.
+  if (!(prob > 0.0) || std::isinf(prob)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        kSegmentOperation,
+        "prob " + Dubrix::Xml::FormatDouble(prob) + " is not a positive finite number");
+  }
+  return internal::Segment(rp, prob, {kSegmentOperation, {}});
 }
 
 RealPUD RealPUD::puds_num_in_bound(const RealPUD& rp) {

@@ -39,6 +39,10 @@ void CertainPLFunctionW::addPoint(double x, double y) {
   Dubrix::detail::RequireCore(m_ref, "CertainPLFunctionW::addPoint").addPoint(x, y);
 }
 
+double CertainPLFunctionW::getYatX(double x) const {
+  return Dubrix::detail::RequireCore(m_ref, "CertainPLFunctionW::getYatX").getYatX(x);
+}
+
 CertainPLFunctionW CertainPLFunctionW::op_Addition(const CertainPLFunctionW& arg1,
                                                    const CertainPLFunctionW& arg2) {
   constexpr const char* kOperation = "CertainPLFunctionW::op_Addition";

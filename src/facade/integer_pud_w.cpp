@@ -24,4 +24,12 @@ void IntegerPUDW::Normalize() {
   Dubrix::detail::RequireCore(m_ref, "IntegerPUDW::Normalize").Normalize();
 }
 
+double IntegerPUDW::Mean() const {
+  return Numeric_PUD::IntegerPUD::Mean(Dubrix::detail::RequireCore(m_ref, "IntegerPUDW::Mean"));
+}
+
+double IntegerPUDW::Std_Dev() const {
+  return Numeric_PUD::IntegerPUD::Std_Dev(Dubrix::detail::RequireCore(m_ref, "IntegerPUDW::Std_Dev"));
+}
+
 }  // namespace Numeric_PUDW

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "detail/checks.hpp"
+#include "detail/diagnostics.hpp"
+#include "dubrix/distribution/queries.hpp"
 #include "facade/internal/parse_text.hpp"
 
 namespace Numeric_PUDW {
@@ -38,7 +40,7 @@ std::vector<RealPUD::_PUD> ToPieces(const ArrayList& puds, std::string_view oper
     try {
       piece = std::any_cast<std::shared_ptr<RealPUDW::_PUD>>(element);
     } catch (const std::bad_any_cast& e) {
-      std::cout << e.what() << std::endl;
+      Dubrix::detail::WriteDiagnostic(e.what());
       continue;
     }
     if (!piece->ri) {
@@ -114,6 +116,33 @@ RealPUDW RealPUDW::Discretize(std::int32_t n) const {
   return RealPUDW(std::make_unique<RealPUD>(Core(m_ref, "RealPUDW::Discretize").Discretize(n)));
 }
 
+// --- Queries -------------------------------------------------------------------------
+
+double RealPUDW::Cdf(double t) const { return Numeric_PUD::Cdf(Core(m_ref, "RealPUDW::Cdf"), t); }
+
+double RealPUDW::Exceedance(double t) const {
+  return Numeric_PUD::Exceedance(Core(m_ref, "RealPUDW::Exceedance"), t);
+}
+
+double RealPUDW::Probability(double a, double b) const {
+  return Numeric_PUD::Probability(Core(m_ref, "RealPUDW::Probability"), a, b);
+}
+
+double RealPUDW::Quantile(double p) const {
+  return Numeric_PUD::Quantile(Core(m_ref, "RealPUDW::Quantile"), p);
+}
+
+double RealPUDW::Pdf(double t) const { return Numeric_PUD::Pdf(Core(m_ref, "RealPUDW::Pdf"), t); }
+
+double RealPUDW::TotalProbability() const {
+  return Numeric_PUD::TotalProbability(Core(m_ref, "RealPUDW::TotalProbability"));
+}
+
+RealPUDW RealPUDW::Normalized() const {
+  return RealPUDW(
+      std::make_unique<RealPUD>(Numeric_PUD::Normalized(Core(m_ref, "RealPUDW::Normalized"))));
+}
+
 // --- Class-level operations ----------------------------------------------------------
 // The core operators take their operands by value or constant reference and never
 // change them, so the operands' own distributions serve as the copies.
@@ -173,6 +202,71 @@ RealPUDW::semi_PUDW RealPUDW::segment_by_prob(const RealPUDW& rp, double prob) {
       RealPUD::segment_by_prob(Core(rp.m_ref, "RealPUDW::segment_by_prob"), prob)));
 }
 
+RealPUDW RealPUDW::Add(const RealPUDW& x, const RealPUDW& y,
+                       const Numeric_PUD::Precision& precision) {
+  const RealPUD& a = Core(x.m_ref, "RealPUDW::Add");
+  const RealPUD& b = Core(y.m_ref, "RealPUDW::Add");
+  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Add(a, b, precision)));
+}
+
+RealPUDW RealPUDW::Subtract(const RealPUDW& x, const RealPUDW& y,
+                            const Numeric_PUD::Precision& precision) {
+  const RealPUD& a = Core(x.m_ref, "RealPUDW::Subtract");
+  const RealPUD& b = Core(y.m_ref, "RealPUDW::Subtract");
+  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Subtract(a, b, precision)));
+}
+
+RealPUDW RealPUDW::Multiply(const RealPUDW& x, const RealPUDW& y,
+                            const Numeric_PUD::Precision& precision) {
+  const RealPUD& a = Core(x.m_ref, "RealPUDW::Multiply");
+  const RealPUD& b = Core(y.m_ref, "RealPUDW::Multiply");
+  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Multiply(a, b, precision)));
+}
+
+RealPUDW RealPUDW::Divide(const RealPUDW& x, const RealPUDW& y,
+                          const Numeric_PUD::Precision& precision) {
+  const RealPUD& a = Core(x.m_ref, "RealPUDW::Divide");
+  const RealPUD& b = Core(y.m_ref, "RealPUDW::Divide");
+  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Divide(a, b, precision)));
+}
+
+RealPUDW RealPUDW::Max(const RealPUDW& x, const RealPUDW& y,
+                       const Numeric_PUD::Precision& precision) {
+  const RealPUD& a = Core(x.m_ref, "RealPUDW::Max");
+  const RealPUD& b = Core(y.m_ref, "RealPUDW::Max");
+  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Max(a, b, precision)));
+}
+
+RealPUDW RealPUDW::Min(const RealPUDW& x, const RealPUDW& y,
+                       const Numeric_PUD::Precision& precision) {
+  const RealPUD& a = Core(x.m_ref, "RealPUDW::Min");
+  const RealPUD& b = Core(y.m_ref, "RealPUDW::Min");
+  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Min(a, b, precision)));
+}
+
+RealPUDW RealPUDW::Map(const RealPUDW& x, const std::function<double(double)>& f,
+                       const Numeric_PUD::Precision& precision) {
+  return RealPUDW(
+      std::make_unique<RealPUD>(Numeric_PUD::Map(Core(x.m_ref, "RealPUDW::Map"), f, precision)));
+}
+
+RealPUDW RealPUDW::Reduce(const RealPUDW& x, const Numeric_PUD::Precision& precision) {
+  return RealPUDW(
+      std::make_unique<RealPUD>(Numeric_PUD::Reduce(Core(x.m_ref, "RealPUDW::Reduce"), precision)));
+}
+
+RealPUDW RealPUDW::op_Subtraction(const RealPUDW& x, const RealPUDW& y) {
+  const RealPUD& a = Core(x.m_ref, "RealPUDW::op_Subtraction");
+  const RealPUD& b = Core(y.m_ref, "RealPUDW::op_Subtraction");
+  return RealPUDW(std::make_unique<RealPUD>(a - b));
+}
+
+RealPUDW RealPUDW::op_Division(const RealPUDW& x, const RealPUDW& y) {
+  const RealPUD& a = Core(x.m_ref, "RealPUDW::op_Division");
+  const RealPUD& b = Core(y.m_ref, "RealPUDW::op_Division");
+  return RealPUDW(std::make_unique<RealPUD>(a / b));
+}
+
 RealPUDW operator+(const RealPUDW& ip, double num) { return RealPUDW::op_Addition(ip, num); }
 RealPUDW operator+(const RealPUDW& ip1, const RealPUDW& ip2) {
   return RealPUDW::op_Addition(ip1, ip2);
@@ -182,5 +276,7 @@ RealPUDW operator*(const RealPUDW& ip1, const RealPUDW& ip2) {
   return RealPUDW::op_Multiply(ip1, ip2);
 }
 RealPUDW operator-(const RealPUDW& ip) { return RealPUDW::op_UnaryNegation(ip); }
+RealPUDW operator-(const RealPUDW& x, const RealPUDW& y) { return RealPUDW::op_Subtraction(x, y); }
+RealPUDW operator/(const RealPUDW& x, const RealPUDW& y) { return RealPUDW::op_Division(x, y); }
 
 }  // namespace Numeric_PUDW

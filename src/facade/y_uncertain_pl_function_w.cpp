@@ -48,4 +48,21 @@ CertainPLFunctionW yUncertainPLFunctionW::MeanPLF() const {
   return CertainPLFunctionW(std::make_unique<PLFunction::CertainPLFunction>(core.MeanPLF()));
 }
 
+Tuple yUncertainPLFunctionW::getMin_Max(double x) const {
+  const yUncertainPLFunction& core =
+      Dubrix::detail::RequireCore(m_ref, "yUncertainPLFunctionW::getMin_Max");
+  return core.getMin_Max(core, x);
+}
+
+IntervalW::RealIntervalW yUncertainPLFunctionW::Apply(double xval) const {
+  const yUncertainPLFunction& core = Dubrix::detail::RequireCore(m_ref, "yUncertainPLFunctionW::Apply");
+  return IntervalW::RealIntervalW(std::make_unique<Interval::RealInterval>(core.Apply(core, xval)));
+}
+
+IntervalW::RealIntervalW yUncertainPLFunctionW::Apply(const IntervalW::RealIntervalW& ii) const {
+  const yUncertainPLFunction& core = Dubrix::detail::RequireCore(m_ref, "yUncertainPLFunctionW::Apply");
+  const Interval::RealInterval& range = ii.getRef();
+  return IntervalW::RealIntervalW(std::make_unique<Interval::RealInterval>(core.Apply(core, range)));
+}
+
 }  // namespace PLFunctionW

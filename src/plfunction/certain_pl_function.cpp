@@ -1,10 +1,13 @@
 #include "dubrix/plfunction/certain_pl_function.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <string>
 
 #include "detail/checks.hpp"
+#include "detail/interpolation.hpp"
 #include "dubrix/xml/convert.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "plfunction/internal/plf_form.hpp"
@@ -32,16 +35,27 @@ void RequireAscending(const std::vector<std::pair<double, double>>& points, cons
 
 // Adds each operand's slope changes to the map: the slope rises from 0 at its first
 // point and returns to 0 at its last, so the operand is constant beyond its ends.
-void AddSlopeChanges(const std::vector<std::pair<double, double>>& points,
+// Returns false when a span or a slope overflows, where the slopes cannot carry the
+// function.
+bool AddSlopeChanges(const std::vector<std::pair<double, double>>& points,
                      std::map<double, double>& changes) {
+  bool finite = true;
   double previous = 0.0;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    const double slope =
-        (points[i + 1].second - points[i].second) / (points[i + 1].first - points[i].first);
+    const double span = points[i + 1].first - points[i].first;
+    const double slope = (points[i + 1].second - points[i].second) / span;
+    finite = finite && std::isfinite(span) && std::isfinite(slope);
     changes[points[i].first] += slope - previous;
     previous = slope;
   }
   changes[points.back().first] += -previous;
+  return finite;
+}
+
+bool AllFinite(const std::vector<std::pair<double, double>>& points) {
+  return std::all_of(points.begin(), points.end(), [](const std::pair<double, double>& p) {
+    return std::isfinite(p.first) && std::isfinite(p.second);
+  });
 }
 
 }  // namespace
@@ -97,7 +111,7 @@ double CertainPLFunction::Bisect(double x, std::size_t n1, std::size_t n2) const
   }
   const auto [x1, y1] = points_[n1];
   const auto [x2, y2] = points_[n2];
-  return y1 + ((x - x1) * (y2 - y1)) / (x2 - x1);
+  return Dubrix::detail::Interpolate(x, x1, y1, x2, y2);
 }
 
 CertainPLFunction operator+(const CertainPLFunction& arg1, const CertainPLFunction& arg2) {
@@ -105,8 +119,8 @@ CertainPLFunction operator+(const CertainPLFunction& arg1, const CertainPLFuncti
   RequireAscending(arg2.points_, "the second");
 
   std::map<double, double> changes;
-  AddSlopeChanges(arg1.points_, changes);
-  AddSlopeChanges(arg2.points_, changes);
+  bool finite = AddSlopeChanges(arg1.points_, changes);
+  finite = AddSlopeChanges(arg2.points_, changes) && finite;
 
   CertainPLFunction result;
   result.points_.reserve(changes.size());
@@ -116,8 +130,16 @@ CertainPLFunction operator+(const CertainPLFunction& arg1, const CertainPLFuncti
   result.addPoint(it->first, y);
   for (auto previous = it++; it != changes.end(); previous = it++) {
     slope = slope + previous->second;
-    y = y + slope * (it->first - previous->first);
+    const double span = it->first - previous->first;
+    y = y + slope * span;
+    finite = finite && std::isfinite(span) && std::isfinite(y);
     result.addPoint(it->first, y);
+  }
+  // Spans beyond the largest double (points near −1e308 and 1e308) have no slope that
+  // carries the function across them: there every y is the sum of both operands
+  // evaluated at its x, which the accumulation above equals wherever it is finite.
+  if (!finite && AllFinite(arg1.points_) && AllFinite(arg2.points_)) {
+    for (auto& [x, sum] : result.points_) sum = arg1.getYatX(x) + arg2.getYatX(x);
   }
   return result;
 }

@@ -44,7 +44,8 @@ Dubrix::Xml::XmlDocument yUncertainPLFunction::toXml() const {
   // Each "v2" holds the stand-alone "pud" form, copied into this document.
   return internal::WritePlf(points_, [](Dubrix::Xml::XmlDocument& doc, Dubrix::Xml::XmlElement& v2,
                                         const Numeric_PUD::RealPUD& pud) {
-    v2.AppendChild(doc.ImportNode(pud.toXml().DocumentElement(), /*deep=*/true));
+    const Dubrix::Xml::XmlDocument form = pud.toXml();
+    v2.AppendChild(doc.ImportNode(form.DocumentElement(), /*deep=*/true));
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include "detail/checks.hpp"
 #include "detail/diagnostics.hpp"
+#include "detail/interpolation.hpp"
 #include "dubrix/plfunction/y_uncertain_pl_function.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -46,11 +47,25 @@ Interval::RealInterval yUncertainPLFunction::Apply(const yUncertainPLFunction& p
   const double bu = max2 - su * x2;
   const double sl = (min2 - min1) / (x2 - x1);
   const double bl = min2 - sl * x2;
-  if (std::isnan(su) && std::isnan(bu) && std::isnan(sl) && std::isnan(bl)) {
+  const bool finite_ends = std::isfinite(min1) && std::isfinite(max1) && std::isfinite(min2) &&
+                           std::isfinite(max2) && std::isfinite(x1) && std::isfinite(x2);
+  if (std::isnan(su) && std::isnan(bu) && std::isnan(sl) && std::isnan(bl) && !finite_ends) {
     Dubrix::detail::WriteDiagnostic(Dubrix::detail::kApplyNan);
     return Interval::RealInterval();
   }
-  return Interval::RealInterval(sl * xval + bl, su * xval + bu, false);
+  // Keys or hulls so far apart that a difference overflows give no usable slope or
+  // intercept: such a line is interpolated from the fraction of the way instead.
+  const auto line = [&](double slope, double intercept, double y1, double y2) {
+    const double y = slope * xval + intercept;
+    if (std::isfinite(y) && std::isfinite(x2 - x1)) [[likely]]
+      return y;
+    if (!std::isfinite(xval) || !std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) ||
+        !std::isfinite(y2)) {
+      return y;
+    }
+    return Dubrix::detail::Between(y1, y2, Dubrix::detail::Fraction(xval, x1, x2));
+  };
+  return Interval::RealInterval(line(sl, bl, min1, min2), line(su, bu, max1, max2), false);
 }
 
 Interval::RealInterval yUncertainPLFunction::Apply(const yUncertainPLFunction& plf,

@@ -2,11 +2,15 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace Dubrix::Xml {
 namespace {
@@ -145,6 +149,317 @@ void ForEachDescendant(const pugi::xml_node& root, const pugi::xml_node& skip, V
   }
 }
 
+// pugixml reports running out of memory by returning a null node or false, and
+// some of its calls (append_child(name), append_attribute(name), append_copy) drop
+// a name or value they could not copy without saying so. Every node and string this
+// layer makes goes through the checked calls below instead, which throw
+// std::bad_alloc and leave the tree as it was.
+
+pugi::xml_node AppendNode(pugi::xml_node parent, pugi::xml_node_type type) {
+  // The parent is always an element here, which takes a child of any type the
+  // library makes: a null result can only mean that memory ran out.
+  pugi::xml_node node = parent.append_child(type);
+  if (!node) throw std::bad_alloc();
+  return node;
+}
+
+// The node is removed again when a later step fails.
+class NodeUnderConstruction {
+ public:
+  explicit NodeUnderConstruction(pugi::xml_node node) : node_(node) {}
+  NodeUnderConstruction(const NodeUnderConstruction&) = delete;
+  NodeUnderConstruction& operator=(const NodeUnderConstruction&) = delete;
+  ~NodeUnderConstruction() {
+    if (node_) node_.parent().remove_child(node_);
+  }
+  pugi::xml_node Node() const noexcept { return node_; }
+  pugi::xml_node Release() noexcept { return std::exchange(node_, pugi::xml_node()); }
+
+ private:
+  pugi::xml_node node_;
+};
+
+void SetName(pugi::xml_node node, const char* name) {
+  if (!node.set_name(name)) throw std::bad_alloc();
+}
+
+void SetValue(pugi::xml_node node, std::string_view value) {
+  if (!node.set_value(value.data(), value.size())) throw std::bad_alloc();
+}
+
+void SetValue(pugi::xml_attribute attribute, std::string_view value) {
+  if (!attribute.set_value(value.data(), value.size())) throw std::bad_alloc();
+}
+
+pugi::xml_attribute AppendAttribute(pugi::xml_node node, const char* name,
+                                    std::string_view value) {
+  pugi::xml_attribute attribute = node.append_attribute("");
+  if (!attribute) throw std::bad_alloc();
+  if (!attribute.set_name(name) || !attribute.set_value(value.data(), value.size())) {
+    node.remove_attribute(attribute);
+    throw std::bad_alloc();
+  }
+  return attribute;
+}
+
+bool HasName(pugi::xml_node_type type) {
+  return type == pugi::node_element || type == pugi::node_pi || type == pugi::node_declaration;
+}
+bool HasValue(pugi::xml_node_type type) {
+  return type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_comment ||
+         type == pugi::node_pi || type == pugi::node_doctype;
+}
+
+// Appends to `parent` a copy of `source` with its name, value and attributes but
+// without its children.
+pugi::xml_node AppendShallowCopy(pugi::xml_node parent, const pugi::xml_node& source) {
+  NodeUnderConstruction copy(AppendNode(parent, source.type()));
+  const pugi::xml_node node = copy.Node();
+  if (HasName(source.type())) SetName(node, source.name());
+  if (HasValue(source.type())) SetValue(node, source.value());
+  for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute()) {
+    AppendAttribute(node, a.name(), a.value());
+  }
+  return copy.Release();
+}
+
+// Appends to `parent` a copy of `source` and its whole subtree, in document order
+// and without recursion. The copy is all or nothing.
+pugi::xml_node AppendDeepCopy(pugi::xml_node parent, const pugi::xml_node& source) {
+  NodeUnderConstruction copy(AppendShallowCopy(parent, source));
+  pugi::xml_node from = source.first_child();
+  pugi::xml_node into = copy.Node();  // the copy of from's parent
+  while (from) {
+    const pugi::xml_node made = AppendShallowCopy(into, from);
+    if (from.first_child()) {
+      into = made;
+      from = from.first_child();
+      continue;
+    }
+    while (from && !from.next_sibling()) {
+      from = from.parent();
+      if (from == source) from = pugi::xml_node();
+      else into = into.parent();
+    }
+    if (from) from = from.next_sibling();
+  }
+  return copy.Release();
+}
+
+// ---------------------------------------------------------------------------
+// What the parser lets through although XML does not allow it. Each check throws
+// XmlException at the offending offset.
+
+[[noreturn]] void RefuseAt(std::string description, std::size_t offset) {
+  throw XmlException(description, static_cast<std::ptrdiff_t>(offset));
+}
+
+std::string Hex(std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  while (out.size() < 4) out.insert(out.begin(), '0');
+  return out;
+}
+
+// Tab, line feed and carriage return are the only characters below U+0020 that XML
+// allows anywhere, a NUL included (the parser would take it for the end of the text).
+bool IsControl(unsigned char c) noexcept {
+  return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+void CheckNoControlCharacters(std::string_view text) {
+  // A pass without branches first, which the compiler vectorises: most text has none.
+  unsigned found = 0;
+  for (char ch : text) found |= static_cast<unsigned>(IsControl(static_cast<unsigned char>(ch)));
+  if (found == 0) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (IsControl(c)) RefuseAt("control character U+" + Hex(c) + " is not allowed", i);
+  }
+}
+
+bool IsXmlChar(std::uint32_t c) noexcept {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The reference that starts with the '&' at `at`, for a message: up to its ';', at
+// most 32 characters.
+std::string ReferenceText(std::string_view text, std::size_t at) {
+  const std::size_t semicolon = text.find(';', at);
+  const std::size_t end = std::min({semicolon == std::string_view::npos ? text.size() : semicolon + 1,
+                                    text.size(), at + 32});
+  return std::string(text.substr(at, end - at));
+}
+
+// The '&' at `at` must start one of the five predefined entities or a character
+// reference to a character XML allows.
+void CheckReference(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i < text.size() && text[i] == '#') {
+    ++i;
+    const bool hex = i < text.size() && text[i] == 'x';
+    if (hex) ++i;
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    for (; i < text.size(); ++i, ++digits) {
+      const char c = text[i];
+      std::uint32_t digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<std::uint32_t>(c - '0');
+      } else if (hex && c >= 'a' && c <= 'f') {
+        digit = static_cast<std::uint32_t>(c - 'a' + 10);
+      } else if (hex && c >= 'A' && c <= 'F') {
+        digit = static_cast<std::uint32_t>(c - 'A' + 10);
+      } else {
+        break;
+      }
+      value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + digit, 0x110000);  // no overflow
+    }
+    if (digits == 0 || i == text.size() || text[i] != ';') {
+      RefuseAt("malformed character reference \"" + ReferenceText(text, at) + "\"", at);
+    }
+    if (!IsXmlChar(value)) {
+      RefuseAt("character reference \"" + ReferenceText(text, at) +
+                   "\" is to a character XML does not allow",
+               at);
+    }
+    return;
+  }
+  const std::size_t semicolon = text.find(';', i);
+  const std::string_view name = semicolon == std::string_view::npos
+                                    ? std::string_view()
+                                    : text.substr(i, semicolon - i);
+  if (!IsName(name)) RefuseAt("\"&\" starts no entity or character reference", at);
+  if (name != "lt" && name != "gt" && name != "amp" && name != "apos" && name != "quot") {
+    RefuseAt("undefined entity \"&" + std::string(name) + ";\"", at);
+  }
+}
+
+// Where `text` from `from` on first holds `end`, plus its length; the text's end if
+// nowhere (the parser has accepted the structure, so that does not happen).
+std::size_t Past(std::string_view text, std::string_view end, std::size_t from) {
+  const std::size_t at = text.find(end, from);
+  return at == std::string_view::npos ? text.size() : at + end.size();
+}
+
+// The end of the document type declaration whose "<!" ends before `i`: its internal
+// subset in brackets, quoted literals and comments may hold '>'.
+std::size_t PastDoctype(std::string_view text, std::size_t i) {
+  int depth = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      i = Past(text, std::string_view(&c, 1), i + 1);
+    } else if (text.substr(i, 4) == "<!--") {
+      i = Past(text, "-->", i + 4);
+    } else {
+      ++i;
+      if (c == '[') ++depth;
+      if (c == ']') --depth;
+      if (c == '>' && depth <= 0) return i;
+    }
+  }
+  return i;
+}
+
+// Every '&' in content and in attribute values is checked; in comments, CDATA
+// sections, processing instructions and the document type declaration it is text.
+void CheckReferences(std::string_view text) {
+  if (text.find('&') == std::string_view::npos) return;
+  std::size_t i = 0;
+  while ((i = text.find_first_of("&<", i)) != std::string_view::npos) {
+    if (text[i] == '&') {
+      CheckReference(text, i);
+      ++i;
+      continue;
+    }
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("<!--")) {
+      i = Past(text, "-->", i + 4);
+    } else if (rest.starts_with("<![CDATA[")) {
+      i = Past(text, "]]>", i + 9);
+    } else if (rest.starts_with("<?")) {
+      i = Past(text, "?>", i + 2);
+    } else if (rest.starts_with("<!")) {
+      i = PastDoctype(text, i + 2);
+    } else {
+      // A tag: '>' ends it except inside a quoted attribute value.
+      for (++i; i < text.size() && text[i] != '>'; ++i) {
+        if (text[i] != '"' && text[i] != '\'') continue;
+        const char quote = text[i];
+        for (++i; i < text.size() && text[i] != quote; ++i) {
+          if (text[i] == '&') CheckReference(text, i);
+        }
+        if (i == text.size()) return;
+      }
+    }
+  }
+}
+
+// The offset of `attribute` in the parsed text: the parser keeps names in its copy
+// of the text, whose start is where the element's name lies less its offset.
+std::size_t OffsetOf(const pugi::xml_node& element, const pugi::xml_attribute& attribute,
+                     std::size_t size) {
+  const std::ptrdiff_t element_offset = element.offset_debug();
+  if (element_offset < 0) return 0;
+  const auto name = reinterpret_cast<std::uintptr_t>(attribute.name());
+  const auto start = reinterpret_cast<std::uintptr_t>(element.name()) -
+                     static_cast<std::uintptr_t>(element_offset);
+  if (name < start || name - start >= size) return static_cast<std::size_t>(element_offset);
+  return static_cast<std::size_t>(name - start);
+}
+
+void RefuseRepeated(const pugi::xml_node& element, const pugi::xml_attribute& repeated,
+                    std::size_t size) {
+  RefuseAt("attribute \"" + std::string(repeated.name()) + "\" repeated in element \"" +
+               element.name() + "\"",
+           OffsetOf(element, repeated, size));
+}
+
+// No element holds two attributes of one name. Elements with a few attributes
+// compare each with those before it; more are sorted by name.
+void CheckUniqueAttributes(const pugi::xml_node& root, std::size_t size) {
+  constexpr std::size_t kCompareEach = 16;
+  std::vector<std::pair<const char*, std::size_t>> names;
+  ForEachDescendant(root, pugi::xml_node(), [&](const pugi::xml_node& element) {
+    pugi::xml_attribute first = element.first_attribute();
+    if (!first || !first.next_attribute()) return;
+    std::size_t count = 0;
+    for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
+      ++count;
+      if (count > kCompareEach) break;
+      for (pugi::xml_attribute b = first; b != a; b = b.next_attribute()) {
+        if (std::strcmp(a.name(), b.name()) == 0) RefuseRepeated(element, a, size);
+      }
+    }
+    if (count <= kCompareEach) return;
+    names.clear();
+    for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
+      names.emplace_back(a.name(), names.size());
+    }
+    std::stable_sort(names.begin(), names.end(), [](const auto& x, const auto& y) {
+      return std::strcmp(x.first, y.first) < 0;
+    });
+    // The first repeat in document order is the second of its name.
+    std::size_t repeat = names.size();
+    for (std::size_t k = 1; k < names.size(); ++k) {
+      if (std::strcmp(names[k - 1].first, names[k].first) == 0 &&
+          (k == 1 || std::strcmp(names[k - 2].first, names[k].first) != 0)) {
+        repeat = std::min(repeat, names[k].second);
+      }
+    }
+    if (repeat == names.size()) return;
+    pugi::xml_attribute a = first;
+    for (std::size_t k = 0; k < repeat; ++k) a = a.next_attribute();
+    RefuseRepeated(element, a, size);
+  });
+}
+
 class StringWriter : public pugi::xml_writer {
  public:
   explicit StringWriter(std::string& out) : out_(out) {}
@@ -231,15 +546,6 @@ XmlNode XmlNode::FirstChild() const {
   pugi::xml_node child = node.first_child();
   if (!child) return Missing("first child of " + Describe(node));
   return XmlNode(Kind::kNode, child.internal_object());
-}
-
-XmlNode XmlNode::NextSibling() const {
-  RequirePresent("NextSibling");
-  if (kind_ == Kind::kAttribute) return Missing("next sibling of an attribute");
-  pugi::xml_node node = AsNode(handle_);
-  pugi::xml_node next = node.next_sibling();
-  if (!next) return Missing("next sibling of " + Describe(node));
-  return XmlNode(Kind::kNode, next.internal_object());
 }
 
 XmlNodeList XmlNode::ChildNodes() const {
@@ -331,10 +637,12 @@ void XmlElement::SetAttribute(std::string_view name, std::string_view value) {
   RequirePresent("SetAttribute");
   RequireName("Dubrix: XmlElement::SetAttribute", name);
   pugi::xml_node node = AsNode(handle_);
-  pugi::xml_attribute attribute = FindAttribute(node, name);
-  if (!attribute) attribute = node.append_attribute(TerminatedName(name).c_str());
   const std::string_view text = UpToNul(value);
-  attribute.set_value(text.data(), text.size());
+  if (pugi::xml_attribute attribute = FindAttribute(node, name)) {
+    SetValue(attribute, text);  // a failed copy keeps the old value
+  } else {
+    AppendAttribute(node, TerminatedName(name).c_str(), text);
+  }
 }
 
 XmlNodeList XmlElement::GetElementsByTagName(std::string_view name) const {
@@ -396,40 +704,63 @@ XmlNode XmlAttributeCollection::GetNamedItem(std::string_view name) const {
 // ---------------------------------------------------------------------------
 // XmlDocument
 
-// Nodes that are created but not yet appended live under `staging`, a hidden child
-// of the document, because pugixml keeps every node inside a tree. Every
-// document-level operation skips it.
+// Nodes that are created but not yet appended live under `staging`, because
+// pugixml keeps every node inside a tree: an element without a name (which no
+// parsed or created element has), placed first among the document's children. No
+// handle reaches it: the document's own members skip it, handles only walk down and
+// forward from where they are, and a staged node has no next sibling.
 struct XmlDocument::Impl {
   pugi::xml_document doc;
   pugi::xml_node staging;
 
   pugi::xml_node Staging() {
     if (!staging) {
-      staging = doc.append_child(pugi::node_element);
-      staging.set_name("#staging");
+      staging = doc.prepend_child(pugi::node_element);
+      if (!staging) throw std::bad_alloc();
     }
     return staging;
   }
 };
 
-// The tree is made on first use, so a document that is only loaded allocates it once.
+namespace {
+
+bool IsStaging(const pugi::xml_node& node) noexcept {
+  return node.type() == pugi::node_element && *node.name() == '\0' &&
+         node.parent().type() == pugi::node_document;
+}
+
+}  // namespace
+
+XmlNode XmlNode::NextSibling() const {
+  RequirePresent("NextSibling");
+  if (kind_ == Kind::kAttribute) return Missing("next sibling of an attribute");
+  pugi::xml_node node = AsNode(handle_);
+  pugi::xml_node next = IsStaging(node.parent()) ? pugi::xml_node() : node.next_sibling();
+  if (!next) return Missing("next sibling of " + Describe(node));
+  return XmlNode(Kind::kNode, next.internal_object());
+}
+
+// An empty document has no tree until a member that changes it makes one, so a
+// document that is only loaded allocates its tree once, and const members never
+// allocate.
 XmlDocument::XmlDocument() = default;
 XmlDocument::~XmlDocument() = default;
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 
-XmlDocument::Impl& XmlDocument::impl() const {
-  // A moved-from document gets a fresh empty tree on its next use.
-  if (!impl_) const_cast<XmlDocument*>(this)->impl_ = std::make_unique<Impl>();
+XmlDocument::Impl& XmlDocument::Tree() {
+  if (!impl_) impl_ = std::make_unique<Impl>();
   return *impl_;
 }
 
 void XmlDocument::LoadXml(std::string_view text) {
+  CheckNoControlCharacters(text);
   auto fresh = std::make_unique<Impl>();
   // Fragment mode keeps top-level text, so that it can be refused below; the parser
   // alone would drop it silently and would accept several root elements.
   const pugi::xml_parse_result result = fresh->doc.load_buffer(
       text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+  if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();
   if (!result) throw XmlException(result.description(), result.offset);
   std::size_t roots = 0;
   for (pugi::xml_node child = fresh->doc.first_child(); child; child = child.next_sibling()) {
@@ -440,22 +771,24 @@ void XmlDocument::LoadXml(std::string_view text) {
   if (roots == 0) {
     throw XmlException("no root element", static_cast<std::ptrdiff_t>(text.size()));
   }
+  CheckReferences(text);
+  CheckUniqueAttributes(fresh->doc, text.size());
   impl_ = std::move(fresh);
 }
 
 std::string XmlDocument::OuterXml() const {
   std::string out;
+  if (!impl_) return out;
   StringWriter writer(out);
-  Impl& self = impl();
-  for (pugi::xml_node child = self.doc.first_child(); child; child = child.next_sibling()) {
-    if (child == self.staging) continue;
+  for (pugi::xml_node child = impl_->doc.first_child(); child; child = child.next_sibling()) {
+    if (child == impl_->staging) continue;
     child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
   }
   return out;
 }
 
 XmlElement XmlDocument::CreateElement(std::string_view prefix, std::string_view name,
-                                      std::string_view namespace_uri) {
+                                      std::string_view namespace_uri) & {
   if (!prefix.empty() || !namespace_uri.empty()) {
     throw std::invalid_argument(
         "Dubrix: XmlDocument::CreateElement: prefixes and namespaces are not supported (\"" +
@@ -464,20 +797,20 @@ XmlElement XmlDocument::CreateElement(std::string_view prefix, std::string_view 
   return CreateElement(name);
 }
 
-XmlElement XmlDocument::CreateElement(std::string_view name) {
+XmlElement XmlDocument::CreateElement(std::string_view name) & {
   RequireName("Dubrix: XmlDocument::CreateElement", name);
-  pugi::xml_node node = impl().Staging().append_child(TerminatedName(name).c_str());
-  return XmlElement(XmlNode(XmlNode::Kind::kNode, node.internal_object()));
+  NodeUnderConstruction node(AppendNode(Tree().Staging(), pugi::node_element));
+  SetName(node.Node(), TerminatedName(name).c_str());
+  return XmlElement(XmlNode(XmlNode::Kind::kNode, node.Release().internal_object()));
 }
 
-XmlText XmlDocument::CreateTextNode(std::string_view text) {
-  pugi::xml_node node = impl().Staging().append_child(pugi::node_pcdata);
-  const std::string_view stored = UpToNul(text);
-  node.set_value(stored.data(), stored.size());
-  return XmlText(XmlNode(XmlNode::Kind::kNode, node.internal_object()));
+XmlText XmlDocument::CreateTextNode(std::string_view text) & {
+  NodeUnderConstruction node(AppendNode(Tree().Staging(), pugi::node_pcdata));
+  SetValue(node.Node(), UpToNul(text));
+  return XmlText(XmlNode(XmlNode::Kind::kNode, node.Release().internal_object()));
 }
 
-XmlNode XmlDocument::ImportNode(const XmlNode& node, bool deep) {
+XmlNode XmlDocument::ImportNode(const XmlNode& node, bool deep) & {
   node.RequirePresent("ImportNode");
   if (node.kind_ != XmlNode::Kind::kNode) {
     throw std::invalid_argument("Dubrix: XmlDocument::ImportNode: attributes cannot be imported");
@@ -486,24 +819,15 @@ XmlNode XmlDocument::ImportNode(const XmlNode& node, bool deep) {
   if (source.type() == pugi::node_document) {
     throw std::invalid_argument("Dubrix: XmlDocument::ImportNode: a document cannot be imported");
   }
-  pugi::xml_node staging = impl().Staging();
-  pugi::xml_node copy;
-  if (deep) {
-    copy = staging.append_copy(source);  // pugixml copies the subtree without recursion
-  } else {
-    copy = staging.append_child(source.type());
-    copy.set_name(source.name());
-    copy.set_value(source.value());
-    for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute()) {
-      copy.append_copy(a);
-    }
-  }
+  const pugi::xml_node staging = Tree().Staging();
+  const pugi::xml_node copy =
+      deep ? AppendDeepCopy(staging, source) : AppendShallowCopy(staging, source);
   return XmlNode(XmlNode::Kind::kNode, copy.internal_object());
 }
 
 void XmlDocument::AppendChild(const XmlNode& child) {
   child.RequirePresent("AppendChild");
-  Impl& self = impl();
+  Impl& self = Tree();
   pugi::xml_node node =
       child.kind_ == XmlNode::Kind::kNode ? AsNode(child.handle_) : pugi::xml_node();
   if (!node || node.type() != pugi::node_element) {
@@ -520,20 +844,22 @@ void XmlDocument::AppendChild(const XmlNode& child) {
   }
 }
 
-XmlElement XmlDocument::DocumentElement() const {
-  Impl& self = impl();
-  for (pugi::xml_node child = self.doc.first_child(); child; child = child.next_sibling()) {
-    if (child != self.staging && child.type() == pugi::node_element) {
-      return XmlElement(XmlNode(XmlNode::Kind::kNode, child.internal_object()));
+XmlElement XmlDocument::DocumentElement() const& {
+  if (impl_) {
+    for (pugi::xml_node child = impl_->doc.first_child(); child; child = child.next_sibling()) {
+      if (child != impl_->staging && child.type() == pugi::node_element) {
+        return XmlElement(XmlNode(XmlNode::Kind::kNode, child.internal_object()));
+      }
     }
   }
   return XmlElement(XmlNode::Missing("root element of the document"));
 }
 
-XmlNode XmlDocument::FirstChild() const {
-  Impl& self = impl();
-  for (pugi::xml_node child = self.doc.first_child(); child; child = child.next_sibling()) {
-    if (child != self.staging) return XmlNode(XmlNode::Kind::kNode, child.internal_object());
+XmlNode XmlDocument::FirstChild() const& {
+  if (impl_) {
+    for (pugi::xml_node child = impl_->doc.first_child(); child; child = child.next_sibling()) {
+      if (child != impl_->staging) return XmlNode(XmlNode::Kind::kNode, child.internal_object());
+    }
   }
   return XmlNode::Missing("first child of the document");
 }
@@ -546,35 +872,38 @@ bool XmlDocument::HasChildNodes() const noexcept {
   return false;
 }
 
-XmlNodeList XmlDocument::ChildNodes() const {
-  Impl& self = impl();
+XmlNodeList XmlDocument::ChildNodes() const& {
   std::vector<XmlNode> children;
-  for (pugi::xml_node child = self.doc.first_child(); child; child = child.next_sibling()) {
-    if (child != self.staging)
-      children.push_back(XmlNode(XmlNode::Kind::kNode, child.internal_object()));
+  if (impl_) {
+    for (pugi::xml_node child = impl_->doc.first_child(); child; child = child.next_sibling()) {
+      if (child != impl_->staging)
+        children.push_back(XmlNode(XmlNode::Kind::kNode, child.internal_object()));
+    }
   }
   return XmlNodeList(std::move(children), "child of the document");
 }
 
-XmlNodeList XmlDocument::GetElementsByTagName(std::string_view name) const {
-  Impl& self = impl();
+XmlNodeList XmlDocument::GetElementsByTagName(std::string_view name) const& {
   std::vector<XmlNode> found;
-  ForEachDescendant(self.doc, self.staging, [&](const pugi::xml_node& n) {
-    if (n.type() == pugi::node_element && NameIs(n.name(), name)) {
-      found.push_back(XmlNode(XmlNode::Kind::kNode, n.internal_object()));
-    }
-  });
+  if (impl_) {
+    ForEachDescendant(impl_->doc, impl_->staging, [&](const pugi::xml_node& n) {
+      if (n.type() == pugi::node_element && NameIs(n.name(), name)) {
+        found.push_back(XmlNode(XmlNode::Kind::kNode, n.internal_object()));
+      }
+    });
+  }
   return XmlNodeList(std::move(found), "element ", std::string(name), true);
 }
 
-XmlNode XmlDocument::FirstElementByTagName(std::string_view name) const {
-  Impl& self = impl();
+XmlNode XmlDocument::FirstElementByTagName(std::string_view name) const& {
   XmlNode first;
-  ForEachDescendant(self.doc, self.staging, [&](const pugi::xml_node& n) {
-    if (n.type() != pugi::node_element || !NameIs(n.name(), name)) return false;
-    first = XmlNode(XmlNode::Kind::kNode, n.internal_object());
-    return true;
-  });
+  if (impl_) {
+    ForEachDescendant(impl_->doc, impl_->staging, [&](const pugi::xml_node& n) {
+      if (n.type() != pugi::node_element || !NameIs(n.name(), name)) return false;
+      first = XmlNode(XmlNode::Kind::kNode, n.internal_object());
+      return true;
+    });
+  }
   if (first.IsNull()) return XmlNode::Missing("element \"" + std::string(name) + "\"");
   return first;
 }

@@ -23,9 +23,18 @@ int main() {
               (i == 0 || sum.GetUpperBound(i - 1) <= sum.GetLowerBound(i));
   }
   const double mean = sum.Mean();
+  // The core types answer to the system's names: an integer piece's interval is `ii`.
+  const Numeric_PUD::IntegerPUD dice({{Interval::IntegerInterval(1, 6, false), 1.0}}, false);
+  const bool named =
+      dice.pieces[0].ii.getupperBound() == 6 && Numeric_PUD::IntegerPUD::Mean(dice) == 3.5;
   const std::string xml = sum.toXml().OuterXml();
-  const bool ok = sum.Size() >= 2 && sum.Size() <= 15 && ordered && total > 0.99 && total <= 1.0 &&
-                  mean > 3.49 && mean < 3.51 && xml.rfind("<pud><piece ", 0) == 0;
+  // The diagnostic stream can be set from outside the library (the shared library
+  // exports it), and starts as std::cout.
+  std::ostream* const previous = Dubrix::SetDiagnosticStream(nullptr);
+  Dubrix::SetDiagnosticStream(previous);
+  const bool ok = named && previous == &std::cout && sum.Size() >= 2 && sum.Size() <= 15 &&
+                  ordered && total > 0.99 && total <= 1.0 && mean > 3.49 && mean < 3.51 &&
+                  xml.rfind("<pud><piece ", 0) == 0;
 
   std::cout << "sum: " << sum.Size() << " pieces, probability " << total << ", mean " << mean
             << (ok ? " (ok)" : " (WRONG)") << std::endl;

@@ -44,7 +44,7 @@ if [ -e "$shared" ]; then
   # namespace (a name that starts with a return type is a template instantiation of
   # some helper); nothing of pugixml, of the standard library's instantiations or of
   # the library's own detail and internal namespaces.
-  public='^((typeinfo|typeinfo name|vtable) for )?(Interval|IntervalW|Numeric_PUD|Numeric_PUDW|PLFunction|PLFunctionW|Dubrix::Xml|Dubrix::Class1|Tuple)::[^ (]*(operator [^(]*)?(\(|$)'
+  public='^(((typeinfo|typeinfo name|vtable) for )?(Interval|IntervalW|Numeric_PUD|Numeric_PUDW|PLFunction|PLFunctionW|Dubrix::Xml|Dubrix::Class1|Tuple)::[^ (]*(operator [^(]*)?(\(|$)|Dubrix::SetDiagnosticStream\(std::ostream\*\)$)'
   leaked=$(nm -DC --defined-only "$shared" | cut -d' ' -f3- |
     grep -Ev "$public" || true)
   leaked+=$(nm -DC --defined-only "$shared" | grep -E 'pugi|detail::|internal::' || true)

@@ -38,9 +38,9 @@ void ExpectPieces(const IntegerPUD& ip, const std::vector<Piece>& expected) {
   ASSERT_EQ(ip.pieces.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("piece " + std::to_string(i));
-    EXPECT_EQ(ip.pieces[i].ri.getlowerBound(), expected[i].low);
-    EXPECT_EQ(ip.pieces[i].ri.getupperBound(), expected[i].high);
-    EXPECT_FALSE(ip.pieces[i].ri.isIntervalUnknown());
+    EXPECT_EQ(ip.pieces[i].ii.getlowerBound(), expected[i].low);
+    EXPECT_EQ(ip.pieces[i].ii.getupperBound(), expected[i].high);
+    EXPECT_FALSE(ip.pieces[i].ii.isIntervalUnknown());
     EXPECT_EQ(ip.pieces[i].prob, expected[i].prob);
   }
 }
@@ -49,8 +49,8 @@ TEST(IntegerPUD, Constructors) {
   const IntegerPUD unknown;
   ASSERT_EQ(unknown.pieces.size(), 1u);
   EXPECT_TRUE(unknown.unknown);
-  EXPECT_TRUE(unknown.pieces[0].ri.isIntervalUnknown());
-  EXPECT_EQ(unknown.pieces[0].ri.getlowerBound(), 0);
+  EXPECT_TRUE(unknown.pieces[0].ii.isIntervalUnknown());
+  EXPECT_EQ(unknown.pieces[0].ii.getlowerBound(), 0);
   EXPECT_EQ(unknown.pieces[0].prob, 1.0);
   EXPECT_TRUE(unknown.isValidPUD());
   EXPECT_EQ(IntegerPUD::Mean(unknown), -99.0);
@@ -65,13 +65,17 @@ TEST(IntegerPUD, Constructors) {
   // The interval's flag is kept as given.
   const IntegerPUD flagged(IntegerInterval(1, 4, true));
   EXPECT_FALSE(flagged.unknown);
-  EXPECT_TRUE(flagged.pieces[0].ri.isIntervalUnknown());
+  EXPECT_TRUE(flagged.pieces[0].ii.isIntervalUnknown());
 
   // Pieces keep their order, unchecked; the aggregate form of a piece works.
   const IntegerPUD list({{IntegerInterval(5, 6, false), 0.5}, {IntegerInterval(0, 9, false), 2.0}},
                         true);
   EXPECT_TRUE(list.unknown);
   ExpectPieces(list, {{5, 6, 0.5}, {0, 9, 2.0}});
+
+  // The members carry the system's names: the interval is `ii`.
+  const IntegerPUD::_PUD named{.ii = IntegerInterval(2, 3, false), .prob = 0.25};
+  EXPECT_EQ(named.ii.getupperBound(), 3);
 }
 
 TEST(IntegerPUD, Moments) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dubrix/distribution/real_pud.hpp"
+#include "support/expect.hpp"
 #include "support/rows.hpp"
 
 namespace {
@@ -175,15 +177,24 @@ TEST(RealPudArithmeticTest, PointsCombineIntoPoints) {
 
 TEST(RealPudArithmeticTest, MalformedOperandPiecesAreRefused) {
   const RealPUD reversed = Make({{2, 1, 0.5}, {3, 4, 0.5}});
-  try {
-    (void)(reversed + kX);
-    FAIL() << "no exception";
-  } catch (const std::invalid_argument& e) {
-    EXPECT_NE(std::string(e.what()).find("RealPUD operator+: piece 0 has lower 1 > upper 0"),
-              std::string::npos)
-        << e.what();
+  const RealPUD nan_prob = Make({{0, 1, 0.5}, {1, 2, std::nan("")}});
+  struct Case {
+    std::string name;
+    std::function<RealPUD()> call;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"sum", [&] { return reversed + kX; },
+       "Dubrix: RealPUD operator+: first operand piece 0 has lower 2 > upper 1"},
+      {"product", [&] { return kX * reversed; },
+       "Dubrix: RealPUD operator*: second operand piece 0 has lower 2 > upper 1"},
+      {"NaN prob", [&] { return kX + nan_prob; },
+       "Dubrix: RealPUD operator+: second operand piece 1 has prob nan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dubrix_test::ExpectThrowMessage<std::invalid_argument>(c.call, c.message);
   }
-  EXPECT_THROW((void)(kX * reversed), std::invalid_argument);
 }
 
 // CDF of a piecewise-uniform distribution (point pieces as steps).

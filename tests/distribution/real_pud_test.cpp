@@ -88,6 +88,43 @@ TEST(RealPudModelTest, Moments) {
   EXPECT_EQ(RealPUD::Std_Dev(Make({{0, 1, 1.0}}, true)), -99.0);
 }
 
+// Far apart, narrow or huge pieces: the moments stay finite and within a few
+// rounding errors of the closed forms.
+TEST(RealPudModelTest, MomentsOfExtremePiecesKeepTheirPrecision) {
+  struct Case {
+    std::string name;
+    std::vector<Piece> pieces;
+    double mean;
+    double std_dev;
+  };
+  const Case cases[] = {
+      // mu = 1.75e110; variance mu² + (1e110)²/24.
+      {"[0, 1] and [3e110, 4e110]",
+       {{0, 1, 0.5}, {3e110, 4e110, 0.5}},
+       1.75e110,
+       1.75e110 * std::sqrt(1.0 + 1.0 / 73.5)},
+      {"one piece [1e200, 2e200]", {{1e200, 2e200, 1.0}}, 1.5e200, 1e200 / std::sqrt(12.0)},
+      {"width beyond the largest double", {{-1e308, 1e308, 1.0}}, 0.0, 1e308 / std::sqrt(3.0)},
+      {"bounds near the largest double",
+       {{1e308, 1.5e308, 1.0}},
+       1.25e308,
+       0.5e308 / std::sqrt(12.0)},
+      {"narrow pieces at 0 and 1e7", {{0, 1e-9, 0.5}, {1e7, 1e7 + 1e-9, 0.5}}, 5e6 + 0.5e-9, 5e6},
+      // mu = 5.25 + 2.5e-13; variance (4.75 + 2.5e-13)² + 1/24.
+      {"[0, 1] and [10, 10 + 1e-12]",
+       {{0, 1, 0.5}, {10, 10 + 1e-12, 0.5}},
+       5.25 + 2.5e-13,
+       std::sqrt((4.75 + 2.5e-13) * (4.75 + 2.5e-13) + 1.0 / 24.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RealPUD rp = Make(c.pieces);
+    const double mean = RealPUD::Mean(rp), std_dev = RealPUD::Std_Dev(rp);
+    EXPECT_NEAR(mean, c.mean, 4e-16 * std::abs(c.mean) + 1e-300);
+    EXPECT_NEAR(std_dev, c.std_dev, 4e-16 * c.std_dev);
+  }
+}
+
 TEST(RealPudModelTest, ValidityAddsProbabilitiesInPieceOrderExactly) {
   struct Case {
     std::vector<double> probs;

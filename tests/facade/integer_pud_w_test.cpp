@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -65,11 +66,10 @@ TEST(IntegerPUDW, FailedConstructionCreatesNoFacade) {
   }
 }
 
-TEST(IntegerPUDW, NormalizeErrorKeepsDistribution) {
+// An inverted piece, which Normalize could not spread, is refused when read.
+TEST(IntegerPUDW, InvertedPieceIsRefusedByTheReader) {
   const std::string text = "<pud><piece prob=\"1\" low=\"3\" high=\"1\"/></pud>";
-  IntegerPUDW d(text);
-  EXPECT_THROW(d.Normalize(), std::invalid_argument);
-  EXPECT_EQ(d.toXml().OuterXml(), text);
+  EXPECT_THROW(IntegerPUDW{text}, std::invalid_argument);
 }
 
 TEST(IntegerPUDW, ReleaseIsIdempotentAndMovesHandOver) {
@@ -87,5 +87,21 @@ TEST(IntegerPUDW, ReleaseIsIdempotentAndMovesHandOver) {
   ExpectReleased("toXml", [&] { other.toXml(); });
   ExpectReleased("Normalize", [&] { other.Normalize(); });
 }  // the destructors of d, moved and other do nothing more
+
+TEST(IntegerPUDW, MomentsAreTheCores) {
+  const IntegerPUDW one{std::string("<pud><piece prob=\"1\" low=\"0\" high=\"10\"/></pud>")};
+  EXPECT_EQ(one.Mean(), 5.0);
+  EXPECT_DOUBLE_EQ(one.Std_Dev(), std::sqrt(10.0));
+  const IntegerPUDW two{std::string(
+      "<pud><piece prob=\"0.5\" low=\"0\" high=\"1\"/><piece prob=\"0.5\" low=\"2\" "
+      "high=\"3\"/></pud>")};
+  EXPECT_EQ(two.Mean(), 1.5);
+  EXPECT_DOUBLE_EQ(two.Std_Dev(), std::sqrt(1.25));
+
+  IntegerPUDW gone{std::string(kOverlapping)};
+  gone.Dispose();
+  ExpectReleased("Mean", [&] { gone.Mean(); });
+  ExpectReleased("Std_Dev", [&] { gone.Std_Dev(); });
+}
 
 }  // namespace

@@ -203,4 +203,46 @@ TEST(UncertainPLFunctionWTest, LimitsAndReleasedFacades) {
   ExpectThrowMessage<std::logic_error>([&] { mix.GetFunctionAt(0); }, kReleased);
 }
 
+TEST(CertainPLFunctionWTest, GetYatXEvaluatesTheFunction) {
+  const CertainPLFunctionW f = Certain({{0, 1}, {10, 3}});
+  struct Case {
+    double x, y;
+  };
+  for (const Case& c : {Case{-5, 1}, Case{0, 1}, Case{5, 2}, Case{10, 3}, Case{20, 3}}) {
+    EXPECT_EQ(f.getYatX(c.x), c.y) << c.x;
+  }
+  ExpectThrowMessage<std::invalid_argument>([] { CertainPLFunctionW().getYatX(0); }, "no points");
+  CertainPLFunctionW gone = Certain({{0, 1}});
+  gone.Dispose();
+  ExpectThrowMessage<std::logic_error>([&] { gone.getYatX(0); },
+                                       std::string("CertainPLFunctionW::getYatX: ") + kReleased);
+}
+
+TEST(yUncertainPLFunctionWTest, RangesAtANumberAndOverAnInterval) {
+  yUncertainPLFunctionW f;
+  f.addPoint(0, RealPUDW(IntervalW::RealIntervalW(1, 2, false)));
+  f.addPoint(10, RealPUDW(Numeric_PUDW::ArrayList{Piece(3, 4, 0.5), Piece(5, 6, 0.5)}, false));
+  const Tuple hull = f.getMin_Max(10);
+  EXPECT_EQ(hull.first, 3.0);
+  EXPECT_EQ(hull.second, 6.0);
+  EXPECT_TRUE(f.getMin_Max(5).Equals(Tuple(0, 0)));  // not a key
+
+  const IntervalW::RealIntervalW at = f.Apply(5.0);
+  EXPECT_TRUE(dubrix_test::Is(at.getRef(), {2.0, 4.0, false}));
+  const IntervalW::RealIntervalW over = f.Apply(IntervalW::RealIntervalW(-1, 20, false));
+  EXPECT_TRUE(dubrix_test::Is(over.getRef(), {1.0, 6.0, false}));
+  EXPECT_TRUE(dubrix_test::Is(f.Apply(IntervalW::RealIntervalW(2, 1, false)).getRef(),
+                              {1.0, 0.0, false}));
+
+  ExpectThrowMessage<std::invalid_argument>([] { yUncertainPLFunctionW().Apply(0.0); }, "");
+  IntervalW::RealIntervalW released(0, 1, false);
+  released.Dispose();
+  ExpectThrowMessage<std::logic_error>([&] { f.Apply(released); }, kReleased);
+  f.Dispose();
+  ExpectThrowMessage<std::logic_error>([&] { f.Apply(1.0); },
+                                       std::string("yUncertainPLFunctionW::Apply: ") + kReleased);
+  ExpectThrowMessage<std::logic_error>(
+      [&] { f.getMin_Max(1.0); }, std::string("yUncertainPLFunctionW::getMin_Max: ") + kReleased);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -286,6 +287,37 @@ TEST(RealPUDW, ReleaseIsIdempotentAndMovesHandOver) {
 
   b = RealPUDW(4.0);  // a released facade can take a new distribution
   ExpectPieces(b, {{4.0, 4.0, 1.0}});
+}
+
+TEST(RealPUDW, QueriesAnswerAsTheCore) {
+  // [0, 1] and [2, 4], 0.4 each: a reduced result whose total is 0.8.
+  const RealPUDW d(MakeList({{2.0, 4.0, 0.4}, {0.0, 1.0, 0.4}}), false);
+  EXPECT_DOUBLE_EQ(d.Cdf(3.0), 0.75);
+  EXPECT_DOUBLE_EQ(d.Exceedance(3.0), 0.25);
+  EXPECT_EQ(d.Probability(0.5, 3.0), 0.5);
+  EXPECT_EQ(d.Quantile(0.5), 1.0);
+  EXPECT_EQ(d.Pdf(0.5), 0.5);
+  EXPECT_EQ(d.TotalProbability(), 0.8);
+  RealPUDW n = d.Normalized();
+  EXPECT_TRUE(n.isValidPUD());
+  ExpectPieces(n, {{2.0, 4.0, 0.5}, {0.0, 1.0, 0.5}});
+  ExpectPieces(d, {{2.0, 4.0, 0.4}, {0.0, 1.0, 0.4}});  // the operand is unchanged
+
+  ExpectThrowMessage<std::domain_error>([] { RealPUDW().Cdf(0.0); },
+                                        "Dubrix: Cdf: the distribution is unknown");
+  ExpectThrowMessage<std::invalid_argument>([&] { d.Quantile(1.5); },
+                                            "Dubrix: Quantile: p 1.5 is outside [0, 1]");
+  n.Dispose();
+  for (const auto& [name, call] : std::vector<std::pair<std::string, std::function<void()>>>{
+           {"Cdf", [&] { n.Cdf(0.0); }},
+           {"Exceedance", [&] { n.Exceedance(0.0); }},
+           {"Probability", [&] { n.Probability(0.0, 1.0); }},
+           {"Quantile", [&] { n.Quantile(0.5); }},
+           {"Pdf", [&] { n.Pdf(0.0); }},
+           {"TotalProbability", [&] { n.TotalProbability(); }},
+           {"Normalized", [&] { n.Normalized(); }}}) {
+    ExpectThrowMessage<std::logic_error>(call, "RealPUDW::" + name + ": the facade was released");
+  }
 }
 
 }  // namespace

@@ -143,6 +143,40 @@ TEST(CertainPLFunctionTest, SumAccumulatesRatherThanReevaluates) {
   EXPECT_EQ(PointsOf(Make(a) + Make(b)), expected);
 }
 
+// Spans wider than the largest double, in x or in y: evaluation and the sum give the
+// finite values of the line, not NaN or a slope rounded to 0.
+TEST(CertainPLFunctionTest, SpansBeyondTheLargestDoubleStayFinite) {
+  const Points flat = {{-1e308, 0}, {1e308, 0}};
+  const Points ramp = {{-1e308, 0}, {1e308, 1}};
+  const Points steep = {{0, -1e308}, {1, 1e308}};
+  struct At {
+    Points f;
+    double x, expected;
+  };
+  const At values[] = {
+      {flat, 9e307, 0.0}, {ramp, 0.0, 0.5},     {ramp, 9e307, 0.95},
+      {steep, 0.5, 0.0},  {steep, 0.75, 5e307}, {steep, 1.0, 1e308},
+  };
+  for (const At& c : values) {
+    EXPECT_NEAR(Make(c.f).getYatX(c.x), c.expected, 1e-15 * std::abs(c.expected)) << c.x;
+  }
+
+  struct Sum {
+    const char* name;
+    Points a, b, expected;
+  };
+  const Sum sums[] = {
+      {"flat plus itself", flat, flat, {{-1e308, 0}, {1e308, 0}}},
+      {"ramp plus a point", ramp, {{0, 0}}, {{-1e308, 0}, {0, 0.5}, {1e308, 1}}},
+      {"steep plus a point", steep, {{0.5, 0}}, {{0, -1e308}, {0.5, 0}, {1, 1e308}}},
+      {"points at both ends", {{-1e308, 1}}, {{1e308, 2}}, {{-1e308, 3}, {1e308, 3}}},
+  };
+  for (const Sum& c : sums) {
+    EXPECT_EQ(PointsOf(Make(c.a) + Make(c.b)), c.expected) << c.name;
+    EXPECT_EQ(PointsOf(Make(c.b) + Make(c.a)), c.expected) << c.name << " (swapped)";
+  }
+}
+
 TEST(CertainPLFunctionTest, SumRefusesEmptyOrNonAscendingOperands) {
   const CertainPLFunction f = Make({{0, 0}, {1, 1}});
   const CertainPLFunction step = Make({{0, 0}, {1, 0}, {1, 5}, {2, 5}});

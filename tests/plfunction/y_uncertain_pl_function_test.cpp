@@ -265,6 +265,32 @@ TEST(yUncertainPLFunctionTest, ApplyWithUnboundedOrUnknownHulls) {
   ExpectInterval(unknown.Apply(unknown, 5), 1.5, 3, "between");
 }
 
+// Keys or hulls further apart than the largest double: the lines between them are
+// still the finite interpolation, without the NaN line.
+TEST(yUncertainPLFunctionTest, ApplyAcrossSpansBeyondTheLargestDouble) {
+  yUncertainPLFunction wide_x;
+  wide_x.addPoint(-1e308, RealPUD(Known(0, 0)));
+  wide_x.addPoint(1e308, RealPUD(Known(1, 2)));
+  yUncertainPLFunction wide_y;
+  wide_y.addPoint(0, RealPUD(Known(-1e308, -1e308)));
+  wide_y.addPoint(1, RealPUD(Known(1e308, 1e308)));
+  struct Case {
+    const yUncertainPLFunction* f;
+    double x, lower, upper;
+  };
+  const Case cases[] = {
+      {&wide_x, 0.0, 0.5, 1.0},
+      {&wide_x, 5e307, 0.75, 1.5},
+      {&wide_y, 0.5, 0.0, 0.0},
+      {&wide_y, 0.75, 5e307, 5e307},
+  };
+  for (const Case& c : cases) {
+    RealInterval r;
+    EXPECT_EQ(Captured([&] { r = c.f->Apply(*c.f, c.x); }), "") << c.x;
+    ExpectInterval(r, c.lower, c.upper, "at " + std::to_string(c.x));
+  }
+}
+
 TEST(yUncertainPLFunctionTest, ApplyOverAnIntervalIsTheTrueRange) {
   const yUncertainPLFunction two = TwoPointFunction();
   yUncertainPLFunction five;  // keys 0 … 40, a peak at 20

@@ -328,6 +328,37 @@ TEST(BadInput, EveryNumberSlotRefusesBadNumbersNamingTheText) {
   }
 }
 
+// A value that fails after others were read: the pud readers keep nothing of the read,
+// the interval readers keep the new lower bound, the plf readers the points before.
+TEST(BadInput, AFailedReadKeepsWhatItsFormPromises) {
+  const std::string kBadUpper = R"(<interval><bound lower="1" upper="x"/></interval>)";
+  const std::string kBadSecondPoint = "<plf><v1>1</v1><v2>2</v2><v1>3</v1><v2>x</v2></plf>";
+  const std::string kBadSecondPiece =
+      R"(<pud><piece prob="0.5" low="1" high="2"/><piece prob="0.5" low="3" high="x"/></pud>)";
+  const std::string kPoint8 = R"(<pud><piece prob="1" low="8" high="8"/></pud>)";
+  const std::string kPoint2 = R"(<pud><piece prob="1" low="2" high="2"/></pud>)";
+  const struct {
+    Entry entry;
+    std::string text;
+    std::string kept;  // the state after the failed read; empty: as before
+  } cases[] = {
+      {kRealPud, kBadSecondPiece, ""},
+      {kIntegerPud, kBadSecondPiece, ""},
+      {kIntegerInterval, kBadUpper, R"(<interval><bound lower="1" upper="8"/></interval> unknown)"},
+      {kRealIntervalW, kBadUpper, R"(<interval><bound lower="1" upper="8"/></interval> unknown)"},
+      {kCertain, kBadSecondPoint, "<plf><v1>7</v1><v2>8</v2><v1>1</v1><v2>2</v2></plf>"},
+      {kYUncertain, kBadSecondPoint,
+       "<plf><v1>1</v1><v2>" + kPoint2 + "</v2><v1>7</v1><v2>" + kPoint8 + "</v2></plf>"},
+  };
+  for (const auto& c : cases) {
+    Targets targets;
+    const EntryPoint entry = targets.Readers().at(c.entry);
+    const std::string before = entry.state();
+    EXPECT_TRUE(Throws([&] { entry.read(c.text); }, Error::kInvalid, "\"x\"", 0)) << entry.name;
+    EXPECT_EQ(entry.state(), c.kept.empty() ? before : c.kept) << entry.name;
+  }
+}
+
 TEST(BadInput, MissingElementsAndAttributesAreNamed) {
   struct Case {
     Entry entry;
@@ -391,9 +422,9 @@ TEST(BadInput, HugeCountsAndInvertedPiecesAreRefused) {
       // prob / 0.01 sub-pieces do not fit a 32-bit count.
       {R"(<pud><piece prob="1e+300" low="0" high="1"/><piece prob="1" low="1" high="2"/></pud>)",
        Error::kInvalid, "1e+300"},
-      // An inverted piece would otherwise land as a point at 0.5.
+      // An inverted piece would otherwise land as a point at 0.5; the reader refuses it.
       {R"(<pud><piece prob="0.5" low="5" high="1"/><piece prob="0.5" low="0" high="1"/></pud>)",
-       Error::kInvalid, "lower 5 > upper 1"},
+       Error::kInvalid, "piece 0 has low 5 > high 1"},
       // Nothing to combine.
       {"<pud/>", Error::kRange, "input 0 has no segments"},
   };
@@ -415,11 +446,46 @@ TEST(BadInput, HugeCountsAndInvertedPiecesAreRefused) {
   EXPECT_TRUE(Throws([&] { (void)(wide + wide); }, Error::kInvalid, "infinite bound", 0));
   EXPECT_EQ(wide.toXml().OuterXml(), wide_before);
 
-  // An inverted integer piece has no integers to spread over.
-  Numeric_PUDW::IntegerPUDW inverted(R"(<pud><piece prob="1" low="5" high="1"/></pud>)");
-  const std::string inverted_before = inverted.toXml().OuterXml();
-  EXPECT_TRUE(Throws([&] { inverted.Normalize(); }, Error::kInvalid, "upper bound 1", 0));
-  EXPECT_EQ(inverted.toXml().OuterXml(), inverted_before);
+  // An inverted integer piece has no integers to spread over: no facade is made of it.
+  EXPECT_TRUE(
+      Throws([] { Numeric_PUDW::IntegerPUDW(R"(<pud><piece prob="1" low="5" high="1"/></pud>)"); },
+             Error::kInvalid, "piece 0 has low 5 > high 1", 0));
+}
+
+// Every reader of the "pud" form refuses a piece with a negative probability or with
+// low > high, naming the piece and the value, and leaves its target as it was; the
+// y-uncertain readers meet the form inside a "v2". A probability above 1 is a weight
+// and is read.
+TEST(BadInput, PudReadersRefuseNonsensePieces) {
+  const std::string kWeights = R"(<pud><piece prob="1.5" low="0" high="1"/></pud>)";
+  const struct {
+    std::string pud;
+    std::string named;
+  } bad[] = {
+      // Adds up to 1, so the validity test alone would pass it.
+      {R"(<pud><piece prob="1.5" low="0" high="1"/><piece prob="-0.5" low="2" high="3"/></pud>)",
+       "piece 1 has prob -0.5"},
+      {R"(<pud><piece prob="1" low="3" high="2"/></pud>)", "piece 0 has low 3 > high 2"},
+  };
+  for (const Entry reader : {kRealPud, kIntegerPud, kRealPudW, kIntegerPudW, kTemplateInput,
+                             kYUncertain, kYUncertainW}) {
+    Targets targets;
+    const EntryPoint entry = targets.Readers().at(reader);
+    const bool in_plf = reader == kYUncertain || reader == kYUncertainW;
+    const auto text = [in_plf](const std::string& pud) {
+      return in_plf ? "<plf><v1>1</v1><v2>" + pud + "</v2></plf>" : pud;
+    };
+    const std::string before = entry.state();
+    for (const auto& c : bad) {
+      EXPECT_TRUE(Throws([&] { entry.read(text(c.pud)); }, Error::kInvalid, c.named, 0))
+          << entry.name;
+      EXPECT_EQ(entry.state(), before) << entry.name;
+    }
+    if (!in_plf) {
+      entry.read(kWeights);
+      EXPECT_NE(entry.state(), before) << entry.name;
+    }
+  }
 }
 
 TEST(BadInput, ConversionsNameTheirTextAndKeepLongTextShort) {

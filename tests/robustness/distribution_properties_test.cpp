@@ -267,10 +267,14 @@ double RandomDouble(std::mt19937_64& rng) {
 TEST(DistributionProperties, XmlTextRoundTripRoundsEveryNumberToSixDigits) {
   std::mt19937_64 rng(kSeed + 3);
   for (int c = 0; c < 100; ++c) {
+    // Pieces the reader accepts: lower <= upper and a probability that is not negative
+    // (-0 included). Rounding to six digits keeps both.
     std::vector<RealPUD::_PUD> pieces(static_cast<std::size_t>(Between(rng, 1, 40)));
     for (RealPUD::_PUD& p : pieces) {
-      p = {RealInterval(RandomDouble(rng), RandomDouble(rng), Between(rng, 0, 1) == 0),
-           RandomDouble(rng)};
+      double lower = RandomDouble(rng), upper = RandomDouble(rng), prob = RandomDouble(rng);
+      if (upper < lower) std::swap(lower, upper);
+      if (prob < 0.0) prob = -prob;
+      p = {RealInterval(lower, upper, Between(rng, 0, 1) == 0), prob};
     }
     const RealPUD x(pieces, true);
     const std::string text = x.toXml().OuterXml();
@@ -322,8 +326,8 @@ IntegerPUD RandomInteger(std::mt19937_64& rng) {
 double MassAt(const IntegerPUD& x, std::int64_t v) {
   double mass = 0.0;
   for (const IntegerPUD::_PUD& p : x.pieces) {
-    const std::int64_t lower = p.ri.getlowerBound();
-    const std::int64_t upper = p.ri.getupperBound();
+    const std::int64_t lower = p.ii.getlowerBound();
+    const std::int64_t upper = p.ii.getupperBound();
     if (lower <= v && v <= upper) mass += p.prob / static_cast<double>(upper - lower + 1);
   }
   return mass;
@@ -345,7 +349,7 @@ TEST(DistributionProperties, NormalizeTwiceEqualsOnce) {
     std::ostringstream trace;
     trace << "case " << c << ":";
     for (const auto& p : once.pieces) {
-      trace << " [" << p.ri.getlowerBound() << ", " << p.ri.getupperBound() << "] " << p.prob;
+      trace << " [" << p.ii.getlowerBound() << ", " << p.ii.getupperBound() << "] " << p.prob;
     }
     SCOPED_TRACE(trace.str());
 
@@ -353,7 +357,7 @@ TEST(DistributionProperties, NormalizeTwiceEqualsOnce) {
     for (const IntegerPUD* x : {&once, &twice}) {
       for (const IntegerPUD::_PUD& p : x->pieces) {
         for (std::int64_t v :
-             {std::int64_t{p.ri.getlowerBound()}, std::int64_t{p.ri.getupperBound()}}) {
+             {std::int64_t{p.ii.getlowerBound()}, std::int64_t{p.ii.getupperBound()}}) {
           probes.insert({v - 1, v, v + 1});
         }
       }
@@ -364,7 +368,7 @@ TEST(DistributionProperties, NormalizeTwiceEqualsOnce) {
       std::vector<std::pair<std::int32_t, std::int32_t>> bounds;
       for (const IntegerPUD::_PUD& p : x.pieces) {
         if (std::abs(p.prob) > kRounding)
-          bounds.emplace_back(p.ri.getlowerBound(), p.ri.getupperBound());
+          bounds.emplace_back(p.ii.getlowerBound(), p.ii.getupperBound());
       }
       return bounds;
     };

@@ -1,10 +1,22 @@
 #include "dubrix/xml/xml_document.hpp"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "dubrix/distribution/integer_pud.hpp"
+#include "dubrix/distribution/real_pud.hpp"
+#include "dubrix/facade/real_pud_w.hpp"
+#include "dubrix/interval/real_interval.hpp"
+#include "dubrix/plfunction/certain_pl_function.hpp"
+#include "dubrix/plfunction/y_uncertain_pl_function.hpp"
 
 namespace {
 
@@ -170,9 +182,9 @@ std::string MissingMessage(Use use) {
   return "no error";
 }
 
-TEST(XmlDocumentTest, AttributeTextsFindsTheFirstOfEachNameInOneWalk) {
+TEST(XmlDocumentTest, AttributeTextsFindsEachNameInOneWalk) {
   XmlDocument doc;
-  doc.LoadXml(R"(<p b="2" a="1" e="" b="3">text</p>)");  // the parser keeps a repeated name
+  doc.LoadXml(R"(<p b="2" a="1" e="">text</p>)");
   const XmlNode p = doc.DocumentElement();
   constexpr std::string_view kNames[] = {"a", "b", "c", "e", "a"};
   const char* texts[5] = {"stale", "stale", "stale", "stale", "stale"};
@@ -268,6 +280,284 @@ TEST(XmlDocumentTest, FirstElementByTagNameIsTheFirstItemOfTheFullList) {
     FAIL() << "no exception";
   } catch (const Dubrix::Xml::XmlMissingNode& e) {
     EXPECT_NE(std::string(e.what()).find("element \"plf\""), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XmlDocumentTest, EmptyAndMovedFromDocumentsAnswerAsEmpty) {
+  XmlDocument loaded;
+  loaded.LoadXml("<a/>");
+  XmlDocument taker = std::move(loaded);
+  const XmlDocument empty;
+  for (const XmlDocument* doc : {&empty, static_cast<const XmlDocument*>(&loaded)}) {
+    EXPECT_EQ(doc->OuterXml(), "");
+    EXPECT_FALSE(doc->HasChildNodes());
+    EXPECT_TRUE(doc->DocumentElement().IsNull());
+    EXPECT_TRUE(doc->FirstChild().IsNull());
+    EXPECT_EQ(doc->ChildNodes().Count(), 0u);
+    EXPECT_EQ(doc->GetElementsByTagName("a").Count(), 0u);
+    EXPECT_TRUE(doc->FirstElementByTagName("a").IsNull());
+  }
+  // A moved-from document can be built again.
+  loaded.AppendChild(loaded.CreateElement("b"));
+  EXPECT_EQ(loaded.OuterXml(), "<b/>");
+  EXPECT_EQ(taker.OuterXml(), "<a/>");
+}
+
+TEST(XmlDocumentTest, CreatedNodesAreUnreachableUntilAppended) {
+  XmlDocument loaded;
+  loaded.LoadXml("<a><b/></a>");
+  XmlDocument built;
+  for (XmlDocument* doc : {&loaded, &built}) {
+    const std::string appended = doc == &loaded ? "<a><b/><d/></a>" : "<a><d/></a>";
+    const auto first = doc->CreateElement("c");
+    const auto text = doc->CreateTextNode("x");
+    const auto last = doc->CreateElement("d");
+    const XmlNode imported = doc->ImportNode(first, true);
+    if (doc == &built) doc->AppendChild(doc->CreateElement("a"));
+    // Neither the root nor any created node leads to another created node.
+    EXPECT_TRUE(doc->DocumentElement().NextSibling().IsNull());
+    for (const XmlNode& node : {XmlNode(first), XmlNode(text), XmlNode(last), imported}) {
+      EXPECT_TRUE(node.NextSibling().IsNull());
+    }
+    EXPECT_EQ(doc->ChildNodes().Count(), 1u);
+    EXPECT_EQ(doc->FirstChild(), doc->DocumentElement());
+    EXPECT_EQ(doc->GetElementsByTagName("c").Count(), 0u);
+    EXPECT_EQ(doc->OuterXml().find('c'), std::string::npos) << doc->OuterXml();
+
+    // Once appended, a node is written, and only it.
+    doc->DocumentElement().AppendChild(last);
+    EXPECT_EQ(doc->OuterXml(), appended);
+    XmlDocument again;
+    again.LoadXml(doc->OuterXml());
+    EXPECT_EQ(again.OuterXml(), doc->OuterXml());
+  }
+}
+
+// Each text is refused as not well-formed, at the offset given.
+TEST(XmlDocumentTest, RefusesTextThatIsNotWellFormedAtItsOffset) {
+  std::string many = "<p";
+  for (int i = 0; i < 20; ++i) many += " a" + std::to_string(i) + "=\"\"";
+  const std::size_t repeat = many.size() + 1;
+  many += " a5=\"\" a7=\"\"/>";
+  struct Case {
+    std::string text;
+    std::ptrdiff_t offset;
+    const char* names;
+  };
+  const Case cases[] = {
+      {R"(<p a="1" a="2"/>)", 9, "attribute \"a\" repeated in element \"p\""},
+      {R"(<p><q b="" c="" b=""/></p>)", 16, "attribute \"b\" repeated in element \"q\""},
+      {many, static_cast<std::ptrdiff_t>(repeat), "attribute \"a5\" repeated"},
+      {"<p>&half;</p>", 3, "undefined entity \"&half;\""},
+      {R"(<p a="x&half;"/>)", 7, "undefined entity \"&half;\""},
+      {"<p>&amp</p>", 3, "starts no entity"},
+      {"<p>a & b</p>", 5, "starts no entity"},
+      {"<p>&#0;</p>", 3, "\"&#0;\" is to a character XML does not allow"},
+      {"<p>&#x1;</p>", 3, "\"&#x1;\" is to a character XML does not allow"},
+      {"<p>&#xD800;</p>", 3, "\"&#xD800;\" is to a character"},
+      {"<p>&#99999999999999;</p>", 3, "is to a character"},
+      {"<p>&#;</p>", 3, "malformed character reference \"&#;\""},
+      {"<p>\x01</p>", 3, "control character U+0001"},
+      {"<p a=\"\x1f\"/>", 6, "control character U+001F"},
+      {"<p><!--\x02--></p>", 7, "control character U+0002"},
+      {std::string("<p/>\0<q/>", 9), 4, "control character U+0000"},
+      {"<!DOCTYPE p [<!ENTITY half \"x\">]><p>&half;</p>", 36, "undefined entity"},
+  };
+  XmlDocument doc;
+  doc.LoadXml("<ok/>");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      doc.LoadXml(c.text);
+      ADD_FAILURE() << "no exception";
+    } catch (const XmlException& e) {
+      EXPECT_EQ(e.Offset(), c.offset) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(doc.OuterXml(), "<ok/>");
+  }
+}
+
+TEST(XmlDocumentTest, AcceptsWellFormedReferencesAndTextWhereAmpersandIsText) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {R"(<p a="&lt;&gt;&amp;&apos;&quot;"/>)", R"(<p a="&lt;>&amp;'&quot;"/>)"},
+      {"<p>&#65;&#x42;&#xe9;&#x1F600;</p>", "<p>AB\xc3\xa9\xf0\x9f\x98\x80</p>"},
+      {"<p>\t\r\n x</p>", "<p>\t\n x</p>"},
+      {"<p><![CDATA[& &half;]]><!-- & --><?pi & ?></p>", "<p><![CDATA[& &half;]]></p>"},
+      {"<!DOCTYPE p [<!ENTITY half \"&\"> <!-- ' -->]><p a='>'>&amp;</p>",
+       "<p a=\">\">&amp;</p>"},
+      {"<p a='\"&amp;' b=\"'\"/>", "<p a=\"&quot;&amp;\" b=\"'\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    XmlDocument doc;
+    EXPECT_NO_THROW(doc.LoadXml(c.text));
+    EXPECT_EQ(doc.OuterXml(), c.written);
+  }
+}
+
+// Whether a member that gives a handle can be called on a `Doc`.
+template <class Doc>
+concept GivesHandles = requires(Doc&& doc, const XmlNode& node) {
+  std::forward<Doc>(doc).DocumentElement();
+  std::forward<Doc>(doc).FirstChild();
+  std::forward<Doc>(doc).ChildNodes();
+  std::forward<Doc>(doc).GetElementsByTagName("a");
+  std::forward<Doc>(doc).FirstElementByTagName("a");
+};
+template <class Doc>
+concept Creates = requires(Doc&& doc, const XmlNode& node) {
+  std::forward<Doc>(doc).CreateElement("a");
+  std::forward<Doc>(doc).CreateElement("", "a", "");
+  std::forward<Doc>(doc).CreateTextNode("a");
+  std::forward<Doc>(doc).ImportNode(node, true);
+};
+template <class Doc>
+concept Writes = requires(Doc&& doc) { std::forward<Doc>(doc).OuterXml(); };
+
+// A handle into a temporary document would dangle at the end of the statement.
+static_assert(GivesHandles<XmlDocument&> && GivesHandles<const XmlDocument&>);
+static_assert(!GivesHandles<XmlDocument> && !GivesHandles<const XmlDocument>);
+static_assert(Creates<XmlDocument&> && !Creates<XmlDocument>);
+static_assert(Writes<XmlDocument> && Writes<const XmlDocument&>);
+
+}  // namespace
+
+namespace {
+
+// While it lives, pugixml's allocations succeed `allowed` times and then fail, as
+// they do when memory runs out.
+class FailingAllocations {
+ public:
+  explicit FailingAllocations(int allowed)
+      : allocate_(pugi::get_memory_allocation_function()),
+        deallocate_(pugi::get_memory_deallocation_function()) {
+    left_ = allowed;
+    real_allocate_ = allocate_;
+    pugi::set_memory_management_functions(&Allocate, deallocate_);
+  }
+  ~FailingAllocations() { pugi::set_memory_management_functions(allocate_, deallocate_); }
+  FailingAllocations(const FailingAllocations&) = delete;
+  FailingAllocations& operator=(const FailingAllocations&) = delete;
+
+ private:
+  static void* Allocate(size_t size) {
+    if (left_ == 0) return nullptr;
+    --left_;
+    return real_allocate_(size);
+  }
+  static inline int left_ = 0;
+  static inline pugi::allocation_function real_allocate_ = nullptr;
+  pugi::allocation_function allocate_;
+  pugi::deallocation_function deallocate_;
+};
+
+// `make` run with pugixml failing after 0, 1, 2, ... allocations: each run that
+// meets the failure throws std::bad_alloc, and the first that does not gives what
+// it gives with memory to spare.
+void ExpectBadAllocUntilMemorySuffices(const std::function<std::string()>& make) {
+  const std::string want = make();
+  for (int allowed = 0; allowed < 10'000; ++allowed) {
+    SCOPED_TRACE("after " + std::to_string(allowed) + " allocations");
+    try {
+      std::string got;
+      {
+        FailingAllocations failing(allowed);
+        got = make();
+      }
+      EXPECT_TRUE(got == want) << got.size() << " characters instead of " << want.size();
+      EXPECT_GT(allowed, 0) << "pugixml never allocated";
+      return;
+    } catch (const std::bad_alloc&) {
+      // as it should; try again with one allocation more
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "another error: " << e.what();
+      return;
+    }
+  }
+  ADD_FAILURE() << "never completed";
+}
+
+TEST(XmlDocumentTest, RunningOutOfMemoryIsBadAllocEverywhere) {
+  // Long text is stored apart from the nodes, so that its copy can fail on its own.
+  const std::string long_text(20'000, 'x');
+  std::vector<Numeric_PUD::RealPUD::_PUD> pieces;
+  std::vector<Numeric_PUD::IntegerPUD::_PUD> integer_pieces;
+  PLFunction::CertainPLFunction certain;
+  PLFunction::yUncertainPLFunction uncertain;
+  for (int i = 0; i < 300; ++i) {
+    pieces.push_back({Interval::RealInterval(i, i + 0.5, false), 1.0 / 300});
+    integer_pieces.push_back({Interval::IntegerInterval(2 * i, 2 * i + 1, false), 1.0 / 300});
+    certain.addPoint(i, 0.5 * i);
+    uncertain.addPoint(i, Numeric_PUD::RealPUD(Interval::RealInterval(i, i + 1, false)));
+  }
+  const Numeric_PUD::RealPUD real(pieces, false);
+  const Numeric_PUD::IntegerPUD integer(integer_pieces, false);
+  const std::string real_text = real.toXml().OuterXml();
+
+  const std::pair<const char*, std::function<std::string()>> cases[] = {
+      {"LoadXml", [&] { XmlDocument doc; doc.LoadXml(real_text); return doc.OuterXml(); }},
+      {"CreateElement, SetAttribute, CreateTextNode",
+       [&] {
+         XmlDocument doc;
+         auto root = doc.CreateElement("r");
+         doc.AppendChild(root);
+         root.SetAttribute("a", long_text);
+         root.AppendChild(doc.CreateTextNode(long_text));
+         root.SetAttribute("a", long_text + "y");
+         return doc.OuterXml();
+       }},
+      {"ImportNode",
+       [&] {
+         XmlDocument source;
+         source.LoadXml(real_text);
+         XmlDocument doc;
+         auto root = doc.CreateElement("r");
+         doc.AppendChild(root);
+         root.AppendChild(doc.ImportNode(source.DocumentElement(), false));
+         root.AppendChild(doc.ImportNode(source.DocumentElement(), true));
+         return doc.OuterXml();
+       }},
+      {"RealPUD::toXml", [&] { return real.toXml().OuterXml(); }},
+      {"IntegerPUD::toXml", [&] { return integer.toXml().OuterXml(); }},
+      {"RealInterval::toXml",
+       [&] { return Interval::RealInterval(1, 2, false).toXml().OuterXml(); }},
+      {"CertainPLFunction::toXml", [&] { return certain.toXml().OuterXml(); }},
+      {"yUncertainPLFunction::toXml", [&] { return uncertain.toXml().OuterXml(); }},
+      {"RealPUDW(text)",
+       [&] { return Numeric_PUDW::RealPUDW(real_text).toXml().OuterXml(); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    ExpectBadAllocUntilMemorySuffices(make);
+  }
+}
+
+TEST(XmlDocumentTest, RunningOutOfMemoryLeavesTheDocumentAsItWas) {
+  // Longer than pugixml's pages, so that its copy is always a new allocation.
+  const std::string long_text(100'000, 'y');
+  XmlDocument doc;
+  doc.LoadXml("<r a=\"1\"/>");
+  auto root = doc.DocumentElement();
+  const std::function<void()> changes[] = {
+      [&] { doc.LoadXml("<s/>"); },
+      [&] { root.SetAttribute("a", long_text); },
+      [&] { root.SetAttribute("b", long_text); },
+      [&] { root.AppendChild(doc.CreateTextNode(long_text)); },
+  };
+  for (const auto& change : changes) {
+    FailingAllocations failing(0);
+    EXPECT_THROW(change(), std::bad_alloc);
+    const std::string now = doc.OuterXml();
+    EXPECT_TRUE(now == "<r a=\"1\"/>") << now.substr(0, 40);
   }
 }
 

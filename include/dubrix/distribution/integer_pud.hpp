@@ -29,10 +29,10 @@ namespace Numeric_PUD {
 
 class IntegerPUD {
  public:
-  // One piece: the integers of `ri`, carrying `prob` together, each
+  // One piece: the integers of `ii`, carrying `prob` together, each
   // prob / (upper − lower + 1).
   struct _PUD {
-    Interval::IntegerInterval ri;
+    Interval::IntegerInterval ii;
     double prob = 0.0;
   };
 
@@ -65,7 +65,9 @@ class IntegerPUD {
   // exponent is an error) and "prob" as a double; then replaces the pieces (known
   // intervals) and clears `unknown`. A missing element or attribute throws
   // Dubrix::Xml::XmlMissingNode, text that does not convert std::invalid_argument
-  // or std::out_of_range; in both cases, and after an XmlException during the walk
+  // or std::out_of_range, a piece with a negative probability or with low > high
+  // std::invalid_argument naming the piece's index and the value (a probability
+  // above 1 is read); in all these cases, and after an XmlException during the walk
   // (which prints "System.Xml.XmlException in fromXML method of Integer-PUD"), the
   // distribution is unchanged.
   void fromXml(const Dubrix::Xml::XmlDocument& xd);

@@ -75,10 +75,19 @@ class RealPUD {
   bool isValidPUD() const noexcept;
   // isSingularPUD: exactly one piece, narrower than 1e-6.
   bool isSingularPUD() const noexcept;
-  // Mean: 0.5 × Σ prob·(lower + upper); −99.0 for an unknown distribution.
+  // Mean: 0.5 × Σ prob·(lower + upper), in piece order; −99.0 for an unknown
+  // distribution, 0.0 for one without pieces. Where a sum lower + upper overflows
+  // (bounds near the largest double) the mean is Σ prob·(0.5·lower + 0.5·upper)
+  // instead, so that finite bounds give a finite mean: [1e308, 1.5e308] gives 1.25e308.
   static double Mean(const RealPUD& ip);
   // Std_Dev: the standard deviation of the piecewise-uniform distribution (point
-  // pieces count as point masses); −99.0 for an unknown distribution.
+  // pieces count as point masses); −99.0 for an unknown distribution. The variance is
+  // Σ prob·((mid − mu)² + width²/12) with mu = Mean, mid and width those of each
+  // piece, summed in piece order: no term cancels, so points far apart and narrow
+  // pieces keep full precision. Where a square or a width overflows although the
+  // bounds are finite, the sum is taken over the bounds scaled by a power of two (an
+  // exact scaling) and its root scaled back: [1e200, 2e200] gives 2.88675e199. Only
+  // negative probabilities make the variance negative; the result is then NaN.
   static double Std_Dev(const RealPUD& ip);
 
   // --- Accumulation (ascending, non-overlapping pieces) ------------------------
@@ -135,12 +144,17 @@ class RealPUD {
   // A missing element or attribute (XmlMissingNode) or bad number text
   // (std::invalid_argument, std::out_of_range) reaches the caller, and the
   // distribution keeps its value; XmlException prints
-  // "System.Xml.XmlException in fromXML method of Real-PUD" and returns.
+  // "System.Xml.XmlException in fromXML method of Real-PUD" and returns. A piece
+  // with a negative probability or with low > high throws std::invalid_argument
+  // naming the piece's index and the value ("piece 1 has prob -0.5"), and the
+  // distribution keeps its value; a probability above 1 is read (isValidPUD then
+  // says false). The constructor from pieces checks nothing.
   void fromXml(const Dubrix::Xml::XmlDocument& xd);
   void fromXml(const Dubrix::Xml::XmlNode& node);
   // fromTemplate evaluates a "tpud" template over `count` input documents. A
   // negative count or fewer documents throws std::invalid_argument, an "index"
-  // outside 0 … count − 1 std::out_of_range; XmlException during the template read
+  // outside 0 … count − 1 std::out_of_range, an input piece that fromXml refuses
+  // std::invalid_argument as fromXml does; XmlException during the template read
   // prints the Real-PUD line and gives the unknown distribution.
   static RealPUD fromTemplate(const Dubrix::Xml::XmlDocument& tp,
                               const std::vector<Dubrix::Xml::XmlDocument>& puds,

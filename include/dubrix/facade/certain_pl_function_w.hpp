@@ -1,7 +1,7 @@
 // CertainPLFunctionW: the facade through which callers use PLFunction::CertainPLFunction.
 //
-// It offers construction (empty, or from a "plf" document or its text), addPoint, the
-// sum, the scaling and the XML form; evaluation and access by index stay inside the
+// It offers construction (empty, or from a "plf" document or its text), addPoint,
+// evaluation, the sum, the scaling and the XML form; access by index stays inside the
 // library. A facade owns exactly one core function from its construction until its
 // release. The sum and the scaling leave their operands unchanged and return a new
 // facade owning a new core function, so a result outlives the release of its
@@ -55,9 +55,15 @@ class CertainPLFunctionW {
   Dubrix::Xml::XmlDocument toXml() const;
   // addPoint appends (x, y) after the stored points.
   void addPoint(double x, double y);
+  // getYatX: the value at x, as CertainPLFunction::getYatX gives it: constant beyond
+  // the first and the last point, linear in between; a function without points throws
+  // std::invalid_argument.
+  double getYatX(double x) const;
 
-  // Class-level operations. Each returns a new facade owning the core result and
-  // throws std::logic_error if an operand is released.
+  // --- Class-level operations ------------------------------------------------------
+  // Each returns a new facade owning the core result and throws std::logic_error if an
+  // operand is released.
+  //
   // op_Addition: the sum, both operands constant beyond their ends; an operand
   // without points or without strictly ascending x throws std::invalid_argument.
   static CertainPLFunctionW op_Addition(const CertainPLFunctionW& arg1,

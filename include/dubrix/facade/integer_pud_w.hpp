@@ -1,8 +1,8 @@
 // IntegerPUDW: the facade through which callers use Numeric_PUD::IntegerPUD.
 //
 // The smallest facade: an integer distribution is read from a "pud" document (or its
-// text), normalised, and written back. The moments, the validity test and the other
-// constructors of the core are not offered here. The facade owns exactly one core
+// text), normalised, asked its moments, and written back. The validity test and the
+// other constructors of the core are not offered here. The facade owns exactly one core
 // distribution from its construction until its release and is move-only, since a copy
 // would be a second owner. A released facade (after Dispose() or after being moved
 // from) owns nothing; every operation on it except Dispose() and the destructor throws
@@ -32,7 +32,8 @@ class IntegerPUDW {
   // Document constructor: the unknown distribution, then IntegerPUD::fromXml(xd). An
   // XmlException during the read prints the core reader's line and leaves the unknown
   // distribution; any other error of the read (no "pud" element, a missing attribute,
-  // number text that does not convert) ends the constructor and no facade results.
+  // number text that does not convert, a piece with a negative probability or with
+  // low > high) ends the constructor and no facade results.
   explicit IntegerPUDW(const Dubrix::Xml::XmlDocument& xd);
 
   IntegerPUDW(const IntegerPUDW&) = delete;
@@ -53,6 +54,12 @@ class IntegerPUDW {
   // Normalize: IntegerPUD::Normalize on the owned distribution, in place; a piece
   // with upper < lower throws std::invalid_argument and changes nothing.
   void Normalize();
+  // Mean: 0.5 × Σ prob·(lower + upper) in piece order; −99.0 for an unknown
+  // distribution.
+  double Mean() const;
+  // Std_Dev: the standard deviation, each piece spreading its prob evenly over the
+  // integers lower … upper; −99.0 for an unknown distribution.
+  double Std_Dev() const;
 
  private:
   std::unique_ptr<Numeric_PUD::IntegerPUD> m_ref;

@@ -59,8 +59,10 @@ class RealIntervalW {
   // an XmlException during the walk prints the core reader's line.
   void fromXml(const Dubrix::Xml::XmlDocument& xd);
 
-  // Class-level operations: each returns a new facade owning the core result and
-  // throws std::logic_error if an operand is released.
+  // --- Class-level operations ------------------------------------------------------
+  // Each returns a new facade owning the core result and throws std::logic_error if an
+  // operand is released.
+  //
   // op_Addition: interval plus number, or interval plus interval.
   static RealIntervalW op_Addition(const RealIntervalW& ii1, double i2);
   static RealIntervalW op_Addition(const RealIntervalW& ii1, const RealIntervalW& ii2);

@@ -3,7 +3,8 @@
 // It offers every operation on real distributions: construction from numbers,
 // intervals, piece lists and XML, the arithmetic, accumulation, templates,
 // segmentation and reduction with caller-chosen values, discretisation, the moments,
-// the validity test and read access to the pieces by index. A facade owns exactly one
+// the validity test, the queries (CDF, tails, quantiles, density, normalised form)
+// and read access to the pieces by index. A facade owns exactly one
 // core distribution from its construction until its release; every value-returning
 // operation leaves its operands unchanged and returns a new facade owning a new core
 // distribution, so a result outlives the release of its operands. Facades are
@@ -29,10 +30,12 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/facade/real_interval_w.hpp"
 #include "dubrix/xml/xml_document.hpp"
@@ -81,7 +84,8 @@ class RealPUDW {
   RealPUDW(const ArrayList& puds, bool isU);
   // Document constructor: the unknown distribution, then RealPUD::fromXml(xd). An
   // XmlException during the read prints the core reader's line and leaves the unknown
-  // distribution; any other error of the read ends the constructor, no facade results.
+  // distribution; any other error of the read (a piece with a negative probability or
+  // with low > high among them) ends the constructor, no facade results.
   explicit RealPUDW(const Dubrix::Xml::XmlDocument& xd);
   // Text constructor: parses `s` first, so malformed text throws
   // Dubrix::Xml::XmlException before anything is allocated; then as the document
@@ -117,8 +121,34 @@ class RealPUDW {
   // Discretize: n whole-number points of equal probability, in a new facade.
   RealPUDW Discretize(std::int32_t n) const;
 
-  // Class-level operations. Each returns a new facade owning the core result and
-  // throws std::logic_error if an operand is released.
+  // --- Queries -------------------------------------------------------------------------
+  // As the free functions of <dubrix/distribution/queries.hpp> answer them: the
+  // distribution read as the mixture of its pieces divided by their total. A
+  // distribution they cannot read (unknown, no positive probability, a negative
+  // probability, an inverted piece) throws std::domain_error, a NaN argument or a p
+  // outside [0, 1] std::invalid_argument; both messages name the query. A released
+  // facade throws std::logic_error.
+  //
+  // Cdf: P(X ≤ t).
+  double Cdf(double t) const;
+  // Exceedance: P(X > t), from the upper tail.
+  double Exceedance(double t) const;
+  // Probability: P(a < X ≤ b); 0 when a ≥ b.
+  double Probability(double a, double b) const;
+  // Quantile: the smallest t with Cdf(t) ≥ p.
+  double Quantile(double p) const;
+  // Pdf: the density of the pieces of positive width at t.
+  double Pdf(double t) const;
+  // TotalProbability: Σ prob in piece order; never throws on a held distribution.
+  double TotalProbability() const;
+  // Normalized: a new facade whose probabilities add up, in piece order, to exactly
+  // 1.0, so isValidPUD holds.
+  RealPUDW Normalized() const;
+
+  // --- Class-level operations ------------------------------------------------------
+  // Each returns a new facade owning the core result and throws std::logic_error if an
+  // operand is released.
+  //
   // op_UnaryNegation: the negation; the piece order is reversed.
   static RealPUDW op_UnaryNegation(const RealPUDW& ip);
   // op_Addition: distribution plus number, or the sum of two distributions
@@ -152,6 +182,28 @@ class RealPUDW {
   // std::invalid_argument.
   static semi_PUDW segment_by_prob(const RealPUDW& rp, double prob);
 
+  // Arithmetic at a chosen precision (<dubrix/distribution/precision.hpp>): each is the
+  // core operation of the same name on the operands' distributions, with its results
+  // and its errors. Add and Multiply at the default precision are op_Addition and
+  // op_Multiply; op_Subtraction and op_Division are Subtract and Divide at it.
+  static RealPUDW Add(const RealPUDW& x, const RealPUDW& y,
+                      const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Subtract(const RealPUDW& x, const RealPUDW& y,
+                           const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Multiply(const RealPUDW& x, const RealPUDW& y,
+                           const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Divide(const RealPUDW& x, const RealPUDW& y,
+                         const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Max(const RealPUDW& x, const RealPUDW& y,
+                      const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Min(const RealPUDW& x, const RealPUDW& y,
+                      const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Map(const RealPUDW& x, const std::function<double(double)>& f,
+                      const Numeric_PUD::Precision& precision = {});
+  static RealPUDW Reduce(const RealPUDW& x, const Numeric_PUD::Precision& precision);
+  static RealPUDW op_Subtraction(const RealPUDW& x, const RealPUDW& y);
+  static RealPUDW op_Division(const RealPUDW& x, const RealPUDW& y);
+
  private:
   // The y-uncertain function facade copies the distribution a RealPUDW owns.
   friend class PLFunctionW::yUncertainPLFunctionW;
@@ -163,11 +215,13 @@ class RealPUDW {
 };
 
 // The C++ operators, forwarding to the op_ operations above; the number is on the
-// right only, and there is no binary minus.
+// right only.
 RealPUDW operator+(const RealPUDW& ip, double num);
 RealPUDW operator+(const RealPUDW& ip1, const RealPUDW& ip2);
 RealPUDW operator*(const RealPUDW& ip, double num);
 RealPUDW operator*(const RealPUDW& ip1, const RealPUDW& ip2);
 RealPUDW operator-(const RealPUDW& ip);
+RealPUDW operator-(const RealPUDW& x, const RealPUDW& y);
+RealPUDW operator/(const RealPUDW& x, const RealPUDW& y);
 
 }  // namespace Numeric_PUDW

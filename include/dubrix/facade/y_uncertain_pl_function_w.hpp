@@ -3,8 +3,8 @@
 //
 // It offers construction (empty, or from a "plf" document or its text, where a "v2"
 // holding a number reads as the distribution of that number), addPoint with a
-// distribution facade, the XML form and the mean function; the hull and the range
-// queries stay inside the library. A facade owns exactly one core function from its
+// distribution facade, the XML form, the hull at a point, the range at a number and
+// over an interval, and the mean function. A facade owns exactly one core function from its
 // construction until its release. A distribution handed to addPoint is copied at
 // that moment, and MeanPLF returns a new facade owning a new core function. Facades
 // are move-only: a copy would be a second owner. A released facade (after Dispose()
@@ -22,7 +22,9 @@
 #include <string>
 
 #include "dubrix/facade/certain_pl_function_w.hpp"
+#include "dubrix/facade/real_interval_w.hpp"
 #include "dubrix/facade/real_pud_w.hpp"
+#include "dubrix/plfunction/tuple.hpp"
 #include "dubrix/plfunction/y_uncertain_pl_function.hpp"
 #include "dubrix/xml/xml_document.hpp"
 
@@ -36,8 +38,9 @@ class yUncertainPLFunctionW {
   yUncertainPLFunctionW();
   // Document constructor: a function without points, then fromXml(xd) with its
   // lines ("Required <v1> tag is missing", "PUD to be added in PLF is invalid.",
-  // ...). A document without a "plf" element, a "pud" piece without its attributes
-  // or number text that does not convert ends the constructor; no facade results.
+  // ...). A document without a "plf" element, a "pud" piece without its attributes,
+  // with a negative probability or with low > high, or number text that does not
+  // convert ends the constructor; no facade results.
   explicit yUncertainPLFunctionW(const Dubrix::Xml::XmlDocument& xd);
   // Text constructor: parses `s` first, so malformed text throws
   // Dubrix::Xml::XmlException before anything is allocated; then as the document
@@ -66,6 +69,17 @@ class yUncertainPLFunctionW {
   // MeanPLF: a new facade owning the certain function of the means (−99 where a
   // distribution is unknown).
   CertainPLFunctionW MeanPLF() const;
+  // getMin_Max: the hull (lower, upper) of the distribution at exactly x, gaps
+  // bridged; (0, 0) when x is not a key.
+  Tuple getMin_Max(double x) const;
+  // Apply(xval): a new interval facade owning the range of y at xval, as
+  // yUncertainPLFunction::Apply gives it; a function without points or a NaN xval
+  // throws std::invalid_argument.
+  IntervalW::RealIntervalW Apply(double xval) const;
+  // Apply(ii): the range of y over the interval `ii` owns: the union of the ranges at
+  // its ends and at every key between them; lower > upper gives the empty [1, 0].
+  // Throws std::logic_error if `ii` is released, otherwise as the form above.
+  IntervalW::RealIntervalW Apply(const IntervalW::RealIntervalW& ii) const;
 
  private:
   // The mixture facade copies the function a yUncertainPLFunctionW owns, and hands

@@ -53,7 +53,11 @@ class CertainPLFunction {
   // getYatX(x, n1, n2): bisection over the points n1 … n2. It narrows to the segment
   // whose left point is the last one with x not greater than the argument and
   // returns y1 + ((x − x1) × (y2 − y1)) / (x2 − x1), so an x outside the points'
-  // range extrapolates along the segment reached. Needs 0 <= n1 < n2 <= Count() − 1,
+  // range extrapolates along the segment reached. Where x2 − x1 overflows (points
+  // near −1e308 and 1e308) or that value is not finite although the points and x
+  // are, the same line is evaluated as (1 − t)·y1 + t·y2 with t the fraction of the
+  // way from x1 to x2, kept within [y1, y2] between the points: finite points give a
+  // finite value. Needs 0 <= n1 < n2 <= Count() − 1,
   // else std::out_of_range (an index outside the points) or std::invalid_argument
   // (n1 >= n2).
   double getYatX(double x, std::int32_t n1, std::int32_t n2) const;
@@ -83,8 +87,11 @@ class CertainPLFunction {
 // operator+: the sum, both operands constant beyond their ends. Its x values are the
 // union of both operands' x values, ascending, each once; the y values are
 // accumulated from the slope changes left to right, so their rounding follows that
-// accumulation rather than a fresh evaluation. An operand without points, or whose
-// x values do not ascend strictly, throws std::invalid_argument.
+// accumulation rather than a fresh evaluation. Where a span or a slope overflows
+// although every point is finite (points near −1e308 and 1e308, or y values that far
+// apart), every y is instead the sum of both operands' getYatX at its x. An operand
+// without points, or whose x values do not ascend strictly, throws
+// std::invalid_argument.
 CertainPLFunction operator+(const CertainPLFunction& arg1, const CertainPLFunction& arg2);
 
 // operator*: every y multiplied by arg2, the x values unchanged.

@@ -49,8 +49,11 @@ class yUncertainPLFunction {
   // the first key the first hull, right of the last key the last hull; in between
   // the lower and the upper bound follow the lines through the neighbouring hulls,
   // each as slope × xval + intercept with the intercept taken at the right-hand
-  // point. When both slopes and both intercepts are NaN it prints
-  // "NAN in Apply method of yUncertainPLF." and returns the unknown interval. Throws
+  // point. Where the keys or the hulls lie so far apart that this form overflows
+  // although they are finite, a bound is the line evaluated as CertainPLFunction's
+  // getYatX does it then, from the fraction of the way between the keys. When both
+  // slopes and both intercepts are NaN and some key or hull bound is not finite, it
+  // prints "NAN in Apply method of yUncertainPLF." and returns the unknown interval. Throws
   // std::invalid_argument for a plf without points or a NaN xval. Reads only `plf`.
   Interval::RealInterval Apply(const yUncertainPLFunction& plf, double xval) const;
 
@@ -75,7 +78,8 @@ class yUncertainPLFunction {
   // "Required <v2> tag is missing"; the points stored before it remain. A document
   // without a "plf" element throws Dubrix::Xml::XmlMissingNode; number text that does
   // not convert (an empty "v2" included) throws std::invalid_argument or
-  // std::out_of_range, the points stored before it remaining.
+  // std::out_of_range, and so does a "pud" piece the pud reader refuses (see
+  // RealPUD::fromXml), the points stored before it remaining.
   void fromXml(const Dubrix::Xml::XmlDocument& xd);
 
  private:

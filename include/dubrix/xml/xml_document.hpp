@@ -5,7 +5,9 @@
 // point into it. Handles are cheap to copy, may be null ("no node"), and stay valid
 // while the tree they point into lives: moving a document moves its tree along
 // with every handle into it; destroying the document, or calling `LoadXml` on it
-// again, invalidates them.
+// again, invalidates them. So that no handle outlives its document by mistake, the
+// members that give handles cannot be called on a temporary document:
+// `x.toXml().DocumentElement()` does not compile, `x.toXml().OuterXml()` does.
 //
 // A null handle is what `Item(i)` out of range, `FirstChild()` of a childless node
 // and `GetNamedItem` of a missing attribute give. Asking a null handle for its
@@ -17,6 +19,11 @@
 //   doc.LoadXml("<interval><bound lower=\"0\" upper=\"1\"/></interval>");
 //   auto bound = doc.GetElementsByTagName("bound").Item(0);
 //   std::string lower = bound.Attributes().GetNamedItem("lower").Value();  // "0"
+//
+// Running out of memory anywhere in this layer throws std::bad_alloc, and the
+// document is left as it was. Const members never change a document, so any number
+// of threads may read one document at once; a document being changed must not be
+// read or changed by another thread at the same time.
 //
 // Nothing here recurses over the tree: documents nested arbitrarily deep are parsed,
 // searched, written and destroyed in constant stack space.
@@ -181,7 +188,13 @@ class XmlAttributeCollection {
 };
 
 // XmlDocument owns a document tree. It is default-constructible (empty) and
-// movable; a moved-from document is empty.
+// movable; a moved-from document is empty. An empty document answers every question
+// as a document without nodes: no root, no children, no elements, text "".
+//
+// The members that give handles (`DocumentElement`, `FirstChild`, `ChildNodes`,
+// `GetElementsByTagName`, `FirstElementByTagName` and the factories) are deleted on
+// an rvalue: a handle into a temporary document would dangle at the end of the
+// statement. Keep the document in a variable first.
 class XmlDocument {
  public:
   XmlDocument();   // an empty document
@@ -192,46 +205,65 @@ class XmlDocument {
   XmlDocument& operator=(const XmlDocument&) = delete;
 
   // LoadXml replaces the content with the parsed `text`. White-space-only text
-  // between elements is dropped. Malformed text (including text without exactly
-  // one root element) throws XmlException and leaves the document as it was.
-  // Entities other than the five predefined ones are not expanded, and no
-  // external resource is ever read.
+  // between elements is dropped. Text that is not well-formed XML throws
+  // XmlException and leaves the document as it was: besides what breaks the
+  // structure, and text without exactly one root element, that is an attribute
+  // repeated in one element, a control character other than tab, line feed and
+  // carriage return (a NUL included), an entity other than the five predefined ones
+  // (`&lt;` `&gt;` `&amp;` `&apos;` `&quot;`), a character reference to a character
+  // XML does not allow (such as `&#0;`) and an `&` that starts no reference. The
+  // exception's offset is that of the offending attribute name, character or `&`.
+  // A document type declaration is skipped, its entities are not defined, and no
+  // external resource is ever read. Out of memory: std::bad_alloc.
   void LoadXml(std::string_view text);
 
-  // OuterXml: the document as compact text without a declaration.
+  // OuterXml: the document as compact text without a declaration; "" for an empty
+  // document. Only the nodes appended to the tree are written.
   std::string OuterXml() const;
 
-  // Factories: nodes that belong to this document but are not yet in its tree.
-  // The prefix and namespace URI must be empty (else std::invalid_argument); a name
-  // that is not an XML name throws XmlException.
+  // Factories: nodes that belong to this document but are not yet in its tree. No
+  // node of the tree reaches them (they have no siblings, and the document's own
+  // members do not see them) until they are appended. The prefix and namespace URI
+  // must be empty (else std::invalid_argument); a name that is not an XML name
+  // throws XmlException.
   XmlElement CreateElement(std::string_view prefix, std::string_view name,
-                           std::string_view namespace_uri);
-  XmlElement CreateElement(std::string_view name);
-  XmlText CreateTextNode(std::string_view text);
+                           std::string_view namespace_uri) &;
+  XmlElement CreateElement(std::string_view prefix, std::string_view name,
+                           std::string_view namespace_uri) && = delete;
+  XmlElement CreateElement(std::string_view name) &;
+  XmlElement CreateElement(std::string_view name) && = delete;
+  XmlText CreateTextNode(std::string_view text) &;
+  XmlText CreateTextNode(std::string_view text) && = delete;
   // ImportNode: a copy of `node` (with its whole subtree when `deep`) from any
   // document, owned by this one and not yet in its tree. An attribute or a whole
   // document throws std::invalid_argument, a null handle XmlMissingNode.
-  XmlNode ImportNode(const XmlNode& node, bool deep);
+  XmlNode ImportNode(const XmlNode& node, bool deep) &;
+  XmlNode ImportNode(const XmlNode& node, bool deep) && = delete;
 
   // AppendChild on the document sets its root element: `child` must be an element of
   // this document (else std::invalid_argument), and a document that already has a
   // root throws std::logic_error.
   void AppendChild(const XmlNode& child);
 
-  XmlElement DocumentElement() const;   // the root element, or null
-  XmlNode FirstChild() const;           // the first top-level node, or null
+  XmlElement DocumentElement() const&;  // the root element, or null
+  XmlElement DocumentElement() const&& = delete;
+  XmlNode FirstChild() const&;  // the first top-level node, or null
+  XmlNode FirstChild() const&& = delete;
   bool HasChildNodes() const noexcept;  // whether there is a top-level node
-  XmlNodeList ChildNodes() const;       // the top-level nodes, in document order
+  XmlNodeList ChildNodes() const&;      // the top-level nodes, in document order
+  XmlNodeList ChildNodes() const&& = delete;
   // GetElementsByTagName: every element named `name`, in document order.
-  XmlNodeList GetElementsByTagName(std::string_view name) const;
+  XmlNodeList GetElementsByTagName(std::string_view name) const&;
+  XmlNodeList GetElementsByTagName(std::string_view name) const&& = delete;
   // FirstElementByTagName: GetElementsByTagName(name).Item(0), found without walking
   // past it; a null handle naming the element when there is none.
-  XmlNode FirstElementByTagName(std::string_view name) const;
+  XmlNode FirstElementByTagName(std::string_view name) const&;
+  XmlNode FirstElementByTagName(std::string_view name) const&& = delete;
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
-  Impl& impl() const;
+  std::unique_ptr<Impl> impl_;  // null while the document is empty
+  Impl& Tree();                 // the tree, made on first use by a member that changes it
 };
 
 }  // namespace Dubrix::Xml

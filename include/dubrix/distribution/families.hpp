@@ -1,0 +1,105 @@
+// Standard families: distributions built from the parameters people estimate with.
+//
+// Each function returns a known RealPUD of ascending, non-overlapping pieces whose
+// probabilities, added in piece order, equal 1.0 exactly, so `isValidPUD` holds and
+// the result can be stored in a y-uncertain function as it is. A family with a
+// `pieces` argument returns at most that many pieces.
+//
+//   Numeric_PUD::RealPUD task = Numeric_PUD::Pert(2.0, 4.0, 9.0);  // <= 100 pieces
+//   Numeric_PUD::RealPUD noise = Numeric_PUD::Normal(0.0, 0.5, 40);
+//
+// How the pieces are placed: the piecewise-uniform CDF is the straight line between
+// its knots, and the knots are chosen so that the largest difference between it and
+// the family's exact CDF (the Kolmogorov distance) is as small as the number of
+// pieces allows: narrow pieces where the CDF bends, wide ones where it is nearly
+// straight, and each knot's height set within that distance of the exact CDF so that
+// a piece lies across a bend rather than along one side of it. At the default 100
+// pieces every family comes within 5e-5 of its exact CDF (the accuracy report lists
+// each), and the distance falls with the square of the number of pieces. The knots
+// are chosen among points at which the exact CDF is tabulated, 32 per piece asked for
+// and at least 8192, at most 2^21: counts far beyond 65,536 pieces take longer without
+// coming closer. One call at 100 pieces takes about 10 to 30 ms.
+//
+// Unbounded tails (Normal both, LogNormal both, Exponential the upper one) are cut at
+// the quantiles 1e-6 and 1 − 1e-6 (Exponential's lower end is 0). The probability
+// beyond a cut is not dropped: it is carried by the outermost piece on that side, so
+// the total stays exactly 1.0 and the distance at the cut is at most 1e-6. The
+// outermost pieces are therefore wider than the tail they stand for, and moments
+// that weigh the far tail (the mean of a wide LogNormal) move a little.
+//
+// Probabilities are the rises of the fitted CDF between neighbouring knots, the last
+// one the remainder that makes the sum in piece order exactly 1.0. The CDF of the
+// family comes from Boost.Math, computed in double precision; the results are the
+// same to the last bit on every run.
+//
+// Errors: a parameter outside its family's range (a NaN or infinite value, a scale
+// that is not positive, min >= max, a range [min, max] wider than the largest double,
+// a mode outside [min, max], pieces < 1, fewer than two samples, percentiles out of
+// order) throws std::invalid_argument with the message
+// "Dubrix: <family>: <detail>", naming the family and the value.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "dubrix/distribution/real_pud.hpp"
+
+namespace Numeric_PUD {
+
+// Uniform: one piece [min, max] with probability 1. Throws std::invalid_argument
+// for min >= max or a bound that is NaN or infinite.
+RealPUD Uniform(double min, double max);
+
+// Normal: the normal distribution of the given mean and standard deviation, in at
+// most `pieces` pieces over its quantiles 1e-6 … 1 − 1e-6. Throws
+// std::invalid_argument for sd <= 0, a NaN or infinite parameter, pieces < 1, and
+// when a cut is beyond the largest double.
+RealPUD Normal(double mean, double sd, std::int32_t pieces = 100);
+
+// LogNormal: the distribution of X with log X normal of mean `mu` and standard
+// deviation `sigma`, in at most `pieces` pieces over its quantiles 1e-6 … 1 − 1e-6.
+// Throws std::invalid_argument for sigma <= 0, a NaN or infinite parameter,
+// pieces < 1, and when the upper cut is beyond the largest double.
+RealPUD LogNormal(double mu, double sigma, std::int32_t pieces = 100);
+
+// Exponential: density rate·e^(−rate·x) on x >= 0, in at most `pieces` pieces over
+// 0 … its quantile 1 − 1e-6. Throws std::invalid_argument for rate <= 0, a NaN or
+// infinite rate, pieces < 1, and when the cut is beyond the largest double.
+RealPUD Exponential(double rate, std::int32_t pieces = 100);
+
+// Triangular: the triangular distribution on [min, max] with its peak at `mode`
+// (an end is allowed), in at most `pieces` pieces. Throws std::invalid_argument for
+// min >= max, a mode outside [min, max], a NaN or infinite parameter, pieces < 1.
+RealPUD Triangular(double min, double mode, double max, std::int32_t pieces = 100);
+
+// Pert: the Beta-PERT distribution on [min, max] with the most likely value `mode`
+// and λ = 4: Beta(1 + 4·(mode − min)/(max − min), 1 + 4·(max − mode)/(max − min))
+// scaled onto [min, max], whose mean is (min + 4·mode + max)/6. At most `pieces`
+// pieces; the errors are Triangular's.
+RealPUD Pert(double min, double mode, double max, std::int32_t pieces = 100);
+
+// Beta: the beta distribution of shapes `alpha` and `beta` scaled onto [min, max],
+// in at most `pieces` pieces. Shapes below 1 (an unbounded density at an end) are
+// allowed. Throws std::invalid_argument for alpha <= 0, beta <= 0, min >= max, a NaN
+// or infinite parameter, pieces < 1.
+RealPUD Beta(double alpha, double beta, double min, double max, std::int32_t pieces = 100);
+
+// FromSamples: the distribution of measured values. Its CDF runs straight between
+// the sorted samples, from 0 at the smallest to 1 at the largest (each gap between
+// neighbours carries the same probability; equal samples make a point mass), and is
+// represented in at most `pieces` pieces placed as for the other families. The
+// samples are not changed. Throws std::invalid_argument for fewer than two samples,
+// a NaN or infinite sample (naming its index), pieces < 1.
+RealPUD FromSamples(const std::vector<double>& samples, std::int32_t pieces = 100);
+
+// FromPercentiles: the distribution whose CDF is p at x for each (p, x) pair and
+// straight between neighbouring pairs: one piece per neighbouring pair, with the
+// probability of the difference of the p. The p must rise strictly from exactly 0 to
+// exactly 1 and the x must not fall; an x equal to the one before it (under a rising
+// p) is a point mass there. Throws std::invalid_argument for fewer than two pairs, a
+// NaN or infinite value, a first p other than 0 or a last p other than 1, a p that
+// does not rise or an x that falls (naming the pair's index).
+RealPUD FromPercentiles(const std::vector<std::pair<double, double>>& p_and_x);
+
+}  // namespace Numeric_PUD

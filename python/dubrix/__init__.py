@@ -1,0 +1,52 @@
+"""Computing with uncertain quantities: intervals, piecewise-uniform distributions
+and piecewise-linear functions.
+
+Every number is computed by the compiled library; this package gives it NumPy arrays,
+plots (matplotlib, imported only when a plot is drawn), a command line
+(``python3 -m dubrix eval ...``) and pickling, so distributions travel to other
+processes and machines (multiprocessing, Dask) unchanged.
+
+>>> import dubrix
+>>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
+>>> s = x + x                      # the sum, at most 15 pieces
+>>> s.mean(), len(s)
+
+Errors: ValueError for bad input and domain errors, IndexError for an index,
+OverflowError for a value outside 32 bits, dubrix.XmlError (a ValueError) for
+malformed XML; the message names the operation and the value.
+"""
+
+from ._dubrix import *  # noqa: F401,F403
+from ._dubrix import RealPUD, YUncertainPLFunction, XmlError  # noqa: F401
+from . import plot as _plot
+
+__version__ = "0.1.0"
+
+
+def _real_pud_plot(self, kind="cdf", ax=None, *, quantiles=None, label=None, **style):
+    """Draws the distribution with matplotlib and returns the Axes.
+
+    kind="cdf" draws the CDF as the piecewise-linear curve it is (jumps at point
+    masses); kind="pdf" the density as steps, with point masses as stems on a second
+    axis. `quantiles` (e.g. [0.1, 0.5, 0.9]) marks those quantiles. `ax` is the Axes
+    to draw on (a new figure when None); other keywords go to matplotlib.
+
+    Raises ValueError for another kind, and as the queries do for a distribution
+    without positive probability.
+
+    >>> ax = dubrix.normal(0, 1).plot(kind="pdf", quantiles=[0.05, 0.95])
+    """
+    return _plot.distribution(self, kind=kind, ax=ax, quantiles=quantiles, label=label, **style)
+
+
+def _y_uncertain_plot(self, ax=None, *, label=None):
+    """Draws the function as its band (the range of y at each x) with its mean
+    function, and returns the Axes. ValueError for a function without points.
+
+    >>> ax = g.plot()
+    """
+    return _plot.band(self, ax=ax, label=label)
+
+
+RealPUD.plot = _real_pud_plot
+YUncertainPLFunction.plot = _y_uncertain_plot

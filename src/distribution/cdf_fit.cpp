@@ -1,0 +1,157 @@
+// Knot placement for the standard families: a minimax piecewise-linear fit to a CDF
+// table, and the pieces through the chosen knots.
+#include "distribution/internal/cdf_fit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Numeric_PUD::internal {
+
+namespace {
+
+// The values y at point k that a segment from (x[i], y_i) may end with so that it
+// stays within `tolerance` of every table point strictly between, lies within it at
+// k itself, does not fall, and does not pass 1: an interval, empty when lo > hi. A
+// segment of zero width is a point mass: only its end value is constrained.
+struct Window {
+  double lo;
+  double hi;
+};
+
+Window EndWindow(const TabulatedCdf& t, std::size_t i, double y_i, std::size_t k, double tolerance) {
+  Window w{std::max(y_i, t.F[k] - tolerance), std::min(1.0, t.F[k] + tolerance)};
+  const double x0 = t.x[i];
+  const double width = t.x[k] - x0;
+  if (!(width > 0.0)) return w;
+  for (std::size_t j = i + 1; j < k && w.lo <= w.hi; ++j) {
+    const double s = (t.x[j] - x0) / width;  // where j lies along the segment, in [0, 1)
+    if (s > 0.0) {
+      // y_i + s·(y − y_i) within F[j] ± tolerance.
+      w.lo = std::max(w.lo, y_i + (t.F[j] - tolerance - y_i) / s);
+      w.hi = std::min(w.hi, y_i + (t.F[j] + tolerance - y_i) / s);
+    } else if (std::fabs(t.F[j] - y_i) > tolerance) {
+      w.hi = -1.0;  // the CDF jumps at the start by more than the tolerance
+    }
+  }
+  return w;
+}
+
+bool Reaches(const Window& w, bool at_end) {
+  return at_end ? (w.lo <= 1.0 && w.hi >= 1.0) : w.lo <= w.hi;
+}
+
+// The greedy walk for deviation `tolerance`: from each knot, the furthest point the
+// next segment can reach (found by doubling, then bisection), ending at the middle of
+// the values it may take there; the first knot is at 0, the last at exactly 1.
+// Returns false as soon as more than `limit` segments would be needed.
+bool GreedyKnots(const TabulatedCdf& t, double tolerance, std::size_t limit,
+                 std::vector<std::size_t>& knots, std::vector<double>& values) {
+  const std::size_t last = t.x.size() - 1;
+  knots.assign(1, 0);
+  values.assign(1, 0.0);
+  std::size_t i = 0;
+  while (i < last) {
+    if (knots.size() > limit) return false;
+    const double y_i = values.back();
+    // Between neighbours there is no interior point: the window holds F[i + 1].
+    std::size_t good = i + 1;
+    Window good_window = EndWindow(t, i, y_i, good, tolerance);
+    std::size_t step = 1;
+    std::size_t bad = last + 1;
+    while (good < last) {
+      const std::size_t probe = std::min(last, good + step);
+      const Window w = EndWindow(t, i, y_i, probe, tolerance);
+      if (Reaches(w, probe == last)) {
+        good = probe;
+        good_window = w;
+        step *= 2;
+      } else {
+        bad = probe;
+        break;
+      }
+    }
+    while (bad <= last && bad - good > 1) {
+      const std::size_t mid = good + (bad - good) / 2;
+      const Window w = EndWindow(t, i, y_i, mid, tolerance);
+      if (Reaches(w, false)) {
+        good = mid;
+        good_window = w;
+      } else {
+        bad = mid;
+      }
+    }
+    knots.push_back(good);
+    if (good == last) {
+      values.push_back(1.0);
+    } else {
+      values.push_back(std::clamp(0.5 * (good_window.lo + good_window.hi), y_i, 1.0));
+    }
+    i = good;
+  }
+  return knots.size() - 1 <= limit;
+}
+
+}  // namespace
+
+Fit MinimaxFit(const TabulatedCdf& table, std::int32_t pieces) {
+  const auto limit = static_cast<std::size_t>(pieces);
+  Fit fit;
+  // One segment from 0 at the first point to 1 at the last is within 1 of every F.
+  double feasible = 1.0;
+  double infeasible = 1e-15;
+  if (GreedyKnots(table, infeasible, limit, fit.knots, fit.values)) return fit;
+  // Bisection of the tolerance on a log scale: 24 halvings of the ratio between
+  // 1e-15 and 1 bring it within a factor 1 + 3e-6 of the least the walk reaches.
+  for (int round = 0; round < 24; ++round) {
+    const double mid = std::sqrt(feasible * infeasible);
+    if (GreedyKnots(table, mid, limit, fit.knots, fit.values)) {
+      feasible = mid;
+    } else {
+      infeasible = mid;
+    }
+  }
+  GreedyKnots(table, feasible, limit, fit.knots, fit.values);
+  return fit;
+}
+
+RealPUD PiecesThroughKnots(const std::vector<double>& x, const std::vector<double>& F) {
+  std::vector<RealPUD::_PUD> pieces;
+  pieces.reserve(x.size() - 1);
+  for (std::size_t k = 1; k < x.size(); ++k) {
+    const double rise = F[k] - F[k - 1];
+    if (rise > 0.0 || k + 1 == x.size()) {
+      // A piece without rise leaves a gap; the piece after it starts where it ends.
+      pieces.push_back({Interval::RealInterval(x[k - 1], x[k], false), rise});
+    }
+  }
+  // The last piece takes what the others leave, so that the sum in piece order is
+  // exactly 1.0. Should the others already reach 1 (the CDF rounded to 1 before the
+  // last knot), the last piece is merged into the one before it.
+  for (;;) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k + 1 < pieces.size(); ++k) sum += pieces[k].prob;
+    if (sum < 1.0 || pieces.size() == 1) {
+      double rest = 1.0 - sum;
+      for (int nudge = 0; nudge < 8 && sum + rest != 1.0; ++nudge) {
+        rest = std::nextafter(rest, sum + rest < 1.0 ? 2.0 : 0.0);
+      }
+      pieces.back().prob = rest;
+      break;
+    }
+    const double upper = pieces.back().ri.getupperBound();
+    pieces.pop_back();
+    pieces.back().ri = Interval::RealInterval(pieces.back().ri.getlowerBound(), upper, false);
+  }
+  return RealPUD(std::move(pieces), false);
+}
+
+RealPUD FitCdfTable(const TabulatedCdf& table, std::int32_t pieces) {
+  const Fit fit = MinimaxFit(table, pieces);
+  std::vector<double> x;
+  x.reserve(fit.knots.size());
+  for (std::size_t k : fit.knots) x.push_back(table.x[k]);
+  return PiecesThroughKnots(x, fit.values);
+}
+
+}  // namespace Numeric_PUD::internal

@@ -1,0 +1,80 @@
+// The combining pipeline: segment both operands, combine every pair of segments,
+// accumulate the combined pieces and reduce the accumulation to a piece budget. The
+// sum and product operators and every operation at a chosen precision run it; only
+// the pair combination and the precision differ.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "detail/checks.hpp"
+#include "distribution/internal/accumulation.hpp"
+#include "distribution/internal/segmentation.hpp"
+#include "dubrix/distribution/precision.hpp"
+#include "dubrix/distribution/real_pud.hpp"
+
+namespace Numeric_PUD::internal {
+
+// CheckPrecision throws std::invalid_argument naming `operation` unless pieces >= 1
+// and 0 < segment_probability <= 1.
+void CheckPrecision(std::string_view operation, const Precision& precision);
+
+// Reduced: the accumulation brought to precision.pieces by the chosen reduction.
+RealPUD Reduced(Accumulator& accumulator, const Precision& precision);
+
+// CanonicalOrder: whether (x, y) is the canonical order of the pair, a total order
+// on the pieces' bits, so that a symmetric operation can accumulate its operands the
+// same way whichever comes first.
+bool CanonicalOrder(const RealPUD& x, const RealPUD& y) noexcept;
+
+// SegmentOperand: the operand's pieces checked, then cut into segments, errors naming
+// the operation and the operand.
+inline std::vector<RealPUD::_PUD> SegmentOperand(const RealPUD& x, std::string_view operation,
+                                                 std::string_view operand,
+                                                 const Precision& precision) {
+  const SegmentCaller caller{operation, operand};
+  CheckOperandPieces(x, caller);
+  return Segment(x, precision.segment_probability, caller);
+}
+
+// CombineSegments: every segment of x (outer) with every segment of y (inner);
+// combine(a, b, add) calls add(lower, upper, prob) for each piece the pair gives.
+// The precision must have been checked. With `symmetric` and Reduction::Conserve the
+// operands are taken in their canonical order.
+template <class Combine>
+RealPUD CombineSegments(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                        const Precision& precision, bool symmetric, Combine combine) {
+  const bool swap =
+      symmetric && precision.reduction == Reduction::Conserve && !CanonicalOrder(x, y);
+  const RealPUD& first = swap ? y : x;
+  const RealPUD& second = swap ? x : y;
+  const std::vector<RealPUD::_PUD> s1 =
+      SegmentOperand(first, operation, swap ? "second operand" : "first operand", precision);
+  const std::vector<RealPUD::_PUD> s2 =
+      SegmentOperand(second, operation, swap ? "first operand" : "second operand", precision);
+  if (!s2.empty() && s1.size() > std::numeric_limits<std::size_t>::max() / 2 / s2.size()) {
+    Dubrix::detail::ThrowOverflow(operation, std::to_string(s1.size()) + " × " +
+                                                 std::to_string(s2.size()) +
+                                                 " segment pairs exceed the address space");
+  }
+  Accumulator accumulator(operation, s1.size() * s2.size());
+  const auto add = [&accumulator](double lower, double upper, double prob) {
+    accumulator.Add(lower, upper, prob);
+  };
+  for (const RealPUD::_PUD& a : s1) {
+    for (const RealPUD::_PUD& b : s2) combine(a, b, add);
+  }
+  return Reduced(accumulator, precision);
+}
+
+// The sum and the product of two distributions that are not singular, at a checked
+// precision: interval arithmetic on each pair of segments.
+RealPUD CombineSum(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                   const Precision& precision);
+RealPUD CombineProduct(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                       const Precision& precision);
+
+}  // namespace Numeric_PUD::internal

@@ -1,0 +1,23 @@
+// The extension module dubrix._dubrix: the library's classes and functions as the
+// package `dubrix` offers them. Every number is computed by the library; the bindings
+// only convert arguments and results.
+#include <pybind11/pybind11.h>
+
+#include "python/bindings.hpp"
+#include "python/errors.hpp"
+
+PYBIND11_MODULE(_dubrix, m) {
+  m.doc() =
+      "The compiled core of the dubrix package: intervals, piecewise-uniform distributions "
+      "and piecewise-linear functions, bound from the C++ library. Import `dubrix`, not "
+      "this module.";
+  Dubrix::python::RegisterErrors(m);
+  Dubrix::python::BindIntervals(m);
+  Dubrix::python::BindRealPud(m);
+  Dubrix::python::BindQueries(m);
+  Dubrix::python::BindFamilies(m);
+  Dubrix::python::BindPrecision(m);
+  Dubrix::python::BindIntegerPud(m);
+  Dubrix::python::BindPlFunctions(m);
+  Dubrix::python::BindTiming(m);
+}

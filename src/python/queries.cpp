@@ -1,0 +1,183 @@
+// The queries of a RealPUD: its CDF, tail, density, quantiles, probabilities,
+// support, normalisation, samples and the distance between two distributions.
+// Every query that takes a number also takes an array, answered in one C++ loop.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "python/arrays.hpp"
+#include "python/bindings.hpp"
+#include "python/errors.hpp"
+#include "python/features.hpp"
+
+namespace py = pybind11;
+using Numeric_PUD::RealPUD;
+
+namespace Dubrix::python {
+
+#if DUBRIX_PYTHON_HAS_QUERIES
+
+namespace {
+
+// The common part of every query's documentation.
+constexpr const char* kReading =
+    "\n\nThe distribution is read as the mixture of its pieces divided by "
+    "total_probability(), so a result that lost probability in a reduction is answered as "
+    "the distribution of what it kept. A number gives a float, an array-like an array of "
+    "its shape (one C++ call for the whole array).\n\n"
+    "Raises ValueError for an unknown distribution, one without positive probability or "
+    "with a piece no query accepts (a negative or non-finite probability or bound, low > "
+    "high), and for a NaN argument.";
+
+// Copy: a query's answers for a whole array into the output array.
+void Copy(const std::vector<double>& values, double* out) {
+  std::copy(values.begin(), values.end(), out);
+}
+
+std::string Doc(const char* head, const char* example) {
+  return std::string(head) + kReading + "\n\n" + example + "\n";
+}
+
+}  // namespace
+
+void BindQueries(py::module_& m) {
+  auto cls = py::reinterpret_borrow<py::class_<RealPUD>>(m.attr("RealPUD"));
+  cls.def(
+         "cdf",
+         [](const RealPUD& x, py::handle t) {
+           return Elementwise(
+               t, [&x](double v) { return Numeric_PUD::Cdf(x, v); },
+               [&x](std::span<const double> v, double* out) {
+                 Copy(Numeric_PUD::Cdf(x, v), out);
+               });
+         },
+         py::arg("t"),
+         Doc("P(X <= t), rising from 0 to 1, linear across each piece; a point piece is a jump.",
+             ">>> dubrix.RealPUD([0], [2], [1]).cdf([0.5, 1.0])\narray([0.25, 0.5 ])")
+             .c_str())
+      .def(
+          "exceedance",
+          [](const RealPUD& x, py::handle t) {
+            return Elementwise(
+               t, [&x](double v) { return Numeric_PUD::Exceedance(x, v); },
+               [&x](std::span<const double> v, double* out) {
+                 Copy(Numeric_PUD::Exceedance(x, v), out);
+               });
+          },
+          py::arg("t"),
+          Doc("P(X > t), computed from the upper tail (accurate where it is small).",
+              ">>> dubrix.RealPUD([0], [2], [1]).exceedance(1.5)\n0.25")
+              .c_str())
+      .def(
+          "pdf",
+          [](const RealPUD& x, py::handle t) {
+            return Elementwise(
+               t, [&x](double v) { return Numeric_PUD::Pdf(x, v); },
+               [&x](std::span<const double> v, double* out) {
+                 Copy(Numeric_PUD::Pdf(x, v), out);
+               });
+          },
+          py::arg("t"),
+          Doc("The density at t of the pieces of positive width (a piece [l, u] counts for "
+              "l <= t < u); point masses have no density.",
+              ">>> dubrix.RealPUD([0], [2], [1]).pdf(1.0)\n0.5")
+              .c_str())
+      .def(
+          "quantile",
+          [](const RealPUD& x, py::handle p) {
+            return Elementwise(
+               p, [&x](double v) { return Numeric_PUD::Quantile(x, v); },
+               [&x](std::span<const double> v, double* out) {
+                 Copy(Numeric_PUD::Quantile(x, v), out);
+               });
+          },
+          py::arg("p"),
+          Doc("The smallest t with cdf(t) >= p: quantile(0) is the lower end of the support, "
+              "quantile(1) its upper end. Also ValueError for p outside [0, 1].",
+              ">>> x = dubrix.RealPUD([0], [2], [1])\n>>> x.quantile(0.9)\n1.8\n"
+              ">>> x.quantile([0.1, 0.5, 0.9])\narray([0.2, 1. , 1.8])")
+              .c_str())
+      .def(
+          "probability",
+          [](const RealPUD& x, py::handle a, py::handle b) -> py::object {
+            if (IsScalar(a) && IsScalar(b)) {
+              const double lo = a.cast<double>(), hi = b.cast<double>();
+              double result;
+              {
+                py::gil_scoped_release release;
+                result = Numeric_PUD::Probability(x, lo, hi);
+              }
+              return py::float_(result);
+            }
+            // Array-likes are broadcast against each other, as NumPy does.
+            const py::tuple both =
+                py::module_::import("numpy").attr("broadcast_arrays")(DoubleArray::ensure(a),
+                                                                      DoubleArray::ensure(b));
+            const auto lo = DoubleArray::ensure(both[0]);
+            const auto hi = DoubleArray::ensure(both[1]);
+            std::vector<py::ssize_t> shape(lo.shape(), lo.shape() + lo.ndim());
+            py::array_t<double> out(shape);
+            double* dst = out.mutable_data();
+            const double* l = lo.data();
+            const double* h = hi.data();
+            {
+              // One prepared table answers every pair, as the other queries' arrays are.
+              py::gil_scoped_release release;
+              const Numeric_PUD::CdfTable table(x);
+              for (py::ssize_t i = 0; i < out.size(); ++i) dst[i] = table.Probability(l[i], h[i]);
+            }
+            return out;
+          },
+          py::arg("a"), py::arg("b"),
+          Doc("P(a < X <= b); 0 when a >= b. Array-likes a and b are broadcast together.",
+              ">>> dubrix.RealPUD([0], [2], [1]).probability(0.5, 1.5)\n0.5")
+              .c_str())
+      .def("total_probability", &Numeric_PUD::TotalProbability,
+           "The sum of the probabilities in piece order: what a reduction kept. Never raises.")
+      .def(
+          "support",
+          [](const RealPUD& x) {
+            const Interval::RealInterval s = Numeric_PUD::Support(x);
+            return py::make_tuple(s.getlowerBound(), s.getupperBound());
+          },
+          "(lowest, highest) end of the pieces with positive probability. ValueError as the "
+          "other queries.")
+      .def("normalized", &Numeric_PUD::Normalized, py::call_guard<py::gil_scoped_release>(),
+           "The same pieces with probabilities adding up, in piece order, to exactly 1.0 (so "
+           "valid). ValueError as the other queries.")
+      .def(
+          "sample",
+          [](const RealPUD& x, std::int64_t n, std::uint64_t seed) {
+            if (n < 0) ThrowValueError("RealPUD.sample", "n " + std::to_string(n) + " is negative");
+            std::vector<double> values;
+            {
+              py::gil_scoped_release release;
+              values = Numeric_PUD::Sample(x, static_cast<std::size_t>(n), seed);
+            }
+            return ToArray(values);
+          },
+          py::arg("n"), py::arg("seed") = 0,
+          "n independent draws as a float64 array; the same numbers for the same seed on "
+          "every platform. ValueError as the other queries, and for a negative n.");
+
+  m.def(
+      "kolmogorov_distance",
+      [](const RealPUD& x, const RealPUD& y) { return Numeric_PUD::KolmogorovDistance(x, y); },
+      py::arg("x"), py::arg("y"),
+        py::call_guard<py::gil_scoped_release>(),
+        "The exact largest difference between the CDFs of x and y (each read as its kept "
+        "probability, normalised). ValueError as the queries.\n\n"
+        ">>> dubrix.kolmogorov_distance(dubrix.uniform(0, 1), dubrix.uniform(0, 2))\n0.5\n");
+}
+
+#else
+
+void BindQueries(py::module_&) {}
+
+#endif
+
+}  // namespace Dubrix::python

@@ -1,0 +1,58 @@
+// dubrix._dubrix._timing: C++ loops that the package's timing script measures the
+// bindings against, compiled with the same flags as the bindings themselves.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "python/arrays.hpp"
+#include "python/bindings.hpp"
+#include "python/features.hpp"
+
+namespace py = pybind11;
+using Numeric_PUD::RealPUD;
+
+namespace Dubrix::python {
+namespace {
+
+template <class F>
+double Seconds(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+void BindTiming(py::module_& m) {
+  py::module_ t = m.def_submodule("_timing", "C++ reference loops for the timing script.");
+  t.def(
+      "sum_loop",
+      [](const RealPUD& x, const RealPUD& y, std::int64_t n) {
+        py::gil_scoped_release release;
+        double sink = 0.0;
+        const double seconds = Seconds([&] {
+          for (std::int64_t i = 0; i < n; ++i) sink += static_cast<double>((x + y).pieces.size());
+        });
+        return seconds + 0.0 * sink;
+      },
+      py::arg("x"), py::arg("y"), py::arg("n"), "Seconds taken by n sums x + y in C++.");
+#if DUBRIX_PYTHON_HAS_QUERIES
+  t.def(
+      "cdf_loop",
+      [](const RealPUD& x, const DoubleArray& ts) {
+        const double* data = ts.data();
+        const auto n = ts.size();
+        py::gil_scoped_release release;
+        double sink = 0.0;
+        const double seconds = Seconds([&] {
+          for (py::ssize_t i = 0; i < n; ++i) sink += Numeric_PUD::Cdf(x, data[i]);
+        });
+        return seconds + 0.0 * sink;
+      },
+      py::arg("x"), py::arg("ts"), "Seconds taken by Cdf(x, t) for every t in ts, in C++.");
+#endif
+}
+
+}  // namespace Dubrix::python

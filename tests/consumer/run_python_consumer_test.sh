@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs a built Dubrix, Python package included, into a temporary prefix and
+# imports the package from there with a fresh interpreter that sees nothing of the
+# build tree: the module loads, computes, and is the installed copy.
+#   run_python_consumer_test.sh BUILD_DIR PYTHON PACKAGE_DIR
+# PACKAGE_DIR is the package directory relative to the prefix (lib/python3.X/...).
+set -euo pipefail
+build_dir=$1
+python=$2
+package_dir=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+for f in __init__.py __main__.py cli.py plot.py; do
+  [ -f "$work/prefix/$package_dir/dubrix/$f" ] || { echo "not installed: $package_dir/dubrix/$f"; exit 1; }
+done
+
+cd "$work"
+env -u PYTHONPATH PYTHONPATH="$work/prefix/$package_dir" PYTHONNOUSERSITE=1 "$python" - "$work/prefix" <<'PY'
+import pickle
+import sys
+
+import dubrix
+
+prefix = sys.argv[1]
+assert dubrix.__file__.startswith(prefix), dubrix.__file__
+x = dubrix.RealPUD([0.0], [1.0], [1.0])
+y = dubrix.RealPUD([2.0], [4.0], [1.0])
+s = x + y
+assert 2 <= len(s) <= 15 and 3.49 < s.mean() < 3.51, (len(s), s.mean())
+assert pickle.loads(pickle.dumps(s)) == s
+print(f"dubrix from {dubrix.__file__}: sum of {len(s)} pieces, mean {s.mean():.6g} (ok)")
+PY

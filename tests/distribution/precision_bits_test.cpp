@@ -1,0 +1,283 @@
+// The results of the combining operations, bit for bit, as they were before the
+// pipeline took a chosen precision: the sum, the product, a template and the
+// probability-bounded interval over a table of varied operands. Each row holds the
+// result's pieces as hexadecimal floats ("lower upper prob;" per piece).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dubrix/distribution/real_pud.hpp"
+#include "support/rows.hpp"
+
+namespace {
+
+using Interval::RealInterval;
+using Numeric_PUD::RealPUD;
+using dubrix_test::Make;
+
+// Up to 20 pieces in full; a longer result as its piece count and a 64-bit FNV-1a
+// hash of the text it would have.
+std::string HexPieces(const RealPUD& r) {
+  std::string text = r.unknown ? "unknown;" : "";
+  char buffer[96];
+  for (const RealPUD::_PUD& p : r.pieces) {
+    std::snprintf(buffer, sizeof buffer, "%a %a %a;", p.ri.getlowerBound(), p.ri.getupperBound(),
+                  p.prob);
+    text += buffer;
+  }
+  if (r.pieces.size() <= 20) return text;
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  std::snprintf(buffer, sizeof buffer, "%zu pieces, fnv %016llx", r.pieces.size(),
+                static_cast<unsigned long long>(hash));
+  return buffer;
+}
+
+RealPUD Uniform(double lo, double hi) { return RealPUD(RealInterval(lo, hi, false)); }
+
+// Fifteen equal-width pieces of N(0, 1) over [−3.75, 3.75], the tails folded in.
+RealPUD Normal15() {
+  std::vector<RealPUD::_PUD> pieces;
+  const auto cdf = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+  for (int i = 0; i < 15; ++i) {
+    const double a = -3.75 + i * 0.5, b = a + 0.5;
+    double prob = cdf(b) - cdf(a);
+    if (i == 0) prob += cdf(a);
+    if (i == 14) prob += 1.0 - cdf(b);
+    pieces.push_back({RealInterval(a, b, false), prob});
+  }
+  return RealPUD(pieces, false);
+}
+
+struct Case {
+  const char* name;
+  std::function<RealPUD()> compute;
+  const char* expected;
+};
+
+// The expected texts were recorded from the library before the pipeline was
+// generalised; they must never change.
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"U(0,1)+U(0,1)", [] { return Uniform(0, 1) + Uniform(0, 1); },
+         "0x1.47ae147ae147bp-4 0x1.47ae147ae147bp-3 0x1.3a92a30553262p-7;"
+         "0x1.47ae147ae147bp-3 0x1.1eb851eb851ecp-2 0x1.b089a02752547p-6;"
+         "0x1.1eb851eb851ecp-2 0x1.851eb851eb852p-2 0x1.0e5604189374cp-5;"
+         "0x1.851eb851eb852p-2 0x1.0a3d70a3d70a4p-1 0x1.020c49ba5e354p-4;"
+         "0x1.0a3d70a3d70a4p-1 0x1.4cccccccccccdp-1 0x1.3780346dc5d65p-4;"
+         "0x1.4cccccccccccdp-1 0x1.9eb851eb851ecp-1 0x1.de69ad42c3ca2p-4;"
+         "0x1.9eb851eb851ecp-1 0x1.dc28f5c28f5c3p-1 0x1.ab9f559b3d081p-4;"
+         "0x1.dc28f5c28f5c3p-1 0x1.170a3d70a3d71p+0 0x1.3a5e353f7cedap-3;"
+         "0x1.170a3d70a3d71p+0 0x1.3851eb851eb85p+0 0x1.c1f212d77318cp-4;"
+         "0x1.3851eb851eb85p+0 0x1.547ae147ae148p+0 0x1.46a7ef9db22d3p-4;"
+         "0x1.547ae147ae148p+0 0x1.7851eb851eb85p+0 0x1.5810624dd2f13p-4;"
+         "0x1.7851eb851eb85p+0 0x1.947ae147ae148p+0 0x1.ac083126e978ap-5;"
+         "0x1.947ae147ae148p+0 0x1.a8f5c28f5c29p+0 0x1.f212d77318fb9p-6;"
+         "0x1.a8f5c28f5c29p+0 0x1.d1eb851eb851ep+0 0x1.54c985f06f674p-5;"
+         "0x1.d1eb851eb851ep+0 0x1.ee147ae147ae2p+0 0x1.c28f5c28f5c08p-7;"},
+      {"U(1,2)*U(1,2)", [] { return Uniform(1, 2) * Uniform(1, 2); },
+         "0x1.199999999999ap+0 0x1.2e147ae147ae1p+0 0x1.56e8891a4ca8cp-7;"
+         "0x1.2e147ae147ae1p+0 0x1.570a3d70a3d71p+0 0x1.2e073ed1e596p-5;"
+         "0x1.570a3d70a3d71p+0 0x1.8p+0 0x1.cae8dca912d5p-5;"
+         "0x1.8p+0 0x1.a8f5c28f5c29p+0 0x1.2b7dde9d39f3p-4;"
+         "0x1.a8f5c28f5c29p+0 0x1.e666666666666p+0 0x1.1b0a6c0671891p-3;"
+         "0x1.e666666666666p+0 0x1.170a3d70a3d71p+1 0x1.7828b0e066614p-3;"
+         "0x1.170a3d70a3d71p+1 0x1.2b851eb851eb8p+1 0x1.764e695d85a02p-4;"
+         "0x1.2b851eb851eb8p+1 0x1.4p+1 0x1.497526c0a8775p-4;"
+         "0x1.4p+1 0x1.547ae147ae148p+1 0x1.1f7cbb84754f4p-4;"
+         "0x1.547ae147ae148p+1 0x1.68f5c28f5c28fp+1 0x1.f01641265d06ep-5;"
+         "0x1.68f5c28f5c28fp+1 0x1.7d70a3d70a3d7p+1 0x1.a5ad12fbff1e4p-5;"
+         "0x1.7d70a3d70a3d7p+1 0x1.91eb851eb851ep+1 0x1.5f45045a5cb8cp-5;"
+         "0x1.91eb851eb851ep+1 0x1.a666666666666p+1 0x1.1c73bf60be571p-5;"
+         "0x1.a666666666666p+1 0x1.bae147ae147aep+1 0x1.b9c1deca85f73p-6;"
+         "0x1.bae147ae147aep+1 0x1.e3d70a3d70a3ep+1 0x1.068945bd15277p-5;"},
+      {"U(-1,1)*U(0,1)", [] { return Uniform(-1, 1) * Uniform(0, 1); },
+         "-0x1.8f5c28f5c28f6p-1 -0x1.3d70a3d70a3d7p-1 0x1.d66a31b915905p-6;"
+         "-0x1.3d70a3d70a3d7p-1 -0x1.d70a3d70a3d71p-2 0x1.964448a5f83bcp-5;"
+         "-0x1.d70a3d70a3d71p-2 -0x1.3333333333333p-2 0x1.3f897e7ba8594p-4;"
+         "-0x1.3333333333333p-2 -0x1.c28f5c28f5c29p-3 0x1.babeb4928836ap-5;"
+         "-0x1.c28f5c28f5c29p-3 -0x1.1eb851eb851ecp-3 0x1.1a585dc4f97a9p-4;"
+         "-0x1.1eb851eb851ecp-3 -0x1.eb851eb851eb8p-5 0x1.7de7a1f8b537cp-4;"
+         "-0x1.eb851eb851eb8p-5 -0x1.d7dbf487fcb92p-8 0x1.7d5337ac0cb2ap-4;"
+         "-0x1.d7dbf487fcb92p-8 0x1.d7dbf487fcb99p-8 0x1.5c6ddcf5110a3p-5;"
+         "0x1.d7dbf487fcb99p-8 0x1.eb851eb851eb8p-5 0x1.7d5337ac0cb24p-4;"
+         "0x1.eb851eb851eb8p-5 0x1.1eb851eb851ecp-3 0x1.7de7a1f8b536cp-4;"
+         "0x1.1eb851eb851ecp-3 0x1.c28f5c28f5c29p-3 0x1.1a585dc4f9792p-4;"
+         "0x1.c28f5c28f5c29p-3 0x1.3333333333333p-2 0x1.babeb49288342p-5;"
+         "0x1.3333333333333p-2 0x1.d70a3d70a3d71p-2 0x1.3f897e7ba856dp-4;"
+         "0x1.d70a3d70a3d71p-2 0x1.3d70a3d70a3d7p-1 0x1.964448a5f8382p-5;"
+         "0x1.3d70a3d70a3d7p-1 0x1.8f5c28f5c28f6p-1 0x1.d66a31b915886p-6;"},
+      {"three sums", [] { return (Uniform(0, 1) + Uniform(0, 2)) + Uniform(0.5, 0.75); },
+         "0x1.4a3d70a3d70a4p-1 0x1.8a3d70a3d70a4p-1 0x1.6786482260698p-8;"
+         "0x1.8a3d70a3d70a4p-1 0x1.ccccccccccccdp-1 0x1.b93078e974826p-7;"
+         "0x1.ccccccccccccdp-1 0x1.0f5c28f5c28f6p+0 0x1.d0022844a7b18p-6;"
+         "0x1.0f5c28f5c28f6p+0 0x1.2851eb851eb85p+0 0x1.80397cd5a0e34p-6;"
+         "0x1.2851eb851eb85p+0 0x1.4e147ae147ae1p+0 0x1.6ee86024e6ee5p-5;"
+         "0x1.4e147ae147ae1p+0 0x1.7ae147ae147aep+0 0x1.155b674026934p-4;"
+         "0x1.7ae147ae147aep+0 0x1.a8f5c28f5c28fp+0 0x1.54eb39b96a312p-4;"
+         "0x1.a8f5c28f5c28fp+0 0x1.4b851eb851eb8p+1 0x1.da5e890752ad5p-2;"
+         "0x1.4b851eb851eb8p+1 0x1.651eb851eb852p+1 0x1.765a6efb91a9cp-4;"
+         "0x1.651eb851eb852p+1 0x1.75e6f8091a2b4p+1 0x1.a185fe116deaap-5;"
+         "0x1.75e6f8091a2b4p+1 0x1.8b851eb851eb8p+1 0x1.af6fa4d13993p-5;"
+         "0x1.8b851eb851eb8p+1 0x1.9ae147ae147aep+1 0x1.d2fccbd23528dp-6;"
+         "0x1.9ae147ae147aep+1 0x1.acccccccccccdp+1 0x1.8979ffa96975fp-6;"
+         "0x1.acccccccccccdp+1 0x1.b70a3d70a3d71p+1 0x1.305f4720f2064p-7;"
+         "0x1.b70a3d70a3d71p+1 0x1.c51eb851eb852p+1 0x1.f8ae92da886dp-8;"},
+      {"15-piece results", [] {
+         return (Uniform(0, 1) + Uniform(0, 2)) * (Uniform(1, 2) * Uniform(0.3, 3.1));
+       },
+         "0x1.26aa8eb463498p-3 0x1.3ac1d29dc725cp-2 0x1.4b78af91359ecp-7;"
+         "0x1.3ac1d29dc725cp-2 0x1.30b630a91537ap-1 0x1.1474ac2f401a9p-5;"
+         "0x1.30b630a91537ap-1 0x1.eda6612839044p-1 0x1.044790ba8c4aep-4;"
+         "0x1.eda6612839044p-1 0x1.dd3ed527e5215p+0 0x1.612b82387366fp-3;"
+         "0x1.dd3ed527e5215p+0 0x1.4927913e81451p+1 0x1.f2c7dd6e80d9ap-4;"
+         "0x1.4927913e81451p+1 0x1.949906cca2db6p+1 0x1.725a0ca2442cep-4;"
+         "0x1.949906cca2db6p+1 0x1.ef212d77318fdp+1 0x1.8683c8a5a8468p-4;"
+         "0x1.ef212d77318fdp+1 0x1.1fff583a53b8ep+2 0x1.2ced713f020fep-4;"
+         "0x1.1fff583a53b8ep+2 0x1.50725c3dee782p+2 0x1.31ac342ec897ep-4;"
+         "0x1.50725c3dee782p+2 0x1.8e7381d7dbf4ap+2 0x1.392810e4c028cp-4;"
+         "0x1.8e7381d7dbf4ap+2 0x1.c40ed6d74f258p+2 0x1.a1de11ae57426p-5;"
+         "0x1.c40ed6d74f258p+2 0x1.f59f9b82ef7acp+2 0x1.2b1cab0902095p-5;"
+         "0x1.f59f9b82ef7acp+2 0x1.1ef73c0c1fc8ep+3 0x1.392e9ee6d10aep-5;"
+         "0x1.1ef73c0c1fc8ep+3 0x1.658f7985271bcp+3 0x1.3f42685facffep-5;"
+         "0x1.658f7985271bcp+3 0x1.b64fd83dd281bp+3 0x1.c83d0621f9ee4p-7;"},
+      {"N+N", [] { return Normal15() + Normal15(); },
+         "-0x1.adb6db6db6db7p+1 -0x1.638e38e38e38ep+1 0x1.1949fe527c0d2p-6;"
+         "-0x1.638e38e38e38ep+1 -0x1.2e38e38e38e39p+1 0x1.853a35fff6256p-6;"
+         "-0x1.2e38e38e38e39p+1 -0x1.0aaaaaaaaaaabp+1 0x1.835c55aa62b6fp-6;"
+         "-0x1.0aaaaaaaaaaabp+1 -0x1.9555555555555p+0 0x1.fab0fe89d4598p-5;"
+         "-0x1.9555555555555p+0 -0x1.471c71c71c71cp+0 0x1.a6ef2d472d568p-5;"
+         "-0x1.471c71c71c71cp+0 -0x1.d555555555556p-1 0x1.32525529908e6p-4;"
+         "-0x1.d555555555556p-1 -0x1.471c71c71c71cp-1 0x1.0ef20f95b4b2p-4;"
+         "-0x1.471c71c71c71cp-1 0x1.471c71c71c71cp-1 0x1.5e5b0d83ab3b7p-2;"
+         "0x1.471c71c71c71cp-1 0x1.d555555555556p-1 0x1.0ef20f95b4b2p-4;"
+         "0x1.d555555555556p-1 0x1.471c71c71c71cp+0 0x1.32525529908e2p-4;"
+         "0x1.471c71c71c71cp+0 0x1.9555555555555p+0 0x1.a6ef2d472d562p-5;"
+         "0x1.9555555555555p+0 0x1.0aaaaaaaaaaabp+1 0x1.fab0fe89d4588p-5;"
+         "0x1.0aaaaaaaaaaabp+1 0x1.2e38e38e38e39p+1 0x1.835c55aa62b6p-6;"
+         "0x1.2e38e38e38e39p+1 0x1.638e38e38e38ep+1 0x1.853a35fff6247p-6;"
+         "0x1.638e38e38e38ep+1 0x1.adb6db6db6db7p+1 0x1.1949fe527c0b7p-6;"},
+      {"points and signs", [] {
+         return Make({{-3, -1, 0.6}, {-1, 2, 0.4}}) * Make({{-2, 0.5, 0.7}, {1, 1, 0.3}});
+       },
+         "-0x1.8p+1 -0x1.edb6db6db6db6p+0 0x1.dba8a6b9a0b26p-4;"
+         "-0x1.edb6db6db6db6p+0 -0x1.6eeeeeeeeeeefp+0 0x1.f2248cecf5449p-5;"
+         "-0x1.6eeeeeeeeeeefp+0 -0x1.6666666666666p-1 0x1.c2ac28890811bp-4;"
+         "-0x1.6666666666666p-1 -0x1.6666666666666p-2 0x1.2313ee61f98c9p-4;"
+         "-0x1.6666666666666p-2 -0x1p-3 0x1.ef2800e2b4743p-5;"
+         "-0x1p-3 -0x1.d41d41d41d418p-6 0x1.19532d47d72a9p-5;"
+         "-0x1.d41d41d41d418p-6 0x1.249249249248cp-5 0x1.fd9d83a2bb253p-6;"
+         "0x1.249249249248cp-5 0x1.249249249249p-2 0x1.37cb368b08b52p-4;"
+         "0x1.249249249249p-2 0x1.8ccccccccccccp-1 0x1.a1b3e145b72d2p-4;"
+         "0x1.8ccccccccccccp-1 0x1.4924924924925p+0 0x1.4d9e202b5353cp-4;"
+         "0x1.4924924924925p+0 0x1p+1 0x1.9967c5266a66ap-4;"
+         "0x1p+1 0x1.8p+1 0x1.2f98a03cd8016p-4;"
+         "0x1.8p+1 0x1.c444444444444p+1 0x1.bf1bde6b12b58p-6;"
+         "0x1.c444444444444p+1 0x1.199999999999ap+2 0x1.f001655367976p-6;"
+         "0x1.199999999999ap+2 0x1.5dddddddddddep+2 0x1.224a6961ab8cp-6;"},
+      {"points in a sum", [] {
+         return Make({{0, 1, 0.3}, {2, 2, 0.2}, {2, 5, 0.5}}) + Make({{1, 1, 0.5}, {1, 3, 0.5}});
+       },
+         "0x1p+0 0x1.6666666666666p+0 0x1.0e5604189374fp-4;"
+         "0x1.6666666666666p+0 0x1.bbbbbbbbbbbbcp+0 0x1.06d9fb4ee7635p-4;"
+         "0x1.bbbbbbbbbbbbcp+0 0x1p+1 0x1.d5a001310a51p-5;"
+         "0x1p+1 0x1.8p+1 0x1.333333333333ep-4;"
+         "0x1.8p+1 0x1.8p+1 0x1.9999999999a1ep-4;"
+         "0x1.8p+1 0x1.c888888888888p+1 0x1.cda91b5c469e4p-4;"
+         "0x1.c888888888888p+1 0x1.0cccccccccccdp+2 0x1.d62deee12a06bp-4;"
+         "0x1.0cccccccccccdp+2 0x1.23d70a3d70a3ep+2 0x1.19652bd3c3616p-4;"
+         "0x1.23d70a3d70a3ep+2 0x1.4p+2 0x1.75fdfab3d77ap-4;"
+         "0x1.4p+2 0x1.8p+2 0x1.554e57c37d0a2p-3;"
+         "0x1.8p+2 0x1.9c28f5c28f5c2p+2 0x1.0b630a91537afp-5;"
+         "0x1.9c28f5c28f5c2p+2 0x1.b333333333333p+2 0x1.532617c1bda7ap-6;"
+         "0x1.b333333333333p+2 0x1.c51eb851eb852p+2 0x1.950331e3a7de8p-7;"
+         "0x1.c51eb851eb852p+2 0x1.d99999999999ap+2 0x1.4c447c30d30adp-7;"
+         "0x1.d99999999999ap+2 0x1.eb851eb851eb8p+2 0x1.5f45e0b4e123bp-8;"},
+      {"overlapping operand", [] {
+         return Make({{0, 2, 0.5}, {1, 3, 0.5}}) + Make({{0, 1, 0.25}, {0.5, 0.6, 0.75}});
+       },
+         "0x1.eb851eb851eb8p-4 0x1.015d867c3ece3p-1 0x1.e96c6df2efd51p-8;"
+         "0x1.147ae147ae148p-1 0x1.3078263ab596ep-1 0x1.21d1a137b9d2p-7;"
+         "0x1.3078263ab596ep-1 0x1.f5c28f5c28f5cp-1 0x1.756ced218f558p-4;"
+         "0x1.f5c28f5c28f5cp-1 0x1.4cccccccccccdp+0 0x1.532617c1bda57p-4;"
+         "0x1.4cccccccccccdp+0 0x1.84189374bc6a8p+0 0x1.e9a4cdf675d58p-5;"
+         "0x1.84189374bc6a8p+0 0x1.90624dd2f1aap+0 0x1.1a21ea3593602p-6;"
+         "0x1.90624dd2f1aap+0 0x1.dc28f5c28f5c2p+0 0x1.21a1d2deb8d41p-3;"
+         "0x1.dc28f5c28f5c2p+0 0x1.1eb851eb851ecp+1 0x1.8040b0bc5cf8ap-3;"
+         "0x1.1eb851eb851ecp+1 0x1.428f5c28f5c29p+1 0x1.104edac77d096p-3;"
+         "0x1.428f5c28f5c29p+1 0x1.4b17e4b17e4b2p+1 0x1.8e828d630a1fdp-6;"
+         "0x1.4b17e4b17e4b2p+1 0x1.6666666666666p+1 0x1.d814548b82ba2p-5;"
+         "0x1.6666666666666p+1 0x1.947ae147ae148p+1 0x1.727bb2fec56fap-4;"
+         "0x1.947ae147ae148p+1 0x1.c131d5acb6f46p+1 0x1.475350f016582p-4;"
+         "0x1.c131d5acb6f46p+1 0x1.c7ae147ae147bp+1 0x1.f8978b0e976e9p-8;"
+         "0x1.cb4395810624ep+1 0x1.e147ae147ae14p+1 0x1.dfbea2147dac7p-9;"},
+      {"template", [] {
+         const std::string tpl =
+             "<tpud><piece prob=\"0.8\" low=\"0\" high=\"1\">"
+             "<term index=\"0\" low_coef=\"1\" high_coef=\"1\"/>"
+             "<term index=\"1\" low_coef=\"1\" high_coef=\"1\"/></piece>"
+             "<piece prob=\"0.2\" low=\"1\" high=\"3\">"
+             "<term index=\"0\" low_coef=\"1.5\" high_coef=\"2\"/></piece></tpud>";
+         return RealPUD::fromTemplateString(
+             tpl, {Uniform(0, 1).toXml().OuterXml(), Uniform(2, 3).toXml().OuterXml()}, 2);
+       },
+         "0x1.699999999999ap+0 0x1.e47ae147ae148p+0 0x1.440fc5f0f91c8p-6;"
+         "0x1.e47ae147ae148p+0 0x1.2a3d70a3d70a4p+1 0x1.ea8487ad00c6p-6;"
+         "0x1.2a3d70a3d70a4p+1 0x1.3eb851eb851ecp+1 0x1.90ecef54683edp-6;"
+         "0x1.3eb851eb851ecp+1 0x1.5333333333333p+1 0x1.1ef581bfa346ep-5;"
+         "0x1.5333333333333p+1 0x1.67ae147ae147bp+1 0x1.8c02cb5441d01p-5;"
+         "0x1.67ae147ae147bp+1 0x1.7c28f5c28f5c2p+1 0x1.09f403c1ce831p-4;"
+         "0x1.7c28f5c28f5c2p+1 0x1.8cccccccccccdp+1 0x1.11c30d057e025p-4;"
+         "0x1.8cccccccccccdp+1 0x1.ab851eb851eb8p+1 0x1.2cc446eb87038p-3;"
+         "0x1.ab851eb851eb8p+1 0x1.d47ae147ae148p+1 0x1.af6364a185094p-3;"
+         "0x1.d47ae147ae148p+1 0x1.f333333333333p+1 0x1.1fe019a458e59p-3;"
+         "0x1.f333333333333p+1 0x1.01eb851eb851ep+2 0x1.f3d797c512078p-5;"
+         "0x1.01eb851eb851ep+2 0x1.0c28f5c28f5c2p+2 0x1.d14908a1af306p-5;"
+         "0x1.0c28f5c28f5c2p+2 0x1.1666666666666p+2 0x1.3d798e183e578p-5;"
+         "0x1.1666666666666p+2 0x1.20a3d70a3d70ap+2 0x1.96b368628df8dp-6;"
+         "0x1.20a3d70a3d70ap+2 0x1.2ae147ae147aep+2 0x1.b8bb800b8e89p-7;"},
+      {"prob_bound_interval", [] {
+         const RealPUD x = Uniform(0, 1), y = Make({{1, 2, 0.5}, {2, 4, 0.5}});
+         return RealPUD::prob_bound_interval({&x, &y}, {-1.0, 0.5, 0.0}, {1.0, 1.0, 2.0}, 0.9,
+                                             2);
+       },
+         "-0x1.5c28f5c28f5c4p-3 0x1.3333333333334p-3 0x1.0f34b26e6ba89p-7;"
+         "0x1.3333333333334p-3 0x1p-1 0x1.8f65e49310726p-6;"
+         "0x1p-1 0x1.7ae147ae147aep-1 0x1.d808cacdf7aaap-6;"
+         "0x1.7ae147ae147aep-1 0x1.2p+0 0x1.027bf68ec1ff2p-4;"
+         "0x1.2p+0 0x1.71eb851eb851ep+0 0x1.02d37b3c2465p-4;"
+         "0x1.71eb851eb851ep+0 0x1.9e147ae147ae2p+1 0x1.99781998e3361p-2;"
+         "0x1.9e147ae147ae2p+1 0x1.c70a3d70a3d71p+1 0x1.1653676fb9bb2p-4;"
+         "0x1.c70a3d70a3d71p+1 0x1.fp+1 0x1.eb453a1559a6ap-5;"
+         "0x1.fp+1 0x1.06b851eb851ecp+2 0x1.2991badf663bp-5;"
+         "0x1.06b851eb851ecp+2 0x1.1b33333333333p+2 0x1.4f3a12225ffbdp-5;"
+         "0x1.1b33333333333p+2 0x1.2fae147ae147bp+2 0x1.05489e1e2e924p-5;"
+         "0x1.2fae147ae147bp+2 0x1.4428f5c28f5c2p+2 0x1.98ede9b470b6p-6;"
+         "0x1.4428f5c28f5c2p+2 0x1.58a3d70a3d70ap+2 0x1.3dbbf21d345bcp-6;"
+         "0x1.58a3d70a3d70ap+2 0x1.6d1eb851eb852p+2 0x1.cfd7db7341b3bp-7;"
+         "0x1.6d1eb851eb852p+2 0x1.96147ae147ae2p+2 0x1.c0a3aedb3a317p-7;"},
+  };
+  return cases;
+}
+
+TEST(PrecisionBitsTest, CombiningResultsKeepTheirBits) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string actual = HexPieces(c.compute());
+    if (const char* path = std::getenv("DUBRIX_RECORD_BITS")) {
+      if (std::FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%s\n%s\n", c.name, actual.c_str());
+        std::fclose(f);
+      }
+    }
+    EXPECT_EQ(actual, c.expected);
+  }
+}
+
+}  // namespace

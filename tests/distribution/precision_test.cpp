@@ -1,0 +1,360 @@
+#include "dubrix/distribution/precision.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/expect.hpp"
+#include "support/rows.hpp"
+
+namespace {
+
+using dubrix_test::BitPiece;
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::Make;
+using dubrix_test::PiecesOf;
+using Interval::RealInterval;
+using Numeric_PUD::Precision;
+using Numeric_PUD::RealPUD;
+using Numeric_PUD::Reduction;
+
+constexpr Precision kConserve{15, 0.01, Reduction::Conserve};
+
+RealPUD Uniform(double lo, double hi) { return RealPUD(RealInterval(lo, hi, false)); }
+
+// The CDF of pieces in any order, overlaps allowed, points as steps; not normalised.
+double Cdf(const RealPUD& r, double t) {
+  double sum = 0.0;
+  for (const RealPUD::_PUD& p : r.pieces) {
+    const double l = p.ri.getlowerBound(), u = p.ri.getupperBound();
+    if (t >= u) {
+      sum += p.prob;
+    } else if (t > l) {
+      sum += p.prob * (t - l) / (u - l);
+    }
+  }
+  return sum;
+}
+
+double Total(const RealPUD& r) {
+  double sum = 0.0;
+  for (const RealPUD::_PUD& p : r.pieces) sum += p.prob;
+  return sum;
+}
+
+// sup |F − G| over a grid of [lo, hi] and both sides of every piece end of r.
+double Distance(const RealPUD& r, const std::function<double(double)>& exact, double lo,
+                double hi) {
+  std::vector<double> ts;
+  for (int i = 0; i <= 4000; ++i) ts.push_back(lo + (hi - lo) * i / 4000.0);
+  for (const RealPUD::_PUD& p : r.pieces) {
+    for (const double e : {p.ri.getlowerBound(), p.ri.getupperBound()}) {
+      ts.push_back(e);
+      ts.push_back(std::nextafter(e, -INFINITY));
+    }
+  }
+  double worst = 0.0;
+  for (const double t : ts) worst = std::max(worst, std::fabs(Cdf(r, t) - exact(t)));
+  return worst;
+}
+
+// Ascending, non-overlapping known pieces, at most `pieces` of them.
+testing::AssertionResult IsReducedResult(const RealPUD& r, std::int32_t pieces) {
+  if (r.unknown) return testing::AssertionFailure() << "unknown";
+  if (r.pieces.size() > static_cast<std::size_t>(pieces)) {
+    return testing::AssertionFailure() << r.pieces.size() << " pieces";
+  }
+  for (std::size_t i = 0; i < r.pieces.size(); ++i) {
+    const RealInterval& ri = r.pieces[i].ri;
+    if (ri.isIntervalUnknown() || !(ri.getlowerBound() <= ri.getupperBound()) ||
+        !(r.pieces[i].prob > 0.0)) {
+      return testing::AssertionFailure() << "piece " << i << " " << dubrix_test::Describe(r);
+    }
+    if (i > 0 && !(r.pieces[i - 1].ri.getupperBound() <= ri.getlowerBound())) {
+      return testing::AssertionFailure() << "pieces " << i - 1 << " and " << i << " overlap";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+double IrwinHallCdf(int n, double x) {
+  if (x <= 0.0) return 0.0;
+  if (x >= n) return 1.0;
+  double sum = 0.0, binomial = 1.0;
+  for (int k = 0; k <= static_cast<int>(std::floor(x)); ++k) {
+    sum += (k % 2 == 0 ? 1.0 : -1.0) * binomial * std::pow(x - k, n);
+    binomial = binomial * (n - k) / (k + 1);
+  }
+  return sum / std::tgamma(n + 1.0);
+}
+
+// Two operands of unrelated shapes and totals below 1, so that a lost or doubled
+// share of probability shows.
+const RealPUD kA = Make({{0, 1, 0.3}, {1, 1, 0.2}, {1.5, 3, 0.4}});      // total 0.9
+const RealPUD kB = Make({{0.5, 2, 0.25}, {2, 2.5, 0.25}, {4, 5, 0.3}});  // total 0.8
+
+TEST(PrecisionTest, DefaultAddAndMultiplyAreTheOperators) {
+  const RealPUD n = Uniform(0, 1) + Uniform(0, 2);
+  for (const auto& [x, y] : {std::pair{kA, kB}, std::pair{n, kA}, std::pair{Uniform(0, 1), n}}) {
+    EXPECT_EQ(PiecesOf<BitPiece>(Add(x, y)), PiecesOf<BitPiece>(x + y));
+    EXPECT_EQ(PiecesOf<BitPiece>(Multiply(x, y)), PiecesOf<BitPiece>(x * y));
+  }
+  // Subtract is Add of the negation, at any precision.
+  EXPECT_EQ(PiecesOf<BitPiece>(kA - kB), PiecesOf<BitPiece>(kA + -kB));
+  EXPECT_EQ(PiecesOf<BitPiece>(Subtract(kA, kB, kConserve)),
+            PiecesOf<BitPiece>(Add(kA, -kB, kConserve)));
+}
+
+TEST(PrecisionTest, ConserveKeepsTheTotalWithinTheBudget) {
+  const auto identity = [](double t) { return t; };
+  struct Case {
+    const char* name;
+    std::function<RealPUD(const Precision&)> op;
+    double total;
+  };
+  const Case cases[] = {
+      {"Add", [](const Precision& p) { return Add(kA, kB, p); }, 0.72},
+      {"Subtract", [](const Precision& p) { return Subtract(kA, kB, p); }, 0.72},
+      {"Multiply", [](const Precision& p) { return Multiply(kA, kB, p); }, 0.72},
+      {"Divide", [](const Precision& p) { return Divide(kA, kB, p); }, 0.72},
+      {"Max", [](const Precision& p) { return Max(kA, kB, p); }, 0.72},
+      {"Min", [](const Precision& p) { return Min(kA, kB, p); }, 0.72},
+      {"Map exp",
+       [](const Precision& p) {
+         return Map(
+             kA, [](double t) { return std::exp(t); }, p);
+       },
+       0.9},
+      {"Map identity", [&](const Precision& p) { return Map(kA, identity, p); }, 0.9},
+      {"Reduce", [](const Precision& p) { return Reduce(kA + kB, p); }, Total(kA + kB)},
+  };
+  for (const Case& c : cases) {
+    for (const std::int32_t pieces : {1, 4, 15}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(pieces) + " pieces");
+      const RealPUD r = c.op({pieces, 0.01, Reduction::Conserve});
+      EXPECT_TRUE(IsReducedResult(r, pieces));
+      EXPECT_NEAR(Total(r), c.total, 1e-12 * c.total);
+    }
+  }
+}
+
+TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
+  const RealPUD u01 = Uniform(0, 1);
+  RealPUD chain = u01;
+  RealPUD fine_chain = u01;
+  for (int k = 1; k < 10; ++k) {
+    chain = Add(chain, u01, kConserve);
+    fine_chain = Add(fine_chain, u01, Precision::Fine());
+  }
+  struct Case {
+    const char* name;
+    RealPUD result;
+    std::function<double(double)> exact;
+    double lo, hi, goal;
+  };
+  const Case cases[] = {
+      {"U+U", Add(u01, u01, kConserve), [](double t) { return IrwinHallCdf(2, t); }, 0, 2, 2.5e-3},
+      {"Max", Max(u01, u01, kConserve), [](double t) { return std::clamp(t * t, 0.0, 1.0); }, 0, 1,
+       2.5e-3},
+      {"Min", Min(u01, u01, kConserve),
+       [](double t) { return t < 0   ? 0.0
+                             : t > 1 ? 1.0
+                                     : 1.0 - (1.0 - t) * (1.0 - t); }, 0, 1,
+       2.5e-3},
+      {"ten sums", chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-3},
+      {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LE(Distance(c.result, c.exact, c.lo, c.hi), c.goal);
+  }
+  EXPECT_NEAR(RealPUD::Mean(chain), 5.0, 0.005);
+}
+
+TEST(PrecisionTest, SymmetricOperationsUnderConserveIgnoreTheOperandOrder) {
+  const RealPUD u01 = Uniform(0, 1), u02 = Uniform(0, 2);
+  using Op = RealPUD (*)(const RealPUD&, const RealPUD&, const Precision&);
+  for (const Op op : {Op{&Numeric_PUD::Add}, Op{&Numeric_PUD::Multiply}, Op{&Numeric_PUD::Max},
+                      Op{&Numeric_PUD::Min}}) {
+    EXPECT_EQ(PiecesOf<BitPiece>(op(u01, u02, kConserve)),
+              PiecesOf<BitPiece>(op(u02, u01, kConserve)));
+    EXPECT_EQ(PiecesOf<BitPiece>(op(kA, kB, kConserve)), PiecesOf<BitPiece>(op(kB, kA, kConserve)));
+  }
+}
+
+TEST(PrecisionTest, SubtractOfACopyIsCentredWithTwiceTheVariance) {
+  const RealPUD x = Make({{1, 2, 0.25}, {2, 4, 0.5}, {4, 5, 0.25}});
+  for (const Precision& p : {Precision{}, kConserve}) {
+    const RealPUD d = Subtract(x, x, p);
+    const double kept = Total(d);
+    EXPECT_NEAR(RealPUD::Mean(d) / kept, 0.0, p.reduction == Reduction::Conserve ? 1e-3 : 0.01);
+    // Var(X − X') = 2 Var(X); Std_Dev does not normalise, so compare Drop loosely.
+    EXPECT_NEAR(RealPUD::Std_Dev(d), std::sqrt(2.0) * RealPUD::Std_Dev(x),
+                p.reduction == Reduction::Conserve ? 0.02 : 0.1);
+  }
+}
+
+TEST(PrecisionTest, MapOfTheIdentityIsReduce) {
+  const RealPUD small = kA;       // within the budget: both give its distribution
+  const RealPUD large = kA * kB;  // 15 pieces, reduced to 6
+  const auto identity = [](double t) { return t; };
+  for (const Reduction reduction : {Reduction::Drop, Reduction::Conserve}) {
+    const Precision p15{15, 0.01, reduction}, p6{6, 0.01, reduction};
+    double worst_small = 0.0, worst_large = 0.0, worst_exact = 0.0;
+    const RealPUD ms = Map(small, identity, p15), rs = Reduce(small, p15);
+    const RealPUD ml = Map(large, identity, p6), rl = Reduce(large, p6);
+    for (int i = 0; i <= 1000; ++i) {
+      const double t = -0.5 + 16.0 * i / 1000.0;
+      worst_small = std::max(worst_small, std::fabs(Cdf(ms, t) - Cdf(rs, t)));
+      worst_exact = std::max(worst_exact, std::fabs(Cdf(rs, t) - Cdf(small, t)));
+      worst_large = std::max(worst_large, std::fabs(Cdf(ml, t) - Cdf(rl, t)));
+    }
+    if (reduction == Reduction::Conserve) {
+      EXPECT_LE(worst_small, 1e-12);
+      EXPECT_LE(worst_exact, 1e-12);
+      EXPECT_LE(worst_large, 0.02);
+    }
+  }
+}
+
+TEST(PrecisionTest, MaxLiesAboveMinInDistribution) {
+  const RealPUD x = Uniform(0, 1), y = Make({{0.5, 1, 0.5}, {1.5, 2, 0.5}});
+  for (const Precision& p : {Precision{}, kConserve, Precision::Fine()}) {
+    const RealPUD hi = Max(x, y, p), lo = Min(x, y, p);
+    for (int i = 0; i <= 400; ++i) {
+      const double t = -0.25 + 2.5 * i / 400.0;
+      EXPECT_LE(Cdf(hi, t) / Total(hi), Cdf(lo, t) / Total(lo) + 1e-3) << t;
+    }
+  }
+}
+
+TEST(PrecisionTest, ExactCasesOfTheNewOperations) {
+  // The maximum with a number clamps: the mass below it becomes a point.
+  const RealPUD clamped = Max(Uniform(0, 1), RealPUD(0.25), kConserve);
+  const RealPUD floored = Min(Uniform(0, 1), RealPUD(0.25), kConserve);
+  for (const double t : {0.0, 0.2, 0.25, 0.5, 0.9, 1.0}) {
+    EXPECT_NEAR(Cdf(clamped, t), t < 0.25 ? 0.0 : t, 1e-12) << t;
+    EXPECT_NEAR(Cdf(floored, t), t < 0.25 ? t : 1.0, 1e-12) << t;
+  }
+  // Disjoint ranges: the upper operand is the maximum, the lower one the minimum.
+  EXPECT_NEAR(Cdf(Max(Uniform(0, 1), Uniform(2, 3), kConserve), 2.5), 0.5, 1e-12);
+  EXPECT_NEAR(Cdf(Min(Uniform(0, 1), Uniform(2, 3), kConserve), 0.5), 0.5, 1e-12);
+  // Dividing by a number divides every bound; by a distribution, E[X]·E[1/Y].
+  EXPECT_TRUE(dubrix_test::HasPieces(Divide(Uniform(2, 4), RealPUD(2.0)), {{1, 2, 1}}));
+  EXPECT_TRUE(dubrix_test::HasPieces(Uniform(2, 4) / -2.0, {{-2, -1, 1}}));
+  EXPECT_NEAR(RealPUD::Mean(Divide(Uniform(1, 2), Uniform(1, 2), kConserve)), 1.5 * std::log(2.0),
+              1e-3);
+  // A decreasing f reverses the order: exp(−X) for X ~ U(0, 1) has CDF 1 + ln t.
+  const RealPUD m = Map(
+      Uniform(0, 1), [](double t) { return std::exp(-t); }, kConserve);
+  EXPECT_LE(
+      Distance(
+          m, [](double t) { return t <= std::exp(-1.0) ? 0.0
+                                   : t >= 1            ? 1.0
+                                                       : 1.0 + std::log(t); },
+          0.3, 1.0),
+      2.5e-3);
+}
+
+TEST(PrecisionTest, NumbersOnEitherSideAndTheText) {
+  const RealPUD x = Make({{0, 1, 0.5}, {2, 4, 0.5}});
+  EXPECT_EQ(PiecesOf<BitPiece>(3.0 + x), PiecesOf<BitPiece>(x + 3.0));
+  EXPECT_EQ(PiecesOf<BitPiece>(-2.0 * x), PiecesOf<BitPiece>(x * -2.0));
+  EXPECT_EQ(PiecesOf<BitPiece>(x - 1.5), PiecesOf<BitPiece>(x + -1.5));
+  EXPECT_TRUE(dubrix_test::HasPieces(x / 2.0, {{0, 0.5, 0.5}, {1, 2, 0.5}}));
+  std::ostringstream out;
+  out << x;
+  EXPECT_EQ(out.str(), x.toXml().OuterXml());
+  EXPECT_EQ(
+      out.str(),
+      R"(<pud><piece prob="0.5" low="0" high="1"/><piece prob="0.5" low="2" high="4"/></pud>)");
+}
+
+TEST(PrecisionTest, UnknownOperandsGiveTheUnknownDistribution) {
+  const RealPUD unknown;
+  const auto id = [](double t) { return t; };
+  for (const RealPUD& r :
+       {Divide(unknown, kB), Divide(kA, unknown), Max(unknown, kA), Min(kA, unknown),
+        Map(unknown, id), Reduce(unknown, kConserve), unknown / 2.0}) {
+    EXPECT_TRUE(r.unknown);
+  }
+}
+
+TEST(PrecisionTest, BadInputIsRefusedByName) {
+  const RealPUD reversed = Make({{0, 1, 0.5}, {3, 2, 0.5}});
+  const RealPUD nan_prob = Make({{0, 1, 0.5}, {1, 2, std::nan("")}});
+  const RealPUD infinite = Make({{0, INFINITY, 0.5}});
+  const auto id = [](double t) { return t; };
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::string message;
+  };
+  const Case invalid[] = {
+      {"pieces 0",
+       [] {
+         Add(kA, kB, {0, 0.01, Reduction::Drop});
+       },
+       "Add: precision pieces 0"},
+      {"segment 0",
+       [] {
+         Max(kA, kB, {15, 0.0, Reduction::Conserve});
+       },
+       "Max: precision segment_probability 0 is not in (0, 1]"},
+      {"segment 1.5",
+       [] {
+         Reduce(kA, {15, 1.5, Reduction::Conserve});
+       },
+       "Reduce: precision segment_probability 1.5"},
+      {"segment NaN",
+       [] {
+         Map(kA, [](double t) { return t; }, {15, std::nan(""), Reduction::Drop});
+       },
+       "Map: precision segment_probability nan"},
+      {"Subtract names y's own piece", [&] { Subtract(kA, reversed, kConserve); },
+       "Dubrix: Subtract: second operand piece 1 has lower 3 > upper 2"},
+      {"Min names x's own piece", [&] { Min(reversed, kB); },
+       "Dubrix: Min: first operand piece 1 has lower 3 > upper 2"},
+      {"Max, NaN prob", [&] { Max(kA, nan_prob); },
+       "Dubrix: Max: second operand piece 1 has prob nan"},
+      {"Multiply, infinite bound", [&] { Multiply(infinite, kA, kConserve); },
+       "Dubrix: Multiply: first operand piece 0 has an infinite bound (lower 0, upper inf)"},
+      {"Divide, NaN prob", [&] { Divide(nan_prob, kB); }, "Dubrix: Divide: first operand piece 1"},
+      {"Map", [&] { Map(reversed, id); }, "Dubrix: Map: piece 1 has lower 3 > upper 2"},
+      {"Reduce", [&] { Reduce(nan_prob, kConserve); }, "Dubrix: Reduce: piece 1 has prob nan"},
+  };
+  for (const Case& c : invalid) {
+    SCOPED_TRACE(c.name);
+    ExpectThrowMessage<std::invalid_argument>(c.call, c.message);
+  }
+  const Case domain[] = {
+      {"divisor holds 0",
+       [] {
+         Divide(kA, Make({{1, 2, 0.5}, {-1, 1, 0.5}}));
+       },
+       "Dubrix: Divide: second operand piece 1 [-1, 1] with prob 0.5 holds 0"},
+      {"divisor ends at 0", [] { Divide(kA, Uniform(0, 1)); }, "[0, 1] with prob 1 holds 0"},
+      {"x / 0", [] { (void)(kA / 0.0); }, "Dubrix: RealPUD operator/: division by 0"},
+      {"Divide by the number 0", [] { Divide(kA, RealPUD(0.0)); }, "Dubrix: Divide: division by 0"},
+      {"not monotone", [] { Map(Uniform(0, 4), [](double t) { return std::sin(t); }); },
+       "Dubrix: Map: f is not monotone over the support"},
+      {"not finite", [] { Map(Uniform(-1, 1), [](double t) { return std::log(t); }); },
+       "Dubrix: Map: f(-1) = "},
+  };
+  for (const Case& c : domain) {
+    SCOPED_TRACE(c.name);
+    ExpectThrowMessage<std::domain_error>(c.call, c.message);
+  }
+  // A piece without probability gives no segments, whatever its bounds.
+  EXPECT_NO_THROW(Add(kA, Make({{0, 1, 0.5}, {5, 4, 0.0}, {1, 2, 0.5}}), kConserve));
+  EXPECT_NO_THROW(Divide(kA, Make({{1, 2, 1.0}, {-1, 1, 0.0}})));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+"""The plots: files written, the axes and what they hold."""
+
+import subprocess
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+import pytest  # noqa: E402
+
+import dubrix  # noqa: E402
+from conftest import needs_queries, package_env  # noqa: E402
+
+pytestmark = needs_queries
+
+# A piece, a point mass at 2.5 and a piece after a gap.
+X = dubrix.RealPUD([0, 2.5, 3], [2, 2.5, 4], [0.5, 0.2, 0.3])
+
+
+@pytest.fixture(autouse=True)
+def close_figures():
+    yield
+    plt.close("all")
+
+
+def test_importing_the_package_does_not_import_matplotlib():
+    code = "import sys, dubrix; sys.exit('matplotlib' in sys.modules)"
+    assert subprocess.run([sys.executable, "-c", code], env=package_env()).returncode == 0
+
+
+def test_cdf_is_the_piecewise_linear_curve_through_the_pieces_ends(tmp_path):
+    ax = X.plot(kind="cdf", quantiles=[0.1, 0.5, 0.9])
+    xs, ys = ax.lines[0].get_data()
+    # Through every end, linear between: the curve agrees with the CDF at the midpoints too.
+    inside = (xs > 0) & (xs < 4)
+    for a, b, ya, yb in zip(xs[:-1], xs[1:], ys[:-1], ys[1:]):
+        if a < b and 0 <= a and b <= 4:
+            assert X.cdf((a + b) / 2) == pytest.approx((ya + yb) / 2)
+    assert inside.any() and ys[0] == 0.0 and ys[-1] == 1.0
+    # The point mass is a vertical step of its probability.
+    at_point = ys[np.isclose(xs, 2.5)]
+    assert at_point.max() - at_point.min() == pytest.approx(0.2)
+    assert ax.get_xlabel() and ax.get_ylabel()
+    assert len(ax.texts) == 3  # the quantile markers
+    ax.figure.savefig(tmp_path / "cdf.png")
+    assert (tmp_path / "cdf.png").stat().st_size > 5000
+
+
+def test_pdf_is_steps_with_point_masses_as_stems():
+    ax = X.plot(kind="pdf")
+    steps = [p for p in ax.patches]
+    assert steps, "the density is drawn as stairs"
+    stems = [other for other in ax.figure.axes if other is not ax]
+    assert len(stems) == 1 and "point mass" in stems[0].get_ylabel()
+    assert ax.get_ylabel() == "density"
+    assert ax.get_ylim()[1] == pytest.approx(1.08 * 0.3)  # 0.3 over [3, 4]
+
+
+def test_plot_draws_on_a_given_axes_and_rejects_other_kinds():
+    fig, ax = plt.subplots()
+    assert X.plot(ax=ax) is ax
+    with pytest.raises(ValueError, match="kind 'box'"):
+        X.plot(kind="box")
+
+
+def test_compare_labels_each_distribution(tmp_path):
+    y = X + 1.0
+    ax = dubrix.plot.compare([X, y], labels=["X", "X + 1"])
+    assert [t.get_text() for t in ax.get_legend().get_texts()] == ["X", "X + 1"]
+    assert len(ax.lines) == 2
+    with pytest.raises(ValueError, match="1 labels for 2 distributions"):
+        dubrix.plot.compare([X, y], labels=["X"])
+
+
+def test_band_of_a_y_uncertain_function():
+    g = dubrix.YUncertainPLFunction()
+    g.add_point(0, dubrix.RealPUD([1], [2], [1]))
+    g.add_point(10, dubrix.RealPUD([3], [6], [1]))
+    ax = g.plot()
+    assert len(ax.collections) == 1  # the band
+    xs, mean = ax.lines[0].get_data()
+    assert mean[list(xs).index(10.0)] == 4.5
+    with pytest.raises(ValueError, match="no points"):
+        dubrix.YUncertainPLFunction().plot()
