@@ -241,6 +241,9 @@ void PrintEdgeCases() {
   for (const ValueCase& c : value_cases) {
     std::printf("%-30s | %13.6e | %13.6e | %9.1e | %10s\n", c.name, c.value, c.exact,
                 RelativeError(c.value, c.exact), "");
+  }
+}
+
 // The exact p-quantile, by bisection of the exact CDF over [lo, hi].
 double ExactQuantile(const Case& c, double p) {
   double a = c.lo, b = c.hi;
