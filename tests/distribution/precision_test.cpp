@@ -224,6 +224,49 @@ TEST(PrecisionTest, MapOfTheIdentityIsReduce) {
   }
 }
 
+TEST(PrecisionTest, ReduceBringsACallersOwnDistributionToTheBudget) {
+  // Pieces out of order, overlapping, with points: within the budget both reductions
+  // give the mixture itself; below it, Conserve keeps the total.
+  const RealPUD mixed =
+      Make({{2, 4, 0.2}, {0, 3, 0.3}, {1, 1, 0.1}, {2.5, 2.5, 0.1}, {-1, 0, 0.3}});
+  const auto mixture = [&](double t) { return Cdf(mixed, t); };
+  for (const Reduction reduction : {Reduction::Drop, Reduction::Conserve}) {
+    SCOPED_TRACE(reduction == Reduction::Drop ? "Drop" : "Conserve");
+    const RealPUD r = Reduce(mixed, {15, 0.01, reduction});
+    EXPECT_TRUE(IsReducedResult(r, 15));
+    EXPECT_LE(Distance(r, mixture, -2, 5), 1e-12);
+  }
+  const RealPUD three = Reduce(mixed, {3, 0.01, Reduction::Conserve});
+  EXPECT_TRUE(IsReducedResult(three, 3));
+  EXPECT_NEAR(Total(three), 1.0, 1e-12);
+  // A gap stays a gap when the pieces fit: no chord with a rounding residue over it.
+  EXPECT_TRUE(dubrix_test::HasPieces(Reduce(kA, kConserve),
+                                     {{0, 1, 0.3}, {1, 1, 0.2}, {1.5, 3, 0.4}}, 1e-15));
+
+  // A histogram of 10^6 bins of the density 6t(1 − t) on [0, 1].
+  constexpr int kBins = 1'000'000;
+  const auto exact = [](double t) {
+    const double c = std::clamp(t, 0.0, 1.0);
+    return c * c * (3.0 - 2.0 * c);
+  };
+  std::vector<RealPUD::_PUD> bins;
+  bins.reserve(kBins);
+  for (int i = 0; i < kBins; ++i) {
+    const double a = static_cast<double>(i) / kBins, b = static_cast<double>(i + 1) / kBins;
+    bins.push_back({RealInterval(a, b, false), exact(b) - exact(a)});
+  }
+  const RealPUD histogram(std::move(bins), false);
+  const double total = Total(histogram);
+  for (const auto& [precision, goal] :
+       {std::pair{kConserve, 1e-3}, std::pair{Precision::Fine(), 3e-5}}) {
+    SCOPED_TRACE(precision.pieces);
+    const RealPUD r = Reduce(histogram, precision);
+    EXPECT_TRUE(IsReducedResult(r, precision.pieces));
+    EXPECT_NEAR(Total(r), total, 1e-12 * total);
+    EXPECT_LE(Distance(r, exact, 0, 1), goal);
+  }
+}
+
 TEST(PrecisionTest, MaxLiesAboveMinInDistribution) {
   const RealPUD x = Uniform(0, 1), y = Make({{0.5, 1, 0.5}, {1.5, 2, 0.5}});
   for (const Precision& p : {Precision{}, kConserve, Precision::Fine()}) {
