@@ -168,6 +168,23 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
                              : t > 1 ? 1.0
                                      : 1.0 - (1.0 - t) * (1.0 - t); }, 0, 1,
        2.5e-3},
+      // z ln z − (z − 1) on [1, 2], z − 3 + z ln(4/z) on [2, 4].
+      {"U(1,2)*U(1,2)", Multiply(Uniform(1, 2), Uniform(1, 2), kConserve),
+       [](double z) {
+         return z <= 1   ? 0.0
+                : z <= 2 ? z * std::log(z) - (z - 1)
+                : z < 4  ? z - 3 + z * std::log(4 / z)
+                         : 1.0;
+       },
+       1, 4, 2.5e-3},
+      // |Z| = |X|·Y has P(|Z| ≤ a) = a − a ln a, symmetric about 0.
+      {"U(-1,1)*U(0,1)", Multiply(Uniform(-1, 1), u01, kConserve),
+       [](double z) {
+         const double a = std::min(std::fabs(z), 1.0);
+         const double g = a > 0 ? a - a * std::log(a) : 0.0;
+         return z >= 0 ? 0.5 + 0.5 * g : 0.5 - 0.5 * g;
+       },
+       -1, 1, 4e-3},
       {"ten sums", chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-3},
       {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-4},
   };
@@ -181,11 +198,14 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
 TEST(PrecisionTest, SymmetricOperationsUnderConserveIgnoreTheOperandOrder) {
   const RealPUD u01 = Uniform(0, 1), u02 = Uniform(0, 2);
   using Op = RealPUD (*)(const RealPUD&, const RealPUD&, const Precision&);
+  const RealPUD sum = u01 + u02;  // 15 pieces beside kA's 3
   for (const Op op : {Op{&Numeric_PUD::Add}, Op{&Numeric_PUD::Multiply}, Op{&Numeric_PUD::Max},
                       Op{&Numeric_PUD::Min}}) {
-    EXPECT_EQ(PiecesOf<BitPiece>(op(u01, u02, kConserve)),
-              PiecesOf<BitPiece>(op(u02, u01, kConserve)));
-    EXPECT_EQ(PiecesOf<BitPiece>(op(kA, kB, kConserve)), PiecesOf<BitPiece>(op(kB, kA, kConserve)));
+    for (const Precision& p : {kConserve, Precision::Fine()}) {
+      EXPECT_EQ(PiecesOf<BitPiece>(op(u01, u02, p)), PiecesOf<BitPiece>(op(u02, u01, p)));
+      EXPECT_EQ(PiecesOf<BitPiece>(op(kA, kB, p)), PiecesOf<BitPiece>(op(kB, kA, p)));
+      EXPECT_EQ(PiecesOf<BitPiece>(op(kA, sum, p)), PiecesOf<BitPiece>(op(sum, kA, p)));
+    }
   }
 }
 
