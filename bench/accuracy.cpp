@@ -8,7 +8,9 @@
 // and the time it takes; then the number of samples (std::mt19937_64, fixed seed) at
 // which the empirical CDF is, on average over a few runs, as close to the exact one,
 // the number of samples that drawing and sorting fits in the library's time, and the
-// ratio of the two: how far ahead of sampling the library is at equal time.
+// ratio of the two: how far ahead of sampling the library is at equal time. Where the
+// inputs are themselves approximations (normals given as 15 pieces), the exact
+// distribution is that of the inputs as given, and a note gives the inputs' own error.
 //
 //   ./run.sh accuracy
 #include <dubrix/dubrix.hpp>
@@ -589,6 +591,70 @@ RealPUD StandardNormal(int n) {
   return RealPUD(pieces, false);
 }
 
+// The exact distribution of X + Y for independent piecewise-uniform X and Y, as
+// given: the mixture over pairs of pieces, with weight p_i·q_j, of U(a, b) + U(c, d),
+// whose density is a trapezoid and whose CDF is
+//   [R(t − a − c) − R(t − b − c) − R(t − a − d) + R(t − b − d)] / (2 (b − a)(d − c))
+// with R(s) = max(s, 0)². This is what the library's combining and reducing
+// approximate, so the distance to it is the library's own error and not that of the
+// inputs.
+class SumOfPieces {
+ public:
+  SumOfPieces(const RealPUD& x, const RealPUD& y) {
+    for (const auto& p : x.pieces) {
+      for (const auto& q : y.pieces) {
+        const double a = p.ri.getlowerBound(), b = p.ri.getupperBound();
+        const double c = q.ri.getlowerBound(), d = q.ri.getupperBound();
+        if (!(b > a && d > c)) std::abort();  // point pieces are not needed here
+        pairs_.push_back({a + c, b + c, a + d, b + d, p.prob * q.prob / (2.0 * (b - a) * (d - c))});
+      }
+    }
+  }
+  double operator()(double t) const {
+    const auto r = [t](double s) { return t > s ? (t - s) * (t - s) : 0.0; };
+    double f = 0.0;
+    for (const Pair& pr : pairs_) {
+      if (t <= pr.ac) continue;
+      if (t >= pr.bd) {
+        f += pr.weight * 2.0 * (pr.bd - pr.bc) * (pr.bd - pr.ad);  // the pair's probability
+        continue;
+      }
+      f += pr.weight * (r(pr.ac) - r(pr.bc) - r(pr.ad) + r(pr.bd));
+    }
+    return f;
+  }
+
+ private:
+  struct Pair {
+    double ac, bc, ad, bd, weight;
+  };
+  std::vector<Pair> pairs_;
+};
+
+// Draws from a distribution of ascending pieces: a piece by its probability, then a
+// uniform position in it.
+class PieceSampler {
+ public:
+  explicit PieceSampler(const RealPUD& d) : d_(d) {
+    double total = 0.0;
+    for (const auto& p : d.pieces) cumulative_.push_back(total += p.prob);
+  }
+  double operator()(std::mt19937_64& g) const {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double u = unit(g) * cumulative_.back();
+    const std::size_t i = std::min<std::size_t>(
+        static_cast<std::size_t>(std::upper_bound(cumulative_.begin(), cumulative_.end(), u) -
+                                 cumulative_.begin()),
+        cumulative_.size() - 1);
+    const double lo = d_.pieces[i].ri.getlowerBound(), hi = d_.pieces[i].ri.getupperBound();
+    return lo + (hi - lo) * unit(g);
+  }
+
+ private:
+  RealPUD d_;
+  std::vector<double> cumulative_;
+};
+
 // The mean Kolmogorov distance of n samples is close to 0.8687/√n (√(π/2)·ln 2, the
 // mean of the Kolmogorov distribution) once n is in the thousands; above the largest
 // count drawn here the count to match is taken from it.
@@ -643,6 +709,8 @@ void PrecisionReport() {
   const RealPUD um11({{RealInterval(-1.0, 1.0, false), 1.0}}, false);
   const RealPUD n15 = StandardNormal15();
   const RealPUD n100 = StandardNormal(100);
+  const SumOfPieces n15_sum(n15, n15), n100_sum(n100, n100);
+  const PieceSampler n15_sampler(n15);
   const std::string tpl =
       "<tpud><piece prob=\"1\" low=\"-1\" high=\"1\">"
       "<term index=\"0\" low_coef=\"1\" high_coef=\"1\"/></piece></tpud>";
@@ -673,9 +741,12 @@ void PrecisionReport() {
          for (int k = 0; k < 10; ++k) s += unit(g);
          return s;
        }},
-      {"N(0,1)+N(0,1), 15 pieces each", [&](P p) { return Add(n15, n15, p); },
-       [=](double x) { return NormalCdf(x, sqrt2); }, -8.0, 8.0, 0.0,
-       [&](std::mt19937_64& g) { return normal(g) + normal(g); }},
+      // Fifteen pieces are 7.5e-3 from N(0, 1) and their sum 5.0e-3 from N(0, 2), more
+      // than the library's own error at Conserve: so this case is measured against
+      // the exact sum of the inputs as given, and sampling draws from them too. The
+      // note under the table gives the distances to N(0, 2).
+      {"N15+N15, the inputs' exact sum", [&](P p) { return Add(n15, n15, p); }, n15_sum, -8.0, 8.0,
+       0.0, [&](std::mt19937_64& g) { return n15_sampler(g) + n15_sampler(g); }},
       {"N(0,1)+N(0,1), 100 pieces each", [&](P p) { return Add(n100, n100, p); },
        [=](double x) { return NormalCdf(x, sqrt2); }, -8.0, 8.0, 0.0,
        [&](std::mt19937_64& g) { return normal(g) + normal(g); }},
@@ -745,6 +816,35 @@ void PrecisionReport() {
                   TotalProbability(result), mean_error, lib_seconds * 1e3, match, mc.in_lib_time,
                   mc.samples / mc.in_lib_time);
     }
+  }
+  // The normals' inputs: how far the sums of the pieces as given lie from N(0, 2),
+  // which bounds what any reduction of them can reach against N(0, 2), and the
+  // library's results against N(0, 2).
+  const auto normal2 = [=](double x) { return NormalCdf(x, sqrt2); };
+  const auto grid_distance = [](const std::function<double(double)>& f,
+                                const std::function<double(double)>& g) {
+    double worst = 0.0;
+    for (int i = 0; i <= 160000; ++i) {
+      const double x = -8.0 + 16.0 * i / 160000;
+      worst = std::max(worst, std::fabs(f(x) - g(x)));
+    }
+    return worst;
+  };
+  std::printf(
+      "\nThe normals given as pieces: 15 pieces are %.2e from N(0, 1) and 100 pieces %.2e;\n"
+      "the exact sum of two such inputs is %.2e and %.2e from N(0, 2). Against N(0, 2):\n",
+      grid_distance([&](double x) { return PudCdf(n15, x); },
+                    [](double x) { return NormalCdf(x, 1.0); }),
+      grid_distance([&](double x) { return PudCdf(n100, x); },
+                    [](double x) { return NormalCdf(x, 1.0); }),
+      grid_distance(n15_sum, normal2), grid_distance(n100_sum, normal2));
+  for (const auto& [name, x] : {std::pair{"15", &n15}, std::pair{"100", &n100}}) {
+    std::printf("  %3s pieces each:", name);
+    for (const auto& [label, precision] : precisions) {
+      std::printf("  %s %.2e", label,
+                  KolmogorovDistance(Add(*x, *x, precision), normal2, -8.0, 8.0));
+    }
+    std::printf("\n");
   }
   PrintQueries(cases);
 }

@@ -168,6 +168,23 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
                              : t > 1 ? 1.0
                                      : 1.0 - (1.0 - t) * (1.0 - t); }, 0, 1,
        2.5e-3},
+      // z ln z − (z − 1) on [1, 2], z − 3 + z ln(4/z) on [2, 4].
+      {"U(1,2)*U(1,2)", Multiply(Uniform(1, 2), Uniform(1, 2), kConserve),
+       [](double z) {
+         return z <= 1   ? 0.0
+                : z <= 2 ? z * std::log(z) - (z - 1)
+                : z < 4  ? z - 3 + z * std::log(4 / z)
+                         : 1.0;
+       },
+       1, 4, 2.5e-3},
+      // |Z| = |X|·Y has P(|Z| ≤ a) = a − a ln a, symmetric about 0.
+      {"U(-1,1)*U(0,1)", Multiply(Uniform(-1, 1), u01, kConserve),
+       [](double z) {
+         const double a = std::min(std::fabs(z), 1.0);
+         const double g = a > 0 ? a - a * std::log(a) : 0.0;
+         return z >= 0 ? 0.5 + 0.5 * g : 0.5 - 0.5 * g;
+       },
+       -1, 1, 4e-3},
       {"ten sums", chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-3},
       {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-4},
   };
@@ -181,11 +198,14 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
 TEST(PrecisionTest, SymmetricOperationsUnderConserveIgnoreTheOperandOrder) {
   const RealPUD u01 = Uniform(0, 1), u02 = Uniform(0, 2);
   using Op = RealPUD (*)(const RealPUD&, const RealPUD&, const Precision&);
+  const RealPUD sum = u01 + u02;  // 15 pieces beside kA's 3
   for (const Op op : {Op{&Numeric_PUD::Add}, Op{&Numeric_PUD::Multiply}, Op{&Numeric_PUD::Max},
                       Op{&Numeric_PUD::Min}}) {
-    EXPECT_EQ(PiecesOf<BitPiece>(op(u01, u02, kConserve)),
-              PiecesOf<BitPiece>(op(u02, u01, kConserve)));
-    EXPECT_EQ(PiecesOf<BitPiece>(op(kA, kB, kConserve)), PiecesOf<BitPiece>(op(kB, kA, kConserve)));
+    for (const Precision& p : {kConserve, Precision::Fine()}) {
+      EXPECT_EQ(PiecesOf<BitPiece>(op(u01, u02, p)), PiecesOf<BitPiece>(op(u02, u01, p)));
+      EXPECT_EQ(PiecesOf<BitPiece>(op(kA, kB, p)), PiecesOf<BitPiece>(op(kB, kA, p)));
+      EXPECT_EQ(PiecesOf<BitPiece>(op(kA, sum, p)), PiecesOf<BitPiece>(op(sum, kA, p)));
+    }
   }
 }
 
@@ -221,6 +241,49 @@ TEST(PrecisionTest, MapOfTheIdentityIsReduce) {
       EXPECT_LE(worst_exact, 1e-12);
       EXPECT_LE(worst_large, 0.02);
     }
+  }
+}
+
+TEST(PrecisionTest, ReduceBringsACallersOwnDistributionToTheBudget) {
+  // Pieces out of order, overlapping, with points: within the budget both reductions
+  // give the mixture itself; below it, Conserve keeps the total.
+  const RealPUD mixed =
+      Make({{2, 4, 0.2}, {0, 3, 0.3}, {1, 1, 0.1}, {2.5, 2.5, 0.1}, {-1, 0, 0.3}});
+  const auto mixture = [&](double t) { return Cdf(mixed, t); };
+  for (const Reduction reduction : {Reduction::Drop, Reduction::Conserve}) {
+    SCOPED_TRACE(reduction == Reduction::Drop ? "Drop" : "Conserve");
+    const RealPUD r = Reduce(mixed, {15, 0.01, reduction});
+    EXPECT_TRUE(IsReducedResult(r, 15));
+    EXPECT_LE(Distance(r, mixture, -2, 5), 1e-12);
+  }
+  const RealPUD three = Reduce(mixed, {3, 0.01, Reduction::Conserve});
+  EXPECT_TRUE(IsReducedResult(three, 3));
+  EXPECT_NEAR(Total(three), 1.0, 1e-12);
+  // A gap stays a gap when the pieces fit: no chord with a rounding residue over it.
+  EXPECT_TRUE(dubrix_test::HasPieces(Reduce(kA, kConserve),
+                                     {{0, 1, 0.3}, {1, 1, 0.2}, {1.5, 3, 0.4}}, 1e-15));
+
+  // A histogram of 10^6 bins of the density 6t(1 − t) on [0, 1].
+  constexpr int kBins = 1'000'000;
+  const auto exact = [](double t) {
+    const double c = std::clamp(t, 0.0, 1.0);
+    return c * c * (3.0 - 2.0 * c);
+  };
+  std::vector<RealPUD::_PUD> bins;
+  bins.reserve(kBins);
+  for (int i = 0; i < kBins; ++i) {
+    const double a = static_cast<double>(i) / kBins, b = static_cast<double>(i + 1) / kBins;
+    bins.push_back({RealInterval(a, b, false), exact(b) - exact(a)});
+  }
+  const RealPUD histogram(std::move(bins), false);
+  const double total = Total(histogram);
+  for (const auto& [precision, goal] :
+       {std::pair{kConserve, 1e-3}, std::pair{Precision::Fine(), 3e-5}}) {
+    SCOPED_TRACE(precision.pieces);
+    const RealPUD r = Reduce(histogram, precision);
+    EXPECT_TRUE(IsReducedResult(r, precision.pieces));
+    EXPECT_NEAR(Total(r), total, 1e-12 * total);
+    EXPECT_LE(Distance(r, exact, 0, 1), goal);
   }
 }
 

@@ -60,9 +60,10 @@ struct Precision {
   Reduction reduction = Reduction::Drop;
 
   // Fine: 100 pieces, segments of probability at most 0.01, Reduction::Conserve. A
-  // single sum or product of uniforms comes within about 5e-5 of the exact CDF in
-  // well under a millisecond, a chain of ten sums of U(0, 1) within 2e-4 in about
-  // 20 ms; sampling needs tens of millions of draws to come as close.
+  // single sum, difference, maximum or minimum of uniforms comes within 4e-5 of the
+  // exact CDF and a product or quotient within 2e-4, each in under a millisecond; a
+  // chain of ten sums of U(0, 1) within 1.2e-4 in about 7 ms. Sampling needs tens of
+  // millions of draws to come as close (the accuracy report has the figures).
   static constexpr Precision Fine() noexcept { return {100, 0.01, Reduction::Conserve}; }
 };
 
@@ -96,7 +97,9 @@ RealPUD Divide(const RealPUD& x, const RealPUD& y, const Precision& precision = 
 // each carrying its exact probability; on [m, hi] the maximum is exactly uniform and
 // gives one piece with the rest. A point segment gives a point piece where it holds
 // probability, so a singular operand goes through the pipeline and clamps the other
-// exactly. An unknown operand gives the unknown distribution.
+// exactly. Max(U(0, 1), U(0, 1)) comes within 6.3e-4 of its CDF t² under Conserve at
+// 15 pieces and within 1.9e-5 at Fine(), half the distance of the sum U(0, 1) + U(0, 1).
+// An unknown operand gives the unknown distribution.
 RealPUD Max(const RealPUD& x, const RealPUD& y, const Precision& precision = {});
 // Min: the smaller of independent x and y, which is -Max(-x, -y, precision).
 RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision = {});

@@ -172,7 +172,12 @@ double SmallestEpsilon(const Cdf& cdf, double total, double lean, std::int32_t p
   double high = total;
   double low = 0.0;
   for (double guess = total / (4.0 * static_cast<double>(pieces));; guess /= 4.0) {
-    if (!(guess > total * 1e-15)) break;  // the CDF itself fits the budget
+    if (!(guess > total * 1e-15)) {
+      // The CDF itself fits the budget: chords on it, gaps kept as gaps, when they
+      // fit too (rounding may keep collinear vertices apart), else the last guess.
+      // Bisecting on towards 0 would take a thousand sweeps to reach the same.
+      return Sweep(cdf, 0.0, lean, pieces, nullptr) ? 0.0 : high;
+    }
     if (!Sweep(cdf, guess, lean, pieces, nullptr)) {
       low = guess;
       break;
@@ -203,7 +208,7 @@ RealPUD ConservingReduction(const std::vector<RealPUD::_PUD>& accumulated, std::
     // One chord within the total of the CDF always suffices. The smallest epsilon
     // is bracketed by factors of 4 down from total / (4 · pieces), near where it
     // usually lies, then bisected (geometrically once both ends are positive) to a
-    // hundredth: a sweep that fails stops as soon as it runs out of pieces, so the
+    // thousandth: a sweep that fails stops as soon as it runs out of pieces, so the
     // search costs about ten passes over the vertices.
     const double total = cdf.f.back();
     double best_epsilon = std::numeric_limits<double>::infinity();
