@@ -5,10 +5,15 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "detail/checks.hpp"
+#include "dubrix/xml/number_text.hpp"
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
 #include "python/errors.hpp"
@@ -33,9 +38,32 @@ constexpr const char* kReading =
     "with a piece no query accepts (a negative or non-finite probability or bound, low > "
     "high), and for a NaN argument.";
 
-// Copy: a query's answers for a whole array into the output array.
-void Copy(const std::vector<double>& values, double* out) {
-  std::copy(values.begin(), values.end(), out);
+// CheckArguments: every element of an array argument is a number the query takes (not
+// NaN; for a probability, inside [0, 1]). The message names the first one that is not
+// by its index. The scan builds no text unless it finds one, so it costs a compare per
+// element.
+void CheckArguments(std::string_view operation, char name, std::span<const double> args,
+                    bool probability) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const double v = args[i];
+    if (!std::isnan(v) && (!probability || (v >= 0.0 && v <= 1.0))) continue;
+    const std::string element = std::string(1, name) + "[" + std::to_string(i) + "]";
+    if (std::isnan(v)) Dubrix::detail::ThrowInvalidArgument(operation, element + " is NaN");
+    Dubrix::detail::ThrowInvalidArgument(
+        operation, element + " " + Xml::FormatDouble(v) + " is outside [0, 1]");
+  }
+}
+
+// Answers: a query for every element of an array, written straight into `out`. The
+// distribution is prepared once (its CdfTable) and the checked arguments are answered
+// by the table's own per-argument query, so each answer is the bit pattern the
+// library gives for that argument alone.
+template <class Query>
+void Answers(const RealPUD& x, std::string_view operation, char name,
+             std::span<const double> args, double* out, bool probability, Query query) {
+  CheckArguments(operation, name, args, probability);
+  const Numeric_PUD::CdfTable table(x);
+  for (double v : args) *out++ = query(table, v);
 }
 
 std::string Doc(const char* head, const char* example) {
@@ -52,7 +80,8 @@ void BindQueries(py::module_& m) {
            return Elementwise(
                t, [&x](double v) { return Numeric_PUD::Cdf(x, v); },
                [&x](std::span<const double> v, double* out) {
-                 Copy(Numeric_PUD::Cdf(x, v), out);
+                 Answers(x, "RealPUD.cdf", 't', v, out, false,
+                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Cdf(a); });
                });
          },
          py::arg("t"),
@@ -65,7 +94,8 @@ void BindQueries(py::module_& m) {
             return Elementwise(
                t, [&x](double v) { return Numeric_PUD::Exceedance(x, v); },
                [&x](std::span<const double> v, double* out) {
-                 Copy(Numeric_PUD::Exceedance(x, v), out);
+                 Answers(x, "RealPUD.exceedance", 't', v, out, false,
+                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Exceedance(a); });
                });
           },
           py::arg("t"),
@@ -78,7 +108,8 @@ void BindQueries(py::module_& m) {
             return Elementwise(
                t, [&x](double v) { return Numeric_PUD::Pdf(x, v); },
                [&x](std::span<const double> v, double* out) {
-                 Copy(Numeric_PUD::Pdf(x, v), out);
+                 Answers(x, "RealPUD.pdf", 't', v, out, false,
+                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Pdf(a); });
                });
           },
           py::arg("t"),
@@ -92,7 +123,8 @@ void BindQueries(py::module_& m) {
             return Elementwise(
                p, [&x](double v) { return Numeric_PUD::Quantile(x, v); },
                [&x](std::span<const double> v, double* out) {
-                 Copy(Numeric_PUD::Quantile(x, v), out);
+                 Answers(x, "RealPUD.quantile", 'p', v, out, true,
+                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Quantile(a); });
                });
           },
           py::arg("p"),

@@ -47,12 +47,16 @@ def test_numbers_give_floats(t):
 
 
 @needs_queries
-@pytest.mark.parametrize("query, bad", [
-    ("cdf", [0.5, np.nan]), ("exceedance", [np.nan]), ("pdf", np.full((2, 2), np.nan)),
-    ("quantile", [0.5, np.nan]), ("quantile", [0.2, 1.5]),
+@pytest.mark.parametrize("query, bad, message", [
+    ("cdf", [0.5, np.nan], r"t\[1\] is NaN"),
+    ("exceedance", [np.nan], r"t\[0\] is NaN"),
+    ("pdf", np.full((2, 2), np.nan), r"t\[0\] is NaN"),
+    ("quantile", [0.5, np.nan], r"p\[1\] is NaN"),
+    ("quantile", [0.2, 1.5], r"p\[1\] 1\.5 is outside \[0, 1\]"),
+    ("quantile", [-0.0, 1.0, -1e-300], r"p\[2\] -1e-300 is outside"),
 ])
-def test_nan_and_out_of_range_arguments_are_rejected(query, bad):
-    with pytest.raises(ValueError, match="Dubrix: "):
+def test_nan_and_out_of_range_arguments_are_rejected(query, bad, message):
+    with pytest.raises(ValueError, match=rf"Dubrix: RealPUD\.{query}: {message}"):
         getattr(X, query)(bad)
 
 
