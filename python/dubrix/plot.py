@@ -19,7 +19,9 @@ def _axes(ax):
     if ax is None:
         import matplotlib.pyplot as plt
 
-        _, ax = plt.subplots()
+        # Constrained layout keeps every axis label inside the figure, the second
+        # (point mass) axis of a density included.
+        _, ax = plt.subplots(layout="constrained")
     return ax
 
 
@@ -43,36 +45,55 @@ def _percent_label(p):
     return f"P{percent:.0f}" if abs(percent - round(percent)) < 1e-9 else f"P{percent:g}"
 
 
+def _value_text(q, lo, hi):
+    """q with as many decimals as the drawn range resolves (about four digits of it),
+    so that a quantile a few ulps from 0 reads 0.00, not 1.6e-06."""
+    span = hi - lo
+    if not np.isfinite(span) or span <= 0:
+        return f"{q:.4g}"
+    decimals = int(max(0, 3 - np.floor(np.log10(span))))
+    text = f"{q:.{decimals}f}"
+    return text[1:] if text.startswith("-") and float(text) == 0 else text
+
+
 def _mark_quantiles(ax, x, quantiles, y_of, on_curve=False):
     if quantiles is None:
         return
-    quantiles = np.asarray(quantiles, dtype=float)
-    for p, q in zip(quantiles, np.atleast_1d(x.quantile(quantiles))):
+    quantiles = np.atleast_1d(np.asarray(quantiles, dtype=float))
+    lo, hi = x.support()
+    for i, (p, q) in enumerate(zip(quantiles, np.atleast_1d(x.quantile(quantiles)))):
         ax.axvline(q, color="0.35", linestyle=":", linewidth=1)
         if on_curve:
             ax.plot([q], [p], marker="o", markersize=4, color="0.2")
-        ax.annotate(f"{_percent_label(p)} = {q:.4g}", xy=(q, y_of(p)), xytext=(4, 0),
-                    textcoords="offset points", fontsize="small", va="center")
+        # A light box keeps the text readable where it crosses a line or a step.
+        ax.annotate(f"{_percent_label(p)} = {_value_text(q, lo, hi)}", xy=(q, y_of(i, p)),
+                    xytext=(4, 0), textcoords="offset points", fontsize="small", va="center",
+                    bbox=dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none",
+                              alpha=0.8))
 
 
-def cdf(x, ax=None, *, quantiles=None, label=None, **style):
+def cdf(x, ax=None, *, quantiles=None, label=None, limits=None, **style):
     """Draws the CDF of x as the piecewise-linear curve it is, with a vertical step at
-    each point mass, and returns the Axes. `quantiles` marks those quantiles.
+    each point mass, and returns the Axes. `quantiles` marks those quantiles;
+    `limits` (lo, hi) is where the flat 0 and 1 stretches end (a little beyond the
+    support when None).
 
     Raises ValueError as the queries do (an unknown distribution, no positive
     probability).
     """
     ax = _axes(ax)
     ends, lo, hi = _ends(x)
-    margin = _margin(lo, hi)
+    if limits is None:
+        margin = _margin(lo, hi)
+        limits = (lo - margin, hi + margin)
     # At each end, the value just before it and at it: equal unless a point mass sits there.
     ts = np.repeat(ends, 2)
     ts[0::2] = _before(ends)
     values = x.cdf(ts)
-    curve_x = np.concatenate([[lo - margin], np.repeat(ends, 2), [hi + margin]])
+    curve_x = np.concatenate([[min(limits[0], lo)], np.repeat(ends, 2), [max(limits[1], hi)]])
     curve_y = np.concatenate([[0.0], values, [1.0]])
     ax.plot(curve_x, curve_y, label=label, **style)
-    _mark_quantiles(ax, x, quantiles, lambda p: p, on_curve=True)
+    _mark_quantiles(ax, x, quantiles, lambda i, p: p, on_curve=True)
     ax.set_xlabel("value")
     ax.set_ylabel("P(X ≤ value)")
     ax.set_ylim(-0.02, 1.02)
@@ -101,7 +122,8 @@ def pdf(x, ax=None, *, quantiles=None, label=None, **style):
         stems.set_ylabel("point mass (probability)", color="C3")
         stems.set_ylim(0, max(1.05 * masses.max(), 1e-12))
     top = density.max() if density.max() > 0 else 1.0
-    _mark_quantiles(ax, x, quantiles, lambda p: 0.9 * top)
+    # The labels step down in turn, so that neighbouring quantiles do not overlap.
+    _mark_quantiles(ax, x, quantiles, lambda i, p: (0.98 - 0.08 * (i % 3)) * top)
     ax.set_xlabel("value")
     ax.set_ylabel("density")
     ax.set_ylim(0, 1.08 * top)
@@ -109,10 +131,10 @@ def pdf(x, ax=None, *, quantiles=None, label=None, **style):
     return ax
 
 
-def distribution(x, kind="cdf", ax=None, *, quantiles=None, label=None, **style):
+def distribution(x, kind="cdf", ax=None, *, quantiles=None, label=None, limits=None, **style):
     """x.plot(kind=...): the CDF (kind="cdf") or the density (kind="pdf") of x."""
     if kind == "cdf":
-        return cdf(x, ax, quantiles=quantiles, label=label, **style)
+        return cdf(x, ax, quantiles=quantiles, label=label, limits=limits, **style)
     if kind == "pdf":
         return pdf(x, ax, quantiles=quantiles, label=label, **style)
     raise ValueError(f"Dubrix: RealPUD.plot: kind {kind!r} is neither 'cdf' nor 'pdf'")
@@ -134,8 +156,14 @@ def compare(distributions, labels=None, ax=None, *, kind="cdf", quantiles=None):
         raise ValueError(f"Dubrix: plot.compare: {len(labels)} labels for "
                          f"{len(distributions)} distributions")
     ax = _axes(ax)
+    # Every CDF runs over the same range, so that each reaches the plot's edges.
+    supports = [x.support() for x in distributions]
+    lo = min((s[0] for s in supports), default=0.0)
+    hi = max((s[1] for s in supports), default=1.0)
+    margin = _margin(lo, hi)
     for x, label in zip(distributions, labels):
-        distribution(x, kind, ax, quantiles=quantiles, label=label)
+        distribution(x, kind, ax, quantiles=quantiles, label=label,
+                     limits=(lo - margin, hi + margin) if kind == "cdf" else None)
     if any(label is not None for label in labels):
         ax.legend()
     return ax
