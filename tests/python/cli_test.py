@@ -66,6 +66,14 @@ def test_xml_output_with_precision_and_plot(files):
     (["eval", "X + X", "X=x.xml", "--pieces", "0"], "Dubrix: "),
     (["eval", "X / (X - 0.5)", "X=x.xml"], "Dubrix: "),
     (["eval", "1 / 0"], "division of 1 by zero"),
+    (["eval", "X + 1e999", "X=x.xml"], "the number 1e999 at position 5 is too large"),
+    (["eval", "2 3"], "expected an operator or the end at position 3, found '3'"),
+    (["eval", "X + X", "X=x.xml", "--pieces", str(2**40)], "pieces 1099511627776 does not fit"),
+    (["eval", "X", "X=x.xml", "--plot", "."], "not a directory"),
+    (["eval", "X", "X=x.xml", "--plot", ""], "not a directory"),
+    # the summary is not printed when the plot cannot be written
+    (["eval", "X", "X=x.xml", "--plot", "out.nosuchformat"], "--plot out.nosuchformat: Format"),
+    (["eval", "X", "X=x.xml", "--plot", "no/such/dir/out.png"], "No such file or directory"),
     (["eval", "X", "X=x.xml", "--pieces", "many"], "invalid int value"),
     (["frobnicate"], "invalid choice"),
 ])
