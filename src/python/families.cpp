@@ -36,7 +36,7 @@ std::int32_t Pieces(std::int64_t pieces) { return CheckedInt32("families", "piec
 }  // namespace
 
 void BindFamilies(py::module_& m) {
-  m.def("uniform", &Numeric_PUD::Uniform, py::arg("min"), py::arg("max"),
+  m.def("uniform", &Numeric_PUD::Uniform, py::arg("min"), py::arg("max"), Release(),
         Doc("The uniform distribution on [min, max]: one piece.",
             ">>> dubrix.uniform(0, 1)")
             .c_str());

@@ -123,15 +123,16 @@ array([1, 3, 5], dtype=int32)
             y.Normalize();
             return y;
           },
+          py::call_guard<py::gil_scoped_release>(),
           "A new distribution of ascending pieces sharing no integer, giving every integer the "
           "probability it had (up to rounding); stretches of zero probability give no piece. "
           "ValueError for a piece with high < low.")
       .def("is_valid", &IntegerPUD::isValidPUD,
            "No neighbours share their touching bound and the probabilities, added in piece "
            "order, are exactly 1.0.")
-      .def("mean", &IntegerPUD::Mean,
+      .def("mean", &IntegerPUD::Mean, py::call_guard<py::gil_scoped_release>(),
            "0.5 * sum(prob * (low + high)); -99.0 for an unknown distribution.")
-      .def("std", &IntegerPUD::Std_Dev,
+      .def("std", &IntegerPUD::Std_Dev, py::call_guard<py::gil_scoped_release>(),
            "The standard deviation, each piece spread over its integers ([0, 10] gives "
            "sqrt(10)); -99.0 for an unknown distribution. ValueError for high < low.")
       .def(

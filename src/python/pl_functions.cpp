@@ -123,8 +123,13 @@ shape, in one C++ loop).
       .def("__len__", &CertainPLFunction::Count, "The number of points.")
       .def(
           "__call__",
-          [](const CertainPLFunction& f, py::handle t) {
-            return Elementwise(t, [&f](double x) { return f.getYatX(x); });
+          [](const CertainPLFunction& f, py::handle t) -> py::object {
+            // A number is answered with the GIL held. An array is answered without it,
+            // from a copy: the function is mutable (add_point), and another thread may
+            // add a point while this one computes.
+            if (IsScalar(t)) return py::float_(f.getYatX(t.cast<double>()));
+            const CertainPLFunction copy = f;
+            return Elementwise(t, [&copy](double x) { return copy.getYatX(x); });
           },
           py::arg("t"), R"doc(
 The value at t: a float for a number, an array of the same shape for an array-like.
@@ -137,8 +142,13 @@ point's y). Raises ValueError for a function without points.
 5.0
 )doc")
       .def(
-          "__add__", [](const CertainPLFunction& a, const CertainPLFunction& b) { return a + b; },
-          py::is_operator(), py::call_guard<py::gil_scoped_release>(),
+          // The operands arrive as copies (taken with the GIL held), so that another
+          // thread's add_point cannot change them while the sum runs without it.
+          "__add__", [](CertainPLFunction a, CertainPLFunction b) {
+            py::gil_scoped_release release;
+            return a + b;
+          },
+          py::is_operator(),
           "The sum, both operands constant beyond their ends, at the union of their x values. "
           "ValueError for an operand without points or whose x values do not ascend strictly.")
       .def(
@@ -236,18 +246,21 @@ function of the means.
       .def(
           "apply",
           [](const YFunction& g, py::handle t) -> py::object {
+            if (IsScalar(t)) {
+              const double x = t.cast<double>();
+              return Range(g.function.Apply(g.function, x));
+            }
+            // The rest runs without the GIL, on a copy taken with it held: the function is
+            // mutable (add_point), and another thread may add a point meanwhile.
+            const PLFunction::yUncertainPLFunction function = g.function;
             if (py::isinstance<Interval::RealInterval>(t)) {
               const auto ii = t.cast<Interval::RealInterval>();
               Interval::RealInterval r;
               {
                 py::gil_scoped_release release;
-                r = g.function.Apply(g.function, ii);
+                r = function.Apply(function, ii);
               }
               return Range(r);
-            }
-            if (IsScalar(t)) {
-              const double x = t.cast<double>();
-              return Range(g.function.Apply(g.function, x));
             }
             const auto in = DoubleArray::ensure(t);
             if (!in) throw py::error_already_set();
@@ -259,7 +272,7 @@ function of the means.
             {
               py::gil_scoped_release release;
               for (py::ssize_t i = 0; i < in.size(); ++i) {
-                const Interval::RealInterval r = g.function.Apply(g.function, src[i]);
+                const Interval::RealInterval r = function.Apply(function, src[i]);
                 l[i] = r.getlowerBound();
                 h[i] = r.getupperBound();
               }

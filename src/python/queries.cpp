@@ -168,12 +168,16 @@ void BindQueries(py::module_& m) {
           Doc("P(a < X <= b); 0 when a >= b. Array-likes a and b are broadcast together.",
               ">>> dubrix.RealPUD([0], [2], [1]).probability(0.5, 1.5)\n0.5")
               .c_str())
-      .def("total_probability", &Numeric_PUD::TotalProbability,
+      .def("total_probability", &Numeric_PUD::TotalProbability, py::call_guard<py::gil_scoped_release>(),
            "The sum of the probabilities in piece order: what a reduction kept. Never raises.")
       .def(
           "support",
           [](const RealPUD& x) {
-            const Interval::RealInterval s = Numeric_PUD::Support(x);
+            Interval::RealInterval s;
+            {
+              py::gil_scoped_release release;
+              s = Numeric_PUD::Support(x);
+            }
             return py::make_tuple(s.getlowerBound(), s.getupperBound());
           },
           "(lowest, highest) end of the pieces with positive probability. ValueError as the "

@@ -183,13 +183,13 @@ number bit for bit; pickle and copy keep every bit.
           "Whether the whole distribution is unknown; arithmetic on it gives the unknown "
           "distribution.")
       .def("__len__", [](const RealPUD& x) { return x.pieces.size(); }, "The number of pieces.")
-      .def("mean", &RealPUD::Mean,
+      .def("mean", &RealPUD::Mean, Release(),
            "0.5 * sum(prob * (low + high)), not normalised: a result that lost probability in "
            "a reduction has its mean pulled toward 0. -99.0 for an unknown distribution.")
-      .def("std", &RealPUD::Std_Dev,
+      .def("std", &RealPUD::Std_Dev, Release(),
            "The standard deviation of the pieces (point pieces as point masses), about mean(); "
            "-99.0 for an unknown distribution.")
-      .def("is_valid", &RealPUD::isValidPUD,
+      .def("is_valid", &RealPUD::isValidPUD, Release(),
            "Whether the probabilities, added in piece order, are exactly 1.0 (0.1, 0.2, 0.7 "
            "is valid; 0.7, 0.2, 0.1 is not).")
       .def("is_singular", &RealPUD::isSingularPUD,
@@ -240,7 +240,9 @@ ValueError for an attribute that is not a number.
       .def(py::pickle(&State, &FromState));
 
   // Arithmetic. Every call that combines or reduces runs without the GIL.
-  cls.def(-py::self, "Every piece negated, the order reversed.")
+  cls.def(
+         "__neg__", [](const RealPUD& x) { return -x; }, py::is_operator(), Release(),
+         "Every piece negated, the order reversed.")
       .def(
           "__add__", [](const RealPUD& x, const RealPUD& y) { return x + y; }, py::is_operator(),
           Release(), "The sum of independent distributions, at most 15 pieces.")
