@@ -45,6 +45,9 @@ def _parser():
                     help="the largest probability of a segment (default 0.01)")
     ev.add_argument("--conserve", action="store_true",
                     help="merge pieces instead of removing them, so no probability is lost")
+    ev.add_argument("--fine", action="store_true",
+                    help="the library's fine precision (more pieces, conserved); --pieces and "
+                         "--segment-probability still apply on top of it")
     ev.add_argument("--quantiles", default="0.1,0.5,0.9",
                     help="comma-separated probabilities for the summary (default 0.1,0.5,0.9)")
     ev.add_argument("--xml", action="store_true", help="print the result's 'pud' text instead")
@@ -134,7 +137,7 @@ def _eval(args):
     import dubrix
     from . import expression
 
-    precision = {}
+    precision = dubrix.fine_precision() if args.fine else {}
     if args.pieces is not None:
         precision["pieces"] = args.pieces
     if args.segment_probability is not None:

@@ -5,8 +5,10 @@ it. Every value drawn is computed by the library: the CDF at the pieces' ends (i
 linear in between), the density on each stretch between them, the point masses and
 the quantiles.
 
->>> ax = dubrix.plot.compare([x, y], labels=["plan A", "plan B"])
->>> ax.figure.savefig("compare.png")
+>>> import dubrix
+>>> plan_a, plan_b = dubrix.pert(10, 14, 25), dubrix.pert(12, 13, 16)
+>>> ax = dubrix.plot.compare([plan_a, plan_b], labels=["plan A", "plan B"])
+>>> ax.figure.savefig("compare.png")                    # doctest: +SKIP
 """
 
 
@@ -146,7 +148,10 @@ def compare(distributions, labels=None, ax=None, *, kind="cdf", quantiles=None):
 
     Raises ValueError when labels and distributions differ in number.
 
-    >>> dubrix.plot.compare([x, y], labels=["X", "Y"])
+    >>> ax = dubrix.plot.compare([dubrix.uniform(0, 2), dubrix.pert(0, 1, 3)],
+    ...                          labels=["uniform", "PERT"])
+    >>> [t.get_text() for t in ax.get_legend().get_texts()]
+    ['uniform', 'PERT']
     """
     distributions = list(distributions)
     if labels is None:

@@ -290,7 +290,12 @@ ends and at every stored x between them; lower > upper gives (1, 0)).
 
 Raises ValueError for a function without points or a NaN t.
 
->>> g.apply(5), g.apply([0, 5]), g.apply(dubrix.RealInterval(0, 10))
+>>> g = dubrix.YUncertainPLFunction()
+>>> g.add_point(0, dubrix.uniform(1, 2)); g.add_point(10, dubrix.uniform(3, 6))
+>>> g.apply(5), g.apply(dubrix.RealInterval(0, 10))
+((2.0, 4.0), (1.0, 6.0))
+>>> g.apply([0, 5])
+(array([1., 2.]), array([2., 4.]))
 )doc")
       .def(
           "hull",
@@ -371,9 +376,13 @@ A probability-weighted mixture of y-uncertain functions.
 Entries keep their order; nothing is checked or normalised. mean_function() is the
 probability-weighted sum of the entries' mean functions.
 
+>>> g, h = dubrix.YUncertainPLFunction(), dubrix.YUncertainPLFunction()
+>>> g.add_point(0, dubrix.RealPUD(1.0)); g.add_point(10, dubrix.RealPUD(3.0))
+>>> h.add_point(0, dubrix.RealPUD(5.0)); h.add_point(10, dubrix.RealPUD(7.0))
 >>> mix = dubrix.UncertainPLFunction()
 >>> mix.add(g, 0.25); mix.add(h, 0.75)
->>> mix.mean_function()
+>>> mix.mean_function()([0, 10])
+array([4., 6.])
 )doc")
       .def(py::init<>(), "A mixture without entries.")
       .def(

@@ -159,7 +159,8 @@ number bit for bit; pickle and copy keep every bit.
 >>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
 >>> len(x), x.mean()
 (2, 1.25)
->>> s = x + x          # at most 15 pieces
+>>> x + x          # at most 15 pieces; the tails the reduction removed are lost
+RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
 )doc");
   cls.def(py::init<>(), "The unknown distribution (RealPUD.unknown is True).")
       .def(py::init<double>(), py::arg("number"), "The distribution of one number: [c, c], prob 1.")
@@ -185,10 +186,13 @@ number bit for bit; pickle and copy keep every bit.
       .def("__len__", [](const RealPUD& x) { return x.pieces.size(); }, "The number of pieces.")
       .def("mean", &RealPUD::Mean, Release(),
            "0.5 * sum(prob * (low + high)), not normalised: a result that lost probability in "
-           "a reduction has its mean pulled toward 0. -99.0 for an unknown distribution.")
+           "a reduction has its mean pulled toward 0 (normalized().mean() is the mean of what "
+           "it kept). -99.0 for an unknown distribution; never raises.\n\n"
+           ">>> dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5]).mean()\n1.25\n")
       .def("std", &RealPUD::Std_Dev, Release(),
            "The standard deviation of the pieces (point pieces as point masses), about mean(); "
-           "-99.0 for an unknown distribution.")
+           "-99.0 for an unknown distribution; never raises.\n\n"
+           ">>> dubrix.RealPUD([0, 10], [0, 10], [0.5, 0.5]).std()\n5.0\n")
       .def("is_valid", &RealPUD::isValidPUD, Release(),
            "Whether the probabilities, added in piece order, are exactly 1.0 (0.1, 0.2, 0.7 "
            "is valid; 0.7, 0.2, 0.1 is not).")
@@ -208,7 +212,9 @@ number bit for bit; pickle and copy keep every bit.
       .def(
           "to_xml", [](const RealPUD& x) { return x.toXml().OuterXml(); },
           "The 'pud' XML text: one piece element per piece, six significant digits (read "
-          "back, three thirds sum to 0.999999). Use pickle for an exact copy.")
+          "back, three thirds sum to 0.999999). Use pickle for an exact copy.\n\n"
+          ">>> dubrix.RealPUD([0], [1], [1 / 3]).to_xml()\n"
+          "'<pud><piece prob=\"0.333333\" low=\"0\" high=\"1\"/></pud>'\n")
       .def_static(
           "from_xml",
           [](const std::string& text) {
@@ -224,6 +230,11 @@ Raises dubrix.XmlError for malformed text or a missing element or attribute, and
 ValueError for an attribute that is not a number.
 
 >>> dubrix.RealPUD.from_xml('<pud><piece prob="1" low="0" high="1"/></pud>')
+RealPUD(1 piece, support [0, 1], probability 1)
+>>> dubrix.RealPUD.from_xml('<pud><piece prob="1"')
+Traceback (most recent call last):
+    ...
+dubrix._dubrix.XmlError: Dubrix: XML: ...
 )doc")
       .def("__eq__", [](const RealPUD& a, const RealPUD& b) { return SameRealPud(a, b); },
            py::is_operator(), "Same pieces, bit for bit, and the same unknown flags.")
@@ -324,6 +335,8 @@ an input has a piece with low > high.
 
 >>> x = dubrix.RealPUD([0], [1], [1])
 >>> y = dubrix.prob_bound_interval([x], [1, -1], [1, 1], 1.0)   # between X-1 and X+1
+>>> round(y.normalized().mean(), 2)
+0.5
 )doc");
 
   m.def(
@@ -346,8 +359,10 @@ precision).
 Raises dubrix.XmlError for malformed text, ValueError for an index outside
 0 ... n-1 or a number that does not convert.
 
->>> t = '<tpud><piece prob="1" low="0" high="0"><term index="0" low_coef="1" high_coef="1"/></piece></tpud>'
->>> dubrix.from_template(t, [dubrix.RealPUD([0], [1], [1])])
+>>> t = ('<tpud><piece prob="1" low="0" high="1">'
+...      '<term index="0" low_coef="1" high_coef="1"/></piece></tpud>')   # X to X + 1
+>>> round(dubrix.from_template(t, [dubrix.RealPUD([0], [1], [1])]).normalized().mean(), 2)
+1.01
 )doc");
 }
 

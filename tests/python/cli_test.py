@@ -39,6 +39,15 @@ def test_summary_of_a_sum(files):
     assert lines["P90"] == f"{kept.quantile(0.9):.6g}"
 
 
+def test_fine_precision_is_the_library_preset_with_overrides(files):
+    x, y = dubrix.RealPUD.from_xml(X_XML), dubrix.RealPUD.from_xml(Y_XML)
+    for extra, keywords in [([], {}), (["--pieces", "40"], {"pieces": 40})]:
+        done = run("eval", "X + Y", "X=x.xml", "Y=y.xml", "--fine", "--xml", *extra, cwd=files)
+        assert done.returncode == 0, done.stderr
+        expected = dubrix.add(x, y, **{**dubrix.fine_precision(), **keywords})
+        assert done.stdout.strip() == expected.to_xml()
+
+
 def test_xml_output_with_precision_and_plot(files):
     done = run("eval", "max(X, Y - 2) * 2 + (1 - X) / 4", "X=x.xml", "Y=y.xml", "--pieces", "30",
                "--conserve", "--xml", "--plot", "out.png", cwd=files)

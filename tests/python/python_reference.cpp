@@ -159,6 +159,8 @@ int main() {
   Line("subtract_fine", xy + keywords + ",\"result\":" + Pud(Numeric_PUD::Subtract(x, y, fine)));
   Line("divide_fine", "\"x\":" + Pud(x) + ",\"y\":" + Pud(z) + keywords + ",\"result\":" + Pud(Numeric_PUD::Divide(x, z, fine)));
   Line("maximum", xy + ",\"result\":" + Pud(Numeric_PUD::Max(x, y)));
+  // The library's preset, whatever its values are: the package must pass them unchanged.
+  Line("add_preset_fine", xy + ",\"result\":" + Pud(Numeric_PUD::Add(x, y, Numeric_PUD::Precision::Fine())));
   Line("minimum_fine", xy + keywords + ",\"result\":" + Pud(Numeric_PUD::Min(x, y, fine)));
   Line("reduce_fine", "\"x\":" + Pud(x * y) + keywords + ",\"result\":" + Pud(Numeric_PUD::Reduce(x * y, fine)));
   Line("map_square", "\"x\":" + Pud(z) + ",\"result\":" +

@@ -44,6 +44,7 @@ PUD_CASES = {
     "subtract_fine": lambda c: dubrix.subtract(pud(c["x"]), pud(c["y"]), **_precision(c)),
     "divide_fine": lambda c: dubrix.divide(pud(c["x"]), pud(c["y"]), **_precision(c)),
     "maximum": lambda c: dubrix.maximum(pud(c["x"]), pud(c["y"])),
+    "add_preset_fine": lambda c: dubrix.add(pud(c["x"]), pud(c["y"]), **dubrix.fine_precision()),
     "minimum_fine": lambda c: dubrix.minimum(pud(c["x"]), pud(c["y"]), **_precision(c)),
     "reduce_fine": lambda c: dubrix.reduce(pud(c["x"]), **_precision(c)),
     "map_square": lambda c: dubrix.map(pud(c["x"]), lambda t: t * t),
