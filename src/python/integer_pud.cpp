@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -165,8 +166,23 @@ array([1, 3, 5], dtype=int32)
       .def("__repr__",
            [](const IntegerPUD& x) {
              if (x.unknown) return std::string("IntegerPUD(unknown)");
-             return "IntegerPUD(" + std::to_string(x.pieces.size()) +
-                    (x.pieces.size() == 1 ? " piece)" : " pieces)");
+             // As a RealPUD's: the ends of the pieces with positive probability and the
+             // probabilities' sum in piece order.
+             std::string text = "IntegerPUD(" + std::to_string(x.pieces.size()) +
+                                (x.pieces.size() == 1 ? " piece" : " pieces");
+             bool any = false;
+             std::int32_t lo = 0, hi = 0;
+             double total = 0.0;
+             for (const IntegerPUD::_PUD& p : x.pieces) {
+               total += p.prob;
+               if (!(p.prob > 0.0)) continue;
+               lo = any ? std::min(lo, p.ii.getlowerBound()) : p.ii.getlowerBound();
+               hi = any ? std::max(hi, p.ii.getupperBound()) : p.ii.getupperBound();
+               any = true;
+             }
+             text += any ? ", support [" + std::to_string(lo) + ", " + std::to_string(hi) + "]"
+                         : std::string(", no support");
+             return text + ", probability " + Xml::FormatDouble(total) + ")";
            })
       .def(py::pickle(
           [](const IntegerPUD& x) {

@@ -420,6 +420,21 @@ array([4., 6.])
           "mean_function", [](const Mixture& mix) { return mix.mixture.MeanPLF(); },
           "sum(prob_i * mean function_i) over the entries in order; no entries give a function "
           "without points. ValueError, with two or more entries, for an entry without points.")
+      .def(
+          "__eq__",
+          [](const Mixture& a, const Mixture& b) {
+            if (a.entries.size() != b.entries.size()) return false;
+            for (std::size_t i = 0; i < a.entries.size(); ++i) {
+              if (!SameBits(a.entries[i].first, b.entries[i].first) ||
+                  !Same(a.entries[i].second, b.entries[i].second)) {
+                return false;
+              }
+            }
+            return true;
+          },
+          py::is_operator(),
+          "The same entries in the same order, every number bit for bit. A mixture is "
+          "mutable (add), so it is not hashable.")
       .def("__repr__",
            [](const Mixture& mix) {
              return "UncertainPLFunction(" + std::to_string(mix.entries.size()) +
