@@ -58,23 +58,28 @@ def _value_text(q, lo, hi):
     return text[1:] if text.startswith("-") and float(text) == 0 else text
 
 
-def _mark_quantiles(ax, x, quantiles, y_of, on_curve=False):
+def _mark_quantiles(ax, x, quantiles, y_of, on_curve=False, color=None, row=0):
+    """Marks each quantile with a dotted vertical line and its label. `color` is the
+    marks' colour (grey when None); `row` moves the labels down by that many lines,
+    so that the marks of several distributions on one Axes do not overlap."""
     if quantiles is None:
         return
     quantiles = np.atleast_1d(np.asarray(quantiles, dtype=float))
     lo, hi = x.support()
+    line_color, text_color = ("0.35", "black") if color is None else (color, color)
     for i, (p, q) in enumerate(zip(quantiles, np.atleast_1d(x.quantile(quantiles)))):
-        ax.axvline(q, color="0.35", linestyle=":", linewidth=1)
+        ax.axvline(q, color=line_color, linestyle=":", linewidth=1)
         if on_curve:
-            ax.plot([q], [p], marker="o", markersize=4, color="0.2")
+            ax.plot([q], [p], marker="o", markersize=4, color="0.2" if color is None else color)
         # A light box keeps the text readable where it crosses a line or a step.
         ax.annotate(f"{_percent_label(p)} = {_value_text(q, lo, hi)}", xy=(q, y_of(i, p)),
-                    xytext=(4, 0), textcoords="offset points", fontsize="small", va="center",
+                    xytext=(4, -12 * row), textcoords="offset points", fontsize="small",
+                    va="center", color=text_color,
                     bbox=dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none",
                               alpha=0.8))
 
 
-def cdf(x, ax=None, *, quantiles=None, label=None, limits=None, **style):
+def cdf(x, ax=None, *, quantiles=None, label=None, limits=None, _row=None, **style):
     """Draws the CDF of x as the piecewise-linear curve it is, with a vertical step at
     each point mass, and returns the Axes. `quantiles` marks those quantiles;
     `limits` (lo, hi) is where the flat 0 and 1 stretches end (a little beyond the
@@ -94,8 +99,9 @@ def cdf(x, ax=None, *, quantiles=None, label=None, limits=None, **style):
     values = x.cdf(ts)
     curve_x = np.concatenate([[min(limits[0], lo)], np.repeat(ends, 2), [max(limits[1], hi)]])
     curve_y = np.concatenate([[0.0], values, [1.0]])
-    ax.plot(curve_x, curve_y, label=label, **style)
-    _mark_quantiles(ax, x, quantiles, lambda i, p: p, on_curve=True)
+    (line,) = ax.plot(curve_x, curve_y, label=label, **style)
+    _mark_quantiles(ax, x, quantiles, lambda i, p: p, on_curve=True,
+                    color=None if _row is None else line.get_color(), row=_row or 0)
     ax.set_xlabel("value")
     ax.set_ylabel("P(X ≤ value)")
     ax.set_ylim(-0.02, 1.02)
@@ -103,7 +109,7 @@ def cdf(x, ax=None, *, quantiles=None, label=None, limits=None, **style):
     return ax
 
 
-def pdf(x, ax=None, *, quantiles=None, label=None, **style):
+def pdf(x, ax=None, *, quantiles=None, label=None, _row=None, **style):
     """Draws the density of x as steps (constant between the pieces' ends) and its
     point masses as stems on a second y axis (their probability), and returns the
     Axes of the density. `quantiles` marks those quantiles.
@@ -111,11 +117,13 @@ def pdf(x, ax=None, *, quantiles=None, label=None, **style):
     Raises ValueError as the queries do.
     """
     ax = _axes(ax)
+    # On an Axes that already shows a density, the y range only grows.
+    shown = ax.get_ylim()[1] / 1.08 if ax.has_data() else 0.0
     ends, lo, hi = _ends(x)
     margin = _margin(lo, hi)
     edges = np.concatenate([[lo - margin], ends, [hi + margin]])
     density = np.concatenate([[0.0], x.pdf(ends[:-1]), [0.0]]) if len(ends) > 1 else np.zeros(2)
-    ax.stairs(density, edges, label=label, **style)
+    steps = ax.stairs(density, edges, label=label, **style)
     points = np.unique(x.lows[(x.lows == x.highs) & (x.probs > 0)])
     if len(points):
         masses = x.probability(_before(points), points)
@@ -123,9 +131,10 @@ def pdf(x, ax=None, *, quantiles=None, label=None, **style):
         stems.stem(points, masses, linefmt="C3-", markerfmt="C3o", basefmt=" ")
         stems.set_ylabel("point mass (probability)", color="C3")
         stems.set_ylim(0, max(1.05 * masses.max(), 1e-12))
-    top = density.max() if density.max() > 0 else 1.0
+    top = max(density.max(), shown) if max(density.max(), shown) > 0 else 1.0
     # The labels step down in turn, so that neighbouring quantiles do not overlap.
-    _mark_quantiles(ax, x, quantiles, lambda i, p: (0.98 - 0.08 * (i % 3)) * top)
+    _mark_quantiles(ax, x, quantiles, lambda i, p: (0.98 - 0.08 * (i % 3)) * top,
+                    color=None if _row is None else steps.get_edgecolor(), row=_row or 0)
     ax.set_xlabel("value")
     ax.set_ylabel("density")
     ax.set_ylim(0, 1.08 * top)
@@ -133,12 +142,13 @@ def pdf(x, ax=None, *, quantiles=None, label=None, **style):
     return ax
 
 
-def distribution(x, kind="cdf", ax=None, *, quantiles=None, label=None, limits=None, **style):
+def distribution(x, kind="cdf", ax=None, *, quantiles=None, label=None, limits=None, _row=None,
+                 **style):
     """x.plot(kind=...): the CDF (kind="cdf") or the density (kind="pdf") of x."""
     if kind == "cdf":
-        return cdf(x, ax, quantiles=quantiles, label=label, limits=limits, **style)
+        return cdf(x, ax, quantiles=quantiles, label=label, limits=limits, _row=_row, **style)
     if kind == "pdf":
-        return pdf(x, ax, quantiles=quantiles, label=label, **style)
+        return pdf(x, ax, quantiles=quantiles, label=label, _row=_row, **style)
     raise ValueError(f"Dubrix: RealPUD.plot: kind {kind!r} is neither 'cdf' nor 'pdf'")
 
 
@@ -166,8 +176,9 @@ def compare(distributions, labels=None, ax=None, *, kind="cdf", quantiles=None):
     lo = min((s[0] for s in supports), default=0.0)
     hi = max((s[1] for s in supports), default=1.0)
     margin = _margin(lo, hi)
-    for x, label in zip(distributions, labels):
-        distribution(x, kind, ax, quantiles=quantiles, label=label,
+    # Each distribution's quantile marks take its colour and a line of their own.
+    for row, (x, label) in enumerate(zip(distributions, labels)):
+        distribution(x, kind, ax, quantiles=quantiles, label=label, _row=row,
                      limits=(lo - margin, hi + margin) if kind == "cdf" else None)
     if any(label is not None for label in labels):
         ax.legend()

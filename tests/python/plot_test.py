@@ -84,6 +84,14 @@ def test_compare_labels_each_distribution(tmp_path):
     (xa, ya), (xb, yb) = (line.get_data() for line in ax.lines)
     assert (xa[0], xa[-1]) == (xb[0], xb[-1]) and xa[0] < 0 and xa[-1] > 5
     assert (ya[0], ya[-1], yb[0], yb[-1]) == (0.0, 1.0, 0.0, 1.0)
+    # Densities: the y range holds the highest of them, whichever is drawn last.
+    ax = dubrix.plot.compare([dubrix.uniform(0, 1), dubrix.uniform(0, 4)], kind="pdf",
+                             quantiles=[0.5])
+    assert ax.get_ylim()[1] == pytest.approx(1.08)
+    # Each distribution's quantile label takes its own colour and line.
+    first, second = ax.texts
+    assert first.get_color() != second.get_color()
+    assert first.xyann[1] != second.xyann[1]
     with pytest.raises(ValueError, match="1 labels for 2 distributions"):
         dubrix.plot.compare([X, y], labels=["X"])
 
