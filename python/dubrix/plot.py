@@ -54,6 +54,11 @@ def _value_text(q, lo, hi):
     if not np.isfinite(span) or span <= 0:
         return f"{q:.4g}"
     decimals = int(max(0, 3 - np.floor(np.log10(span))))
+    if decimals > 8 or abs(q) >= 1e7:
+        # Very small or very large values: the significant digits the range resolves.
+        size = np.floor(np.log10(max(abs(lo), abs(hi))))
+        digits = int(min(17, max(4, size - np.floor(np.log10(span)) + 4)))
+        return f"{q:.{digits}g}"
     text = f"{q:.{decimals}f}"
     return text[1:] if text.startswith("-") and float(text) == 0 else text
 

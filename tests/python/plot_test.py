@@ -52,6 +52,9 @@ def test_cdf_is_the_piecewise_linear_curve_through_the_pieces_ends(tmp_path):
     (dubrix.RealPUD([-1], [1 + 1e-9], [1]), 0.5, "P50 = 0.000"),  # a few ulps from 0
     (dubrix.RealPUD([0], [3000], [1]), 0.1, "P10 = 300"),
     (dubrix.RealPUD([0], [0.002], [1]), 0.25, "P25 = 0.000500"),
+    (dubrix.RealPUD([1e300], [1.5e300], [1]), 0.5, "P50 = 1.25e+300"),
+    (dubrix.RealPUD([1e-300], [1.5e-300], [1]), 0.5, "P50 = 1.25e-300"),
+    (dubrix.RealPUD([1e9], [1e9 + 1], [1]), 0.5, "P50 = 1000000000.5"),
 ])
 def test_quantile_labels_read_to_the_plotted_range(x, p, text):
     ax = x.plot(quantiles=[p])
