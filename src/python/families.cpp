@@ -8,16 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "dubrix/distribution/families.hpp"
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
-#include "python/features.hpp"
 
 namespace py = pybind11;
 using Numeric_PUD::RealPUD;
 
 namespace Dubrix::python {
-
-#if DUBRIX_PYTHON_HAS_FAMILIES
 
 namespace {
 
@@ -124,11 +122,5 @@ void BindFamilies(py::module_& m) {
           ">>> x = dubrix.from_percentiles([(0, 1), (0.5, 2), (1, 5)])\n>>> x.quantile(0.5), x.cdf(3.5)\n(2.0, 0.75)")
           .c_str());
 }
-
-#else
-
-void BindFamilies(py::module_&) {}
-
-#endif
 
 }  // namespace Dubrix::python

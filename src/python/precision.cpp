@@ -8,16 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "dubrix/distribution/precision.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "python/bindings.hpp"
-#include "python/features.hpp"
 
 namespace py = pybind11;
 using Numeric_PUD::RealPUD;
 
 namespace Dubrix::python {
-
-#if DUBRIX_PYTHON_HAS_PRECISION
 
 namespace {
 
@@ -201,11 +199,5 @@ void BindPrecision(py::module_& m) {
   }
   BindOthers(m);
 }
-
-#else
-
-void BindPrecision(py::module_&) {}
-
-#endif
 
 }  // namespace Dubrix::python

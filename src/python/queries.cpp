@@ -13,18 +13,16 @@
 #include <vector>
 
 #include "detail/checks.hpp"
+#include "dubrix/distribution/queries.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
 #include "python/errors.hpp"
-#include "python/features.hpp"
 
 namespace py = pybind11;
 using Numeric_PUD::RealPUD;
 
 namespace Dubrix::python {
-
-#if DUBRIX_PYTHON_HAS_QUERIES
 
 namespace {
 
@@ -73,7 +71,6 @@ void Answers(const RealPUD& x, std::string_view operation, char name,
   const Numeric_PUD::CdfTable table(x);
   for (double v : args) *out++ = query(table, v);
 }
-
 
 }  // namespace
 
@@ -262,11 +259,5 @@ probability, normalised). Raises ValueError as the queries do, for either operan
 0.5
 )doc");
 }
-
-#else
-
-void BindQueries(py::module_&) {}
-
-#endif
 
 }  // namespace Dubrix::python

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "detail/checks.hpp"
+#include "dubrix/distribution/precision.hpp"
+#include "dubrix/distribution/queries.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
 #include "python/errors.hpp"
-#include "python/features.hpp"
 #include "python/values.hpp"
 
 namespace py = pybind11;
@@ -75,7 +76,6 @@ std::string Repr(const RealPUD& x) {
   if (x.unknown) return "RealPUD(unknown)";
   std::string text = "RealPUD(" + std::to_string(x.pieces.size()) +
                      (x.pieces.size() == 1 ? " piece" : " pieces");
-#if DUBRIX_PYTHON_HAS_QUERIES
   try {
     const Interval::RealInterval support = Numeric_PUD::Support(x);
     text += ", support [" + Xml::FormatDouble(support.getlowerBound()) + ", " +
@@ -84,7 +84,6 @@ std::string Repr(const RealPUD& x) {
     text += ", no support";  // no positive probability, or a piece no query accepts
   }
   text += ", probability " + Xml::FormatDouble(Numeric_PUD::TotalProbability(x));
-#endif
   return text + ")";
 }
 
@@ -262,11 +261,7 @@ dubrix._dubrix.XmlError: Dubrix: XML: ...
           Release(), "Every piece shifted by the number.")
       .def(
           "__radd__", [](const RealPUD& x, double c) {
-#if DUBRIX_PYTHON_HAS_PRECISION
             return c + x;
-#else
-            return x + c;
-#endif
           },
           py::is_operator(), Release(), "Every piece shifted by the number.")
       .def(
@@ -277,14 +272,9 @@ dubrix._dubrix.XmlError: Dubrix: XML: ...
           Release(), "Every piece scaled by the number; 0 gives the distribution of 0.")
       .def(
           "__rmul__", [](const RealPUD& x, double c) {
-#if DUBRIX_PYTHON_HAS_PRECISION
             return c * x;
-#else
-            return x * c;
-#endif
           },
           py::is_operator(), Release(), "Every piece scaled by the number.")
-#if DUBRIX_PYTHON_HAS_PRECISION
       .def(
           "__sub__", [](const RealPUD& x, const RealPUD& y) { return x - y; }, py::is_operator(),
           Release(), "The difference of independent distributions: x + (-y).")
@@ -304,14 +294,6 @@ dubrix._dubrix.XmlError: Dubrix: XML: ...
           py::is_operator(), Release(),
           "The number divided by the distribution. ValueError when it has a piece of positive "
           "probability holding 0.")
-#else
-      .def(
-          "__sub__", [](const RealPUD& x, const RealPUD& y) { return x + (-y); },
-          py::is_operator(), Release(), "The difference of independent distributions: x + (-y).")
-      .def(
-          "__sub__", [](const RealPUD& x, double c) { return x + (-c); }, py::is_operator(),
-          Release(), "Every piece shifted by minus the number.")
-#endif
       .def(
           "__rsub__", [](const RealPUD& x, double c) { return (-x) + c; }, py::is_operator(),
           Release(), "The number minus the distribution: -x shifted by the number.");

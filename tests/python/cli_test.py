@@ -6,9 +6,7 @@ import sys
 import pytest
 
 import dubrix
-from conftest import needs_precision, needs_queries, package_env
-
-pytestmark = [needs_precision, needs_queries]
+from conftest import package_env
 
 X_XML = '<pud><piece prob="1" low="0" high="1"/></pud>'
 Y_XML = '<pud><piece prob="0.5" low="2" high="3"/><piece prob="0.5" low="3" high="5"/></pud>'

@@ -5,7 +5,6 @@ import numpy as np
 import pytest
 
 import dubrix
-from conftest import needs_families, needs_precision, needs_queries
 
 X = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
 
@@ -79,7 +78,6 @@ def test_a_failed_read_leaves_the_operands_as_they_were():
     assert len(g) == 1 and g.to_xml().count("<v1>") == 1
 
 
-@needs_queries
 @pytest.mark.parametrize("call, message", [
     (lambda: dubrix.RealPUD().cdf(0.0), "Dubrix: "),
     (lambda: dubrix.RealPUD([0], [1], [0.0]).quantile(0.5), "Dubrix: "),
@@ -94,7 +92,6 @@ def test_query_errors(call, message):
     assert message in str(raised.value)
 
 
-@needs_families
 @pytest.mark.parametrize("call", [
     lambda: dubrix.normal(0, 0),
     lambda: dubrix.pert(3, 1, 2),
@@ -108,7 +105,6 @@ def test_family_errors(call):
         call()
 
 
-@needs_precision
 @pytest.mark.parametrize("call, error", [
     (lambda: X / dubrix.RealPUD([-1], [1], [1]), ValueError),
     (lambda: X / 0.0, ValueError),

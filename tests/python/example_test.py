@@ -4,11 +4,7 @@ import pathlib
 import subprocess
 import sys
 
-import pytest
-
-from conftest import REPO, needs_families, needs_precision, needs_queries, package_env
-
-pytestmark = [needs_families, needs_precision, needs_queries]
+from conftest import REPO, package_env
 
 
 def test_schedule_example_prints_percentiles_and_writes_its_plot(tmp_path):

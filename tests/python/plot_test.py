@@ -11,9 +11,7 @@ import numpy as np  # noqa: E402
 import pytest  # noqa: E402
 
 import dubrix  # noqa: E402
-from conftest import needs_queries, package_env  # noqa: E402
-
-pytestmark = needs_queries
+from conftest import package_env  # noqa: E402
 
 # A piece, a point mass at 2.5 and a piece after a gap.
 X = dubrix.RealPUD([0, 2.5, 3], [2, 2.5, 4], [0.5, 0.2, 0.3])

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dubrix/dubrix.hpp"
-#include "python/features.hpp"
 
 namespace {
 
@@ -106,7 +105,6 @@ int main() {
   Line("y_uncertain_function", "\"t\":" + List(ts) + ",\"low\":" + List(lows) + ",\"high\":" +
                                    List(highs) + ",\"mean\":" + List(means));
 
-#if DUBRIX_PYTHON_HAS_QUERIES
   const std::vector<double> qs = {-0.5, 0.0, 0.7, 1.0, 2.5, 2.75, 3.9, 5.0};
   const std::vector<double> ps = {0.0, 0.1, 0.5, 0.775, 0.9, 1.0};
   std::vector<double> cdf, exceedance, pdf, quantile, probability;
@@ -126,9 +124,7 @@ int main() {
                       ",\"normalized\":" + Pud(Numeric_PUD::Normalized(x + y)) + ",\"sample\":" +
                       List(Numeric_PUD::Sample(x, 5, 42)) + ",\"kolmogorov\":" +
                       Hex(Numeric_PUD::KolmogorovDistance(x, y)));
-#endif
 
-#if DUBRIX_PYTHON_HAS_FAMILIES
   Line("uniform", "\"args\":" + List({-1.0, 2.0}) + ",\"result\":" + Pud(Numeric_PUD::Uniform(-1.0, 2.0)));
   Line("normal", "\"args\":" + List({1.0, 2.0, 40}) + ",\"result\":" + Pud(Numeric_PUD::Normal(1.0, 2.0, 40)));
   Line("lognormal", "\"args\":" + List({0.0, 0.5, 30}) + ",\"result\":" + Pud(Numeric_PUD::LogNormal(0.0, 0.5, 30)));
@@ -140,9 +136,7 @@ int main() {
   Line("from_samples", "\"samples\":" + List(samples) + ",\"pieces\":4,\"result\":" + Pud(Numeric_PUD::FromSamples(samples, 4)));
   Line("from_percentiles", "\"p\":" + List({0.0, 0.25, 0.5, 1.0}) + ",\"x\":" + List({1.0, 2.0, 2.0, 5.0}) + ",\"result\":" +
       Pud(Numeric_PUD::FromPercentiles({{0.0, 1.0}, {0.25, 2.0}, {0.5, 2.0}, {1.0, 5.0}})));
-#endif
 
-#if DUBRIX_PYTHON_HAS_PRECISION
   Numeric_PUD::Precision fine;
   fine.pieces = 30;
   fine.segment_probability = 0.005;
@@ -165,6 +159,5 @@ int main() {
   Line("reduce_fine", "\"x\":" + Pud(x * y) + keywords + ",\"result\":" + Pud(Numeric_PUD::Reduce(x * y, fine)));
   Line("map_square", "\"x\":" + Pud(z) + ",\"result\":" +
                          Pud(Numeric_PUD::Map(z, [](double t) { return t * t; })));
-#endif
   return 0;
 }

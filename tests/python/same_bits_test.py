@@ -53,8 +53,6 @@ PUD_CASES = {
 
 @pytest.mark.parametrize("name", sorted(PUD_CASES))
 def test_distribution_results(reference, name):
-    if name not in reference:
-        pytest.skip(f"the library this was built with has no {name}")
     case = reference[name]
     assert_same_pud(PUD_CASES[name](case), case["result"])
 
@@ -81,8 +79,6 @@ def test_functions(reference):
 
 
 def test_queries(reference):
-    if "queries" not in reference:
-        pytest.skip("the library this was built with has no queries")
     c = reference["queries"]
     x, s = pud(c["x"]), pud(c["x"]) + pud(c["y"])
     t = np.array(c["t"])

@@ -38,8 +38,7 @@ def test_repr_shows_pieces_support_and_kept_probability():
     x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
     text = repr(x + x)
     assert text.startswith("RealPUD(15 pieces")
-    if hasattr(dubrix.RealPUD, "support"):
-        assert "support [" in text and "probability 0.9" in text
+    assert "support [" in text and "probability 0.9" in text
     assert repr(dubrix.RealPUD([0, 5], [1, 6], [1.0, 0.0])) == \
         "RealPUD(2 pieces, support [0, 1], probability 1)"
     assert repr(dubrix.RealPUD([], [], [])) == "RealPUD(0 pieces, no support, probability 0)"
