@@ -113,7 +113,12 @@ shape, in one C++ loop).
            "The points (xs[i], ys[i]) in the order given. ValueError when the two are not "
            "one-dimensional or not of one length.")
       .def("add_point", &CertainPLFunction::addPoint, py::arg("x"), py::arg("y"),
-           "Appends (x, y) after the stored points; an x already present is stored again.")
+           "Appends (x, y) after the stored points, as given (an x already present is "
+           "stored again; nothing is checked). Never raises.\n\n"
+           ">>> f = dubrix.CertainPLFunction()\n"
+           ">>> f.add_point(0, 1); f.add_point(4, 3)\n"
+           ">>> f(1.0), len(f)\n"
+           "(1.5, 2)\n")
       .def_property_readonly(
           "xs", [](const CertainPLFunction& f) { return ToArray(Points(f).first); },
           "The x values, a new float64 array, in stored order.")

@@ -194,9 +194,15 @@ RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
            ">>> dubrix.RealPUD([0, 10], [0, 10], [0.5, 0.5]).std()\n5.0\n")
       .def("is_valid", &RealPUD::isValidPUD, Release(),
            "Whether the probabilities, added in piece order, are exactly 1.0 (0.1, 0.2, 0.7 "
-           "is valid; 0.7, 0.2, 0.1 is not).")
+           "is valid; 0.7, 0.2, 0.1 is not). Never raises.\n\n"
+           ">>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])\n"
+           ">>> x.is_valid(), (x + x).is_valid(), (x + x).normalized().is_valid()\n"
+           "(True, False, True)\n")
       .def("is_singular", &RealPUD::isSingularPUD,
-           "Whether it is one piece narrower than 1e-6, which arithmetic treats as a number.")
+           "Whether it is one piece narrower than 1e-6, which arithmetic treats as a number. "
+           "Never raises.\n\n"
+           ">>> dubrix.RealPUD(2.5).is_singular(), dubrix.uniform(0, 1).is_singular()\n"
+           "(True, False)\n")
       .def(
           "discretize",
           [](const RealPUD& x, std::int64_t n) {
@@ -207,7 +213,9 @@ RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
           py::arg("n"),
           "n whole-number points of equal probability (each slice's mean + 0.5, truncated "
           "toward zero). n <= 0 gives the distribution of 0. ValueError for a point beyond "
-          "the 32-bit range.")
+          "the 32-bit range.\n\n"
+          ">>> dubrix.uniform(0, 10).discretize(4).lows\n"
+          "array([1., 4., 6., 9.])\n")
       .def(
           "to_xml", [](const RealPUD& x) { return x.toXml().OuterXml(); },
           "The 'pud' XML text: one piece element per piece, six significant digits (read "
