@@ -20,10 +20,8 @@ malformed XML; the message names the operation and the value.
 """
 
 from ._dubrix import *  # noqa: F401,F403
-from ._dubrix import RealPUD, YUncertainPLFunction, XmlError  # noqa: F401
+from ._dubrix import RealPUD, YUncertainPLFunction, XmlError, __version__  # noqa: F401
 from . import plot as _plot
-
-__version__ = "0.1.0"
 
 
 def _real_pud_plot(self, kind="cdf", ax=None, *, quantiles=None, label=None, **style):

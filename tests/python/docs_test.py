@@ -4,6 +4,7 @@ what it shows."""
 
 import doctest
 import inspect
+import re
 
 import matplotlib
 
@@ -65,3 +66,10 @@ def test_examples_give_what_they_show(name, doc, tmp_path, monkeypatch):
     runner.run(test, out=report.append)
     plt.close("all")
     assert runner.failures == 0, "".join(report)
+
+
+def test_version_is_the_projects():
+    from conftest import REPO
+
+    project = re.search(r"project\(Dubrix VERSION (\S+)", (REPO / "CMakeLists.txt").read_text())
+    assert dubrix.__version__ == project.group(1)
