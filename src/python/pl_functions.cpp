@@ -132,9 +132,10 @@ shape, in one C++ loop).
             // A number is answered with the GIL held. An array is answered without it,
             // from a copy: the function is mutable (add_point), and another thread may
             // add a point while this one computes.
-            if (IsScalar(t)) return py::float_(f.getYatX(t.cast<double>()));
+            if (IsScalar(t)) return py::float_(f.getYatX(ScalarValue(t, "CertainPLFunction", "t")));
             const CertainPLFunction copy = f;
-            return Elementwise(t, [&copy](double x) { return copy.getYatX(x); });
+            return Elementwise(t, "CertainPLFunction", "t",
+                               [&copy](double x) { return copy.getYatX(x); });
           },
           py::arg("t"), R"doc(
 The value at t: a float for a number, an array of the same shape for an array-like.
@@ -252,7 +253,7 @@ function of the means.
           "apply",
           [](const YFunction& g, py::handle t) -> py::object {
             if (IsScalar(t)) {
-              const double x = t.cast<double>();
+              const double x = ScalarValue(t, "YUncertainPLFunction.apply", "t");
               return Range(g.function.Apply(g.function, x));
             }
             // The rest runs without the GIL, on a copy taken with it held: the function is
@@ -267,8 +268,7 @@ function of the means.
               }
               return Range(r);
             }
-            const auto in = DoubleArray::ensure(t);
-            if (!in) throw py::error_already_set();
+            const DoubleArray in = ArrayArgument(t, "YUncertainPLFunction.apply", "t");
             std::vector<py::ssize_t> shape(in.shape(), in.shape() + in.ndim());
             py::array_t<double> lo(shape), hi(shape);
             double* l = lo.mutable_data();

@@ -8,8 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "detail/checks.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/xml/number_text.hpp"
+#include "python/arrays.hpp"
 #include "python/bindings.hpp"
 
 namespace py = pybind11;
@@ -121,7 +123,13 @@ void BindOthers(py::module_& m) {
         // The library calls f once per segment bound, with the GIL taken for each call.
         const std::function<double(double)> call = [&f](double t) {
           py::gil_scoped_acquire acquire;
-          return f(t).cast<double>();
+          const py::object value = f(t);
+          if (!IsScalar(value)) {
+            throw py::type_error(Dubrix::detail::Message(
+                "map", "f returned a " + std::string(py::str(py::type::of(value).attr("__name__"))) +
+                           ", not a number"));
+          }
+          return ScalarValue(value, "map", "f's value");
         };
         py::gil_scoped_release release;
         return Numeric_PUD::Map(x, call, precision);

@@ -84,7 +84,7 @@ void BindQueries(py::module_& m) {
          "cdf",
          [](const RealPUD& x, py::handle t) {
            return Elementwise(
-               t, [&x](double v) { return Numeric_PUD::Cdf(x, v); },
+               t, "RealPUD.cdf", "t", [&x](double v) { return Numeric_PUD::Cdf(x, v); },
                [&x](std::span<const double> v, double* out) {
                  Answers(x, "RealPUD.cdf", 't', v, out, false,
                          [](const Numeric_PUD::CdfTable& table, double a) { return table.Cdf(a); });
@@ -99,7 +99,7 @@ void BindQueries(py::module_& m) {
           "exceedance",
           [](const RealPUD& x, py::handle t) {
             return Elementwise(
-               t, [&x](double v) { return Numeric_PUD::Exceedance(x, v); },
+               t, "RealPUD.exceedance", "t", [&x](double v) { return Numeric_PUD::Exceedance(x, v); },
                [&x](std::span<const double> v, double* out) {
                  Answers(x, "RealPUD.exceedance", 't', v, out, false,
                          [](const Numeric_PUD::CdfTable& table, double a) { return table.Exceedance(a); });
@@ -115,7 +115,7 @@ void BindQueries(py::module_& m) {
           "pdf",
           [](const RealPUD& x, py::handle t) {
             return Elementwise(
-               t, [&x](double v) { return Numeric_PUD::Pdf(x, v); },
+               t, "RealPUD.pdf", "t", [&x](double v) { return Numeric_PUD::Pdf(x, v); },
                [&x](std::span<const double> v, double* out) {
                  Answers(x, "RealPUD.pdf", 't', v, out, false,
                          [](const Numeric_PUD::CdfTable& table, double a) { return table.Pdf(a); });
@@ -131,7 +131,7 @@ void BindQueries(py::module_& m) {
           "quantile",
           [](const RealPUD& x, py::handle p) {
             return Elementwise(
-               p, [&x](double v) { return Numeric_PUD::Quantile(x, v); },
+               p, "RealPUD.quantile", "p", [&x](double v) { return Numeric_PUD::Quantile(x, v); },
                [&x](std::span<const double> v, double* out) {
                  Answers(x, "RealPUD.quantile", 'p', v, out, true,
                          [](const Numeric_PUD::CdfTable& table, double a) { return table.Quantile(a); });
@@ -151,7 +151,8 @@ void BindQueries(py::module_& m) {
           "probability",
           [](const RealPUD& x, py::handle a, py::handle b) -> py::object {
             if (IsScalar(a) && IsScalar(b)) {
-              const double lo = a.cast<double>(), hi = b.cast<double>();
+              const double lo = ScalarValue(a, "RealPUD.probability", "a");
+              const double hi = ScalarValue(b, "RealPUD.probability", "b");
               double result;
               {
                 py::gil_scoped_release release;
@@ -161,8 +162,9 @@ void BindQueries(py::module_& m) {
             }
             // Array-likes are broadcast against each other, as NumPy does.
             const py::tuple both =
-                py::module_::import("numpy").attr("broadcast_arrays")(DoubleArray::ensure(a),
-                                                                      DoubleArray::ensure(b));
+                py::module_::import("numpy").attr("broadcast_arrays")(
+                    ArrayArgument(a, "RealPUD.probability", "a"),
+                    ArrayArgument(b, "RealPUD.probability", "b"));
             const auto lo = DoubleArray::ensure(both[0]);
             const auto hi = DoubleArray::ensure(both[1]);
             std::vector<py::ssize_t> shape(lo.shape(), lo.shape() + lo.ndim());
@@ -223,12 +225,18 @@ valid). Raises ValueError as the other queries.
 )doc")
       .def(
           "sample",
-          [](const RealPUD& x, std::int64_t n, std::uint64_t seed) {
+          [](const RealPUD& x, std::int64_t n, const py::int_& seed_arg) {
             if (n < 0) ThrowValueError("RealPUD.sample", "n " + std::to_string(n) + " is negative");
+            const unsigned long long seed = PyLong_AsUnsignedLongLong(seed_arg.ptr());
+            if (PyErr_Occurred()) {
+              PyErr_Clear();
+              ThrowValueError("RealPUD.sample", "seed " + std::string(py::repr(seed_arg)) +
+                                                    " is outside 0 ... 2**64 - 1");
+            }
             std::vector<double> values;
             {
               py::gil_scoped_release release;
-              values = Numeric_PUD::Sample(x, static_cast<std::size_t>(n), seed);
+              values = Numeric_PUD::Sample(x, static_cast<std::size_t>(n), std::uint64_t{seed});
             }
             return ToArray(values);
           },

@@ -133,7 +133,7 @@ std::vector<std::string> TemplateInputs(const py::sequence& inputs) {
 
 RealPUD AsRealPud(py::handle value, std::string_view operation) {
   if (py::isinstance<RealPUD>(value)) return value.cast<RealPUD>();
-  if (IsScalar(value)) return RealPUD(value.cast<double>());
+  if (IsScalar(value)) return RealPUD(ScalarValue(value, operation, "the operand"));
   throw py::type_error(Dubrix::detail::Message(
       operation, "an operand of type " + std::string(py::str(py::type::of(value).attr("__name__"))) +
                      " is neither a RealPUD nor a number"));
