@@ -40,9 +40,13 @@ the scalar path). The operands are cut into segments of probability at most
 `segment_probability`, combined, and the result reduced to at most `pieces` pieces.
 With conserve=False (the default) the pieces the reduction removes take their
 probability with them, as the operators do; with conserve=True nothing is removed but
-merged, the result keeps the product of the operands' totals, and the order of the
-operands does not change a bit of it. The defaults give the operator's result to the
-last bit.
+merged, and the result keeps the product of the operands' totals)doc";
+
+// For the operations whose conserved result does not depend on the operands' order.
+constexpr const char* kSymmetric = "; the order of the\noperands does not change a bit of it";
+
+constexpr const char* kDefaults = R"doc(.
+The defaults give the operator's result to the last bit.
 
 Raises ValueError for pieces < 1 or segment_probability outside (0, 1],
 OverflowError for pieces beyond 32 bits, TypeError for an operand that is neither a
@@ -58,8 +62,8 @@ std::string Signature(const char* name) {
 
 using Binary = RealPUD (*)(const RealPUD&, const RealPUD&, const Precision&);
 
-void DefBinary(py::module_& m, const char* name, Binary op, const std::string& head,
-               const char* errors, const char* example) {
+void DefBinary(py::module_& m, const char* name, Binary op, bool symmetric,
+               const std::string& head, const char* errors, const char* example) {
   const std::string operation = name;
   m.def(
       name,
@@ -73,27 +77,29 @@ void DefBinary(py::module_& m, const char* name, Binary op, const std::string& h
       },
       py::arg("x"), py::arg("y"), py::kw_only(), py::arg("pieces") = RealPUD::kResultPieces,
       py::arg("segment_probability") = RealPUD::kSegmentProbability, py::arg("conserve") = false,
-      (Signature(name) + "\n\n" + head + kPrecision + errors + ".\n\n" + example + "\n").c_str());
+      (Signature(name) + "\n\n" + head + kPrecision + (symmetric ? kSymmetric : "") + kDefaults +
+       errors + ".\n\n" + example + "\n")
+          .c_str());
 }
 
 void DefBinaries(py::module_& m) {
-  DefBinary(m, "add", &Numeric_PUD::Add, "The distribution of x + y.", "",
+  DefBinary(m, "add", &Numeric_PUD::Add, true, "The distribution of x + y.", "",
             ">>> x, y = dubrix.uniform(0, 1), dubrix.uniform(0, 2)\n"
             ">>> s = dubrix.add(x, y, pieces=50, conserve=True)\n"
             ">>> len(s) <= 50, round(s.total_probability(), 9), round(s.mean(), 3)\n"
             "(True, 1.0, 1.5)\n"
             ">>> dubrix.add(x, y) == x + y\n"
             "True");
-  DefBinary(m, "subtract", &Numeric_PUD::Subtract, "The distribution of x - y: add(x, -y).", "",
+  DefBinary(m, "subtract", &Numeric_PUD::Subtract, false, "The distribution of x - y: add(x, -y).", "",
             ">>> x, y = dubrix.uniform(0, 1), dubrix.uniform(0, 2)\n"
             ">>> abs(dubrix.subtract(x, y, pieces=30).normalized().mean() - -0.5) < 0.01\n"
             "True");
-  DefBinary(m, "multiply", &Numeric_PUD::Multiply, "The distribution of x * y.", "",
+  DefBinary(m, "multiply", &Numeric_PUD::Multiply, true, "The distribution of x * y.", "",
             ">>> x, y = dubrix.uniform(1, 2), dubrix.uniform(2, 3)\n"
             ">>> p = dubrix.multiply(x, y, segment_probability=0.005)\n"
             ">>> abs(p.normalized().mean() - 3.75) < 0.01   # the exact mean is 1.5 * 2.5\n"
             "True");
-  DefBinary(m, "divide", &Numeric_PUD::Divide, "The distribution of x / y.",
+  DefBinary(m, "divide", &Numeric_PUD::Divide, false, "The distribution of x / y.",
             ", and when y has a piece of positive probability whose interval holds 0 (or y is "
             "the number 0)",
             ">>> q = dubrix.divide(dubrix.uniform(1, 2), dubrix.uniform(1, 2))\n"
@@ -103,12 +109,12 @@ void DefBinaries(py::module_& m) {
             "Traceback (most recent call last):\n"
             "    ...\n"
             "ValueError: Dubrix: Divide: ...");
-  DefBinary(m, "maximum", &Numeric_PUD::Max,
+  DefBinary(m, "maximum", &Numeric_PUD::Max, true,
             "The distribution of max(x, y), for tasks that run in parallel.", "",
             ">>> finish = dubrix.maximum(dubrix.uniform(2, 6), dubrix.uniform(1, 5))\n"
             ">>> finish.support()\n"
             "(2.0, 6.0)");
-  DefBinary(m, "minimum", &Numeric_PUD::Min, "The distribution of min(x, y).", "",
+  DefBinary(m, "minimum", &Numeric_PUD::Min, true, "The distribution of min(x, y).", "",
             ">>> dubrix.minimum(dubrix.uniform(2, 6), dubrix.uniform(1, 5)).support()\n"
             "(1.0, 5.0)");
 }

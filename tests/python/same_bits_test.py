@@ -93,3 +93,11 @@ def test_queries(reference):
     assert_same_pud(s.normalized(), c["normalized"])
     assert_same_bits(x.sample(5, seed=42), c["sample"])
     assert_same_bits([dubrix.kolmogorov_distance(x, pud(c["y"]))], [c["kolmogorov"]])
+
+
+@pytest.mark.parametrize("combine", [dubrix.add, dubrix.multiply, dubrix.maximum, dubrix.minimum],
+                         ids=lambda f: f.__name__)
+def test_conserved_results_do_not_depend_on_the_operands_order(combine):
+    x = dubrix.RealPUD([0, 1, 2.5], [1, 2.5, 2.5], [0.3, 0.6, 0.1])
+    y = dubrix.pert(1, 2, 6, pieces=20)
+    assert combine(x, y, conserve=True, pieces=25) == combine(y, x, conserve=True, pieces=25)
