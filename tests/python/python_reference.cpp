@@ -81,6 +81,21 @@ int main() {
                        Pud(RealPUD::fromTemplateString(
                            tpud, {x.toXml().OuterXml(), y.toXml().OuterXml()}, 2)));
 
+  // An integer distribution whose pieces share integers, and its normal form.
+  Numeric_PUD::IntegerPUD n({{Interval::IntegerInterval(0, 3, false), 0.4},
+                             {Interval::IntegerInterval(2, 5, false), 0.6}},
+                            false);
+  std::string integer = "\"moments\":" + List({Numeric_PUD::IntegerPUD::Mean(n),
+                                                 Numeric_PUD::IntegerPUD::Std_Dev(n)});
+  n.Normalize();
+  std::vector<double> ends, probs;
+  for (const auto& p : n.pieces) {
+    ends.push_back(p.ii.getlowerBound());
+    ends.push_back(p.ii.getupperBound());
+    probs.push_back(p.prob);
+  }
+  Line("integer_pud", integer + ",\"ends\":" + List(ends) + ",\"probs\":" + List(probs));
+
   PLFunction::CertainPLFunction f;
   f.addPoint(0.0, 1.0);
   f.addPoint(3.0, 2.2);

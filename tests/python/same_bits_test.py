@@ -62,6 +62,15 @@ def test_moments(reference):
     assert_same_bits([x.mean(), x.std()], reference["moments"]["result"])
 
 
+def test_integer_pud(reference):
+    c = reference["integer_pud"]
+    x = dubrix.IntegerPUD([0, 2], [3, 5], [0.4, 0.6])
+    assert_same_bits([x.mean(), x.std()], c["moments"])
+    n = x.normalized()
+    assert np.column_stack([n.lows, n.highs]).ravel().tolist() == c["ends"]
+    assert_same_bits(n.probs, c["probs"])
+
+
 def test_functions(reference):
     c = reference["certain_function"]
     f = dubrix.CertainPLFunction(c["xs"], c["ys"])
