@@ -9,7 +9,10 @@ processes and machines (multiprocessing, Dask) unchanged.
 >>> import dubrix
 >>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
 >>> s = x + x                      # the sum, at most 15 pieces
->>> s.mean(), len(s)
+>>> len(s), round(s.normalized().mean(), 2)
+(15, 2.48)
+>>> s.quantile([0.1, 0.9])
+array([0.90048889, 4.16562637])
 
 Errors: ValueError for bad input and domain errors, IndexError for an index,
 OverflowError for a value outside 32 bits, dubrix.XmlError (a ValueError) for
@@ -17,10 +20,8 @@ malformed XML; the message names the operation and the value.
 """
 
 from ._dubrix import *  # noqa: F401,F403
-from ._dubrix import RealPUD, YUncertainPLFunction, XmlError  # noqa: F401
+from ._dubrix import RealPUD, YUncertainPLFunction, XmlError, __version__  # noqa: F401
 from . import plot as _plot
-
-__version__ = "0.1.0"
 
 
 def _real_pud_plot(self, kind="cdf", ax=None, *, quantiles=None, label=None, **style):
@@ -35,6 +36,8 @@ def _real_pud_plot(self, kind="cdf", ax=None, *, quantiles=None, label=None, **s
     without positive probability.
 
     >>> ax = dubrix.normal(0, 1).plot(kind="pdf", quantiles=[0.05, 0.95])
+    >>> ax.get_ylabel()
+    'density'
     """
     return _plot.distribution(self, kind=kind, ax=ax, quantiles=quantiles, label=label, **style)
 
@@ -43,7 +46,11 @@ def _y_uncertain_plot(self, ax=None, *, label=None):
     """Draws the function as its band (the range of y at each x) with its mean
     function, and returns the Axes. ValueError for a function without points.
 
+    >>> g = dubrix.YUncertainPLFunction()
+    >>> g.add_point(0, dubrix.uniform(1, 2)); g.add_point(10, dubrix.uniform(3, 6))
     >>> ax = g.plot()
+    >>> [t.get_text() for t in ax.get_legend().get_texts()]
+    ['range of y', 'mean']
     """
     return _plot.band(self, ax=ax, label=label)
 

@@ -45,6 +45,9 @@ def _parser():
                     help="the largest probability of a segment (default 0.01)")
     ev.add_argument("--conserve", action="store_true",
                     help="merge pieces instead of removing them, so no probability is lost")
+    ev.add_argument("--fine", action="store_true",
+                    help="the library's fine precision (more pieces, conserved); --pieces and "
+                         "--segment-probability still apply on top of it")
     ev.add_argument("--quantiles", default="0.1,0.5,0.9",
                     help="comma-separated probabilities for the summary (default 0.1,0.5,0.9)")
     ev.add_argument("--xml", action="store_true", help="print the result's 'pud' text instead")
@@ -105,15 +108,24 @@ def _summary(result, quantiles):
     return lines
 
 
-def _plot(result, path, title):
+def _check_plot_path(path):
+    """A file name that matplotlib can write to, checked before anything is computed."""
+    import os
+
+    if path == "" or path.endswith(("/", os.sep)) or os.path.isdir(path):
+        raise _Failure(f"--plot {path!r}: give the name of a file to write, not a directory")
+
+
+def _plot(result, path, title, quantiles):
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
     fig, (left, right) = plt.subplots(1, 2, figsize=(10, 4), layout="constrained")
-    result.plot(kind="cdf", ax=left, quantiles=[0.1, 0.5, 0.9])
-    result.plot(kind="pdf", ax=right)
+    marks = quantiles or None
+    result.plot(kind="cdf", ax=left, quantiles=marks)
+    result.plot(kind="pdf", ax=right, quantiles=marks)
     left.set_title("CDF")
     right.set_title("density")
     fig.suptitle(title)
@@ -125,7 +137,7 @@ def _eval(args):
     import dubrix
     from . import expression
 
-    precision = {}
+    precision = dubrix.fine_precision() if args.fine else {}
     if args.pieces is not None:
         precision["pieces"] = args.pieces
     if args.segment_probability is not None:
@@ -133,6 +145,8 @@ def _eval(args):
     if args.conserve:
         precision["conserve"] = True
     quantiles = _quantiles(args.quantiles)
+    if args.plot is not None:
+        _check_plot_path(args.plot)
     try:
         tree = expression.parse(args.expression)
     except expression.ExpressionError as e:
@@ -145,16 +159,19 @@ def _eval(args):
         result = expression.evaluate(tree, variables, **precision)
         if isinstance(result, float):
             result = dubrix.RealPUD(result)
-        if args.xml:
-            print(result.to_xml())
-        else:
-            print("\n".join(_summary(result, quantiles)))
-        if args.plot:
-            _plot(result, args.plot, args.expression)
-    except ValueError as e:
+        text = result.to_xml() if args.xml else "\n".join(_summary(result, quantiles))
+    except (ValueError, ArithmeticError) as e:  # ArithmeticError: a precision beyond 32 bits
         raise _Failure(str(e)) from None
-    except OSError as e:
-        raise _Failure(f"--plot {args.plot}: {e.strerror or e}") from None
+    # The plot is written before anything is printed, so that a failure leaves only
+    # its one line on standard error.
+    if args.plot is not None:
+        try:
+            _plot(result, args.plot, args.expression, quantiles)
+        except OSError as e:
+            raise _Failure(f"--plot {args.plot}: {e.strerror or e}") from None
+        except ValueError as e:  # a format matplotlib does not write
+            raise _Failure(f"--plot {args.plot}: {e}") from None
+    print(text)
     return 0
 
 

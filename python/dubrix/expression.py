@@ -34,15 +34,19 @@ def _tokens(text):
         number, name, symbol = match.groups()
         start = match.start(match.lastindex)
         if number is not None:
-            tokens.append(("number", float(number), start))
+            value = float(number)
+            if value == float("inf"):
+                raise ExpressionError(f"the number {number} at position {start + 1} is too "
+                                      "large for a double")
+            tokens.append(("number", value, start, number))
         elif name is not None:
-            tokens.append(("name", name, start))
+            tokens.append(("name", name, start, name))
         elif symbol in "+-*/(),":
-            tokens.append((symbol, symbol, start))
+            tokens.append((symbol, symbol, start, symbol))
         else:
             raise ExpressionError(f"unexpected character {symbol!r} at position {start + 1}")
         position = match.end()
-    tokens.append(("end", None, len(text)))
+    tokens.append(("end", None, len(text), ""))
     return tokens
 
 
@@ -57,8 +61,9 @@ class _Parser:
     def take(self, kind):
         token = self.peek()
         if token[0] != kind:
-            found = "the end" if token[0] == "end" else repr(token[1])
-            raise ExpressionError(f"expected {kind!r} at position {token[2] + 1}, found {found}")
+            found = "the end" if token[0] == "end" else repr(token[3])
+            expected = "an operator or the end" if kind == "end" else repr(kind)
+            raise ExpressionError(f"expected {expected} at position {token[2] + 1}, found {found}")
         self.index += 1
         return token
 
@@ -83,7 +88,7 @@ class _Parser:
         return self.primary()
 
     def primary(self):
-        kind, value, position = self.peek()
+        kind, value, position, text = self.peek()
         if kind == "number":
             self.take("number")
             return ("number", value)
@@ -106,7 +111,7 @@ class _Parser:
             node = self.expression()
             self.take(")")
             return node
-        found = "the end" if kind == "end" else repr(value)
+        found = "the end" if kind == "end" else repr(text)
         raise ExpressionError(f"expected a number, a name or '(' at position {position + 1}, "
                               f"found {found}")
 

@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -123,15 +124,16 @@ array([1, 3, 5], dtype=int32)
             y.Normalize();
             return y;
           },
+          py::call_guard<py::gil_scoped_release>(),
           "A new distribution of ascending pieces sharing no integer, giving every integer the "
           "probability it had (up to rounding); stretches of zero probability give no piece. "
           "ValueError for a piece with high < low.")
       .def("is_valid", &IntegerPUD::isValidPUD,
            "No neighbours share their touching bound and the probabilities, added in piece "
            "order, are exactly 1.0.")
-      .def("mean", &IntegerPUD::Mean,
+      .def("mean", &IntegerPUD::Mean, py::call_guard<py::gil_scoped_release>(),
            "0.5 * sum(prob * (low + high)); -99.0 for an unknown distribution.")
-      .def("std", &IntegerPUD::Std_Dev,
+      .def("std", &IntegerPUD::Std_Dev, py::call_guard<py::gil_scoped_release>(),
            "The standard deviation, each piece spread over its integers ([0, 10] gives "
            "sqrt(10)); -99.0 for an unknown distribution. ValueError for high < low.")
       .def(
@@ -164,8 +166,23 @@ array([1, 3, 5], dtype=int32)
       .def("__repr__",
            [](const IntegerPUD& x) {
              if (x.unknown) return std::string("IntegerPUD(unknown)");
-             return "IntegerPUD(" + std::to_string(x.pieces.size()) +
-                    (x.pieces.size() == 1 ? " piece)" : " pieces)");
+             // As a RealPUD's: the ends of the pieces with positive probability and the
+             // probabilities' sum in piece order.
+             std::string text = "IntegerPUD(" + std::to_string(x.pieces.size()) +
+                                (x.pieces.size() == 1 ? " piece" : " pieces");
+             bool any = false;
+             std::int32_t lo = 0, hi = 0;
+             double total = 0.0;
+             for (const IntegerPUD::_PUD& p : x.pieces) {
+               total += p.prob;
+               if (!(p.prob > 0.0)) continue;
+               lo = any ? std::min(lo, p.ii.getlowerBound()) : p.ii.getlowerBound();
+               hi = any ? std::max(hi, p.ii.getupperBound()) : p.ii.getupperBound();
+               any = true;
+             }
+             text += any ? ", support [" + std::to_string(lo) + ", " + std::to_string(hi) + "]"
+                         : std::string(", no support");
+             return text + ", probability " + Xml::FormatDouble(total) + ")";
            })
       .def(py::pickle(
           [](const IntegerPUD& x) {

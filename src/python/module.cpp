@@ -11,6 +11,7 @@ PYBIND11_MODULE(_dubrix, m) {
       "The compiled core of the dubrix package: intervals, piecewise-uniform distributions "
       "and piecewise-linear functions, bound from the C++ library. Import `dubrix`, not "
       "this module.";
+  m.attr("__version__") = DUBRIX_PYTHON_VERSION;
   Dubrix::python::RegisterErrors(m);
   Dubrix::python::BindIntervals(m);
   Dubrix::python::BindRealPud(m);

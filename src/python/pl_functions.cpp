@@ -113,7 +113,12 @@ shape, in one C++ loop).
            "The points (xs[i], ys[i]) in the order given. ValueError when the two are not "
            "one-dimensional or not of one length.")
       .def("add_point", &CertainPLFunction::addPoint, py::arg("x"), py::arg("y"),
-           "Appends (x, y) after the stored points; an x already present is stored again.")
+           "Appends (x, y) after the stored points, as given (an x already present is "
+           "stored again; nothing is checked). Never raises.\n\n"
+           ">>> f = dubrix.CertainPLFunction()\n"
+           ">>> f.add_point(0, 1); f.add_point(4, 3)\n"
+           ">>> f(1.0), len(f)\n"
+           "(1.5, 2)\n")
       .def_property_readonly(
           "xs", [](const CertainPLFunction& f) { return ToArray(Points(f).first); },
           "The x values, a new float64 array, in stored order.")
@@ -123,8 +128,14 @@ shape, in one C++ loop).
       .def("__len__", &CertainPLFunction::Count, "The number of points.")
       .def(
           "__call__",
-          [](const CertainPLFunction& f, py::handle t) {
-            return Elementwise(t, [&f](double x) { return f.getYatX(x); });
+          [](const CertainPLFunction& f, py::handle t) -> py::object {
+            // A number is answered with the GIL held. An array is answered without it,
+            // from a copy: the function is mutable (add_point), and another thread may
+            // add a point while this one computes.
+            if (IsScalar(t)) return py::float_(f.getYatX(ScalarValue(t, "CertainPLFunction", "t")));
+            const CertainPLFunction copy = f;
+            return Elementwise(t, "CertainPLFunction", "t",
+                               [&copy](double x) { return copy.getYatX(x); });
           },
           py::arg("t"), R"doc(
 The value at t: a float for a number, an array of the same shape for an array-like.
@@ -137,8 +148,13 @@ point's y). Raises ValueError for a function without points.
 5.0
 )doc")
       .def(
-          "__add__", [](const CertainPLFunction& a, const CertainPLFunction& b) { return a + b; },
-          py::is_operator(), py::call_guard<py::gil_scoped_release>(),
+          // The operands arrive as copies (taken with the GIL held), so that another
+          // thread's add_point cannot change them while the sum runs without it.
+          "__add__", [](CertainPLFunction a, CertainPLFunction b) {
+            py::gil_scoped_release release;
+            return a + b;
+          },
+          py::is_operator(),
           "The sum, both operands constant beyond their ends, at the union of their x values. "
           "ValueError for an operand without points or whose x values do not ascend strictly.")
       .def(
@@ -236,21 +252,23 @@ function of the means.
       .def(
           "apply",
           [](const YFunction& g, py::handle t) -> py::object {
+            if (IsScalar(t)) {
+              const double x = ScalarValue(t, "YUncertainPLFunction.apply", "t");
+              return Range(g.function.Apply(g.function, x));
+            }
+            // The rest runs without the GIL, on a copy taken with it held: the function is
+            // mutable (add_point), and another thread may add a point meanwhile.
+            const PLFunction::yUncertainPLFunction function = g.function;
             if (py::isinstance<Interval::RealInterval>(t)) {
               const auto ii = t.cast<Interval::RealInterval>();
               Interval::RealInterval r;
               {
                 py::gil_scoped_release release;
-                r = g.function.Apply(g.function, ii);
+                r = function.Apply(function, ii);
               }
               return Range(r);
             }
-            if (IsScalar(t)) {
-              const double x = t.cast<double>();
-              return Range(g.function.Apply(g.function, x));
-            }
-            const auto in = DoubleArray::ensure(t);
-            if (!in) throw py::error_already_set();
+            const DoubleArray in = ArrayArgument(t, "YUncertainPLFunction.apply", "t");
             std::vector<py::ssize_t> shape(in.shape(), in.shape() + in.ndim());
             py::array_t<double> lo(shape), hi(shape);
             double* l = lo.mutable_data();
@@ -259,7 +277,7 @@ function of the means.
             {
               py::gil_scoped_release release;
               for (py::ssize_t i = 0; i < in.size(); ++i) {
-                const Interval::RealInterval r = g.function.Apply(g.function, src[i]);
+                const Interval::RealInterval r = function.Apply(function, src[i]);
                 l[i] = r.getlowerBound();
                 h[i] = r.getupperBound();
               }
@@ -277,7 +295,12 @@ ends and at every stored x between them; lower > upper gives (1, 0)).
 
 Raises ValueError for a function without points or a NaN t.
 
->>> g.apply(5), g.apply([0, 5]), g.apply(dubrix.RealInterval(0, 10))
+>>> g = dubrix.YUncertainPLFunction()
+>>> g.add_point(0, dubrix.uniform(1, 2)); g.add_point(10, dubrix.uniform(3, 6))
+>>> g.apply(5), g.apply(dubrix.RealInterval(0, 10))
+((2.0, 4.0), (1.0, 6.0))
+>>> g.apply([0, 5])
+(array([1., 2.]), array([2., 4.]))
 )doc")
       .def(
           "hull",
@@ -358,9 +381,13 @@ A probability-weighted mixture of y-uncertain functions.
 Entries keep their order; nothing is checked or normalised. mean_function() is the
 probability-weighted sum of the entries' mean functions.
 
+>>> g, h = dubrix.YUncertainPLFunction(), dubrix.YUncertainPLFunction()
+>>> g.add_point(0, dubrix.RealPUD(1.0)); g.add_point(10, dubrix.RealPUD(3.0))
+>>> h.add_point(0, dubrix.RealPUD(5.0)); h.add_point(10, dubrix.RealPUD(7.0))
 >>> mix = dubrix.UncertainPLFunction()
 >>> mix.add(g, 0.25); mix.add(h, 0.75)
->>> mix.mean_function()
+>>> mix.mean_function()([0, 10])
+array([4., 6.])
 )doc")
       .def(py::init<>(), "A mixture without entries.")
       .def(
@@ -398,6 +425,21 @@ probability-weighted sum of the entries' mean functions.
           "mean_function", [](const Mixture& mix) { return mix.mixture.MeanPLF(); },
           "sum(prob_i * mean function_i) over the entries in order; no entries give a function "
           "without points. ValueError, with two or more entries, for an entry without points.")
+      .def(
+          "__eq__",
+          [](const Mixture& a, const Mixture& b) {
+            if (a.entries.size() != b.entries.size()) return false;
+            for (std::size_t i = 0; i < a.entries.size(); ++i) {
+              if (!SameBits(a.entries[i].first, b.entries[i].first) ||
+                  !Same(a.entries[i].second, b.entries[i].second)) {
+                return false;
+              }
+            }
+            return true;
+          },
+          py::is_operator(),
+          "The same entries in the same order, every number bit for bit. A mixture is "
+          "mutable (add), so it is not hashable.")
       .def("__repr__",
            [](const Mixture& mix) {
              return "UncertainPLFunction(" + std::to_string(mix.entries.size()) +

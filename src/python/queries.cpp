@@ -5,107 +5,154 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "detail/checks.hpp"
+#include "dubrix/distribution/queries.hpp"
+#include "dubrix/xml/number_text.hpp"
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
 #include "python/errors.hpp"
-#include "python/features.hpp"
 
 namespace py = pybind11;
 using Numeric_PUD::RealPUD;
 
 namespace Dubrix::python {
 
-#if DUBRIX_PYTHON_HAS_QUERIES
-
 namespace {
 
 // The common part of every query's documentation.
 constexpr const char* kReading =
-    "\n\nThe distribution is read as the mixture of its pieces divided by "
-    "total_probability(), so a result that lost probability in a reduction is answered as "
-    "the distribution of what it kept. A number gives a float, an array-like an array of "
-    "its shape (one C++ call for the whole array).\n\n"
-    "Raises ValueError for an unknown distribution, one without positive probability or "
-    "with a piece no query accepts (a negative or non-finite probability or bound, low > "
-    "high), and for a NaN argument.";
+    "The distribution is read as the mixture of its pieces divided by\n"
+    "total_probability(), so a result that lost probability in a reduction is\n"
+    "answered as the distribution of what it kept. A number gives a float, an\n"
+    "array-like an array of its shape (one C++ call for the whole array).\n\n"
+    "Raises ValueError for an unknown distribution, one without positive\n"
+    "probability or with a piece no query accepts (a negative or non-finite\n"
+    "probability or bound, low > high)";
 
-// Copy: a query's answers for a whole array into the output array.
-void Copy(const std::vector<double>& values, double* out) {
-  std::copy(values.begin(), values.end(), out);
+// Doc: the signature line, what the query answers, how it reads the distribution,
+// its errors (the common ones and `more`) and an example.
+std::string Doc(const char* signature, const char* head, const char* more, const char* example) {
+  const std::string nan = *more ? ", for a NaN argument" : ", and for a NaN argument";
+  return std::string(signature) + "\n\n" + head + "\n\n" + kReading + nan + more + ".\n\n" +
+         example + "\n";
 }
 
-std::string Doc(const char* head, const char* example) {
-  return std::string(head) + kReading + "\n\n" + example + "\n";
+// CheckArguments: every element of an array argument is a number the query takes (not
+// NaN; for a probability, inside [0, 1]). The message names the first one that is not
+// by its index. The scan builds no text unless it finds one, so it costs a compare per
+// element.
+void CheckArguments(std::string_view operation, char name, std::span<const double> args,
+                    bool probability) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const double v = args[i];
+    if (!std::isnan(v) && (!probability || (v >= 0.0 && v <= 1.0))) continue;
+    const std::string element = std::string(1, name) + "[" + std::to_string(i) + "]";
+    if (std::isnan(v)) Dubrix::detail::ThrowInvalidArgument(operation, element + " is NaN");
+    Dubrix::detail::ThrowInvalidArgument(
+        operation, element + " " + Xml::FormatDouble(v) + " is outside [0, 1]");
+  }
+}
+
+// Answers: a query for every element of an array, written straight into `out`. The
+// distribution is prepared once (its CdfTable) and the checked arguments are answered
+// by the table's own per-argument query, so each answer is the bit pattern the
+// library gives for that argument alone.
+template <class Query>
+void Answers(const RealPUD& x, std::string_view operation, char name,
+             std::span<const double> args, double* out, bool probability, Query query) {
+  CheckArguments(operation, name, args, probability);
+  const Numeric_PUD::CdfTable table(x);
+  for (double v : args) *out++ = query(table, v);
 }
 
 }  // namespace
 
 void BindQueries(py::module_& m) {
   auto cls = py::reinterpret_borrow<py::class_<RealPUD>>(m.attr("RealPUD"));
+  // The queries take a number or an array-like; each docstring gives that signature
+  // itself, in place of pybind11's "t: handle -> object".
+  py::options options;
+  options.disable_function_signatures();
   cls.def(
          "cdf",
          [](const RealPUD& x, py::handle t) {
            return Elementwise(
-               t, [&x](double v) { return Numeric_PUD::Cdf(x, v); },
+               t, "RealPUD.cdf", "t", [&x](double v) { return Numeric_PUD::Cdf(x, v); },
                [&x](std::span<const double> v, double* out) {
-                 Copy(Numeric_PUD::Cdf(x, v), out);
+                 Answers(x, "RealPUD.cdf", 't', v, out, false,
+                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Cdf(a); });
                });
          },
          py::arg("t"),
-         Doc("P(X <= t), rising from 0 to 1, linear across each piece; a point piece is a jump.",
-             ">>> dubrix.RealPUD([0], [2], [1]).cdf([0.5, 1.0])\narray([0.25, 0.5 ])")
+         Doc("cdf(t) -> float | numpy.ndarray",
+             "P(X <= t), rising from 0 to 1, linear across each piece; a point piece is a\njump.",
+             "", ">>> dubrix.RealPUD([0], [2], [1]).cdf([0.5, 1.0])\narray([0.25, 0.5 ])")
              .c_str())
       .def(
           "exceedance",
           [](const RealPUD& x, py::handle t) {
             return Elementwise(
-               t, [&x](double v) { return Numeric_PUD::Exceedance(x, v); },
+               t, "RealPUD.exceedance", "t", [&x](double v) { return Numeric_PUD::Exceedance(x, v); },
                [&x](std::span<const double> v, double* out) {
-                 Copy(Numeric_PUD::Exceedance(x, v), out);
+                 Answers(x, "RealPUD.exceedance", 't', v, out, false,
+                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Exceedance(a); });
                });
           },
           py::arg("t"),
-          Doc("P(X > t), computed from the upper tail (accurate where it is small).",
-              ">>> dubrix.RealPUD([0], [2], [1]).exceedance(1.5)\n0.25")
+          Doc("exceedance(t) -> float | numpy.ndarray",
+              "P(X > t), computed from the upper tail, so it keeps its relative precision\n"
+              "where it is small (1 - cdf(t) would lose it).",
+              "", ">>> dubrix.RealPUD([0], [2], [1]).exceedance(1.5)\n0.25")
               .c_str())
       .def(
           "pdf",
           [](const RealPUD& x, py::handle t) {
             return Elementwise(
-               t, [&x](double v) { return Numeric_PUD::Pdf(x, v); },
+               t, "RealPUD.pdf", "t", [&x](double v) { return Numeric_PUD::Pdf(x, v); },
                [&x](std::span<const double> v, double* out) {
-                 Copy(Numeric_PUD::Pdf(x, v), out);
+                 Answers(x, "RealPUD.pdf", 't', v, out, false,
+                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Pdf(a); });
                });
           },
           py::arg("t"),
-          Doc("The density at t of the pieces of positive width (a piece [l, u] counts for "
+          Doc("pdf(t) -> float | numpy.ndarray",
+              "The density at t of the pieces of positive width (a piece [l, u] counts for\n"
               "l <= t < u); point masses have no density.",
-              ">>> dubrix.RealPUD([0], [2], [1]).pdf(1.0)\n0.5")
+              "", ">>> dubrix.RealPUD([0], [2], [1]).pdf(1.0)\n0.5")
               .c_str())
       .def(
           "quantile",
           [](const RealPUD& x, py::handle p) {
             return Elementwise(
-               p, [&x](double v) { return Numeric_PUD::Quantile(x, v); },
+               p, "RealPUD.quantile", "p", [&x](double v) { return Numeric_PUD::Quantile(x, v); },
                [&x](std::span<const double> v, double* out) {
-                 Copy(Numeric_PUD::Quantile(x, v), out);
+                 Answers(x, "RealPUD.quantile", 'p', v, out, true,
+                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Quantile(a); });
                });
           },
           py::arg("p"),
-          Doc("The smallest t with cdf(t) >= p: quantile(0) is the lower end of the support, "
-              "quantile(1) its upper end. Also ValueError for p outside [0, 1].",
+          Doc("quantile(p) -> float | numpy.ndarray",
+              "The smallest t with cdf(t) >= p: quantile(0) is the lower end of the\n"
+              "support, quantile(1) its upper end.",
+              ", and for p outside [0, 1]",
               ">>> x = dubrix.RealPUD([0], [2], [1])\n>>> x.quantile(0.9)\n1.8\n"
-              ">>> x.quantile([0.1, 0.5, 0.9])\narray([0.2, 1. , 1.8])")
+              ">>> x.quantile([0.1, 0.5, 0.9])\narray([0.2, 1. , 1.8])\n"
+              ">>> x.quantile(1.5)\nTraceback (most recent call last):\n    ...\n"
+              "ValueError: Dubrix: Quantile: p 1.5 is outside [0, 1]")
               .c_str())
       .def(
           "probability",
           [](const RealPUD& x, py::handle a, py::handle b) -> py::object {
             if (IsScalar(a) && IsScalar(b)) {
-              const double lo = a.cast<double>(), hi = b.cast<double>();
+              const double lo = ScalarValue(a, "RealPUD.probability", "a");
+              const double hi = ScalarValue(b, "RealPUD.probability", "b");
               double result;
               {
                 py::gil_scoped_release release;
@@ -115,8 +162,9 @@ void BindQueries(py::module_& m) {
             }
             // Array-likes are broadcast against each other, as NumPy does.
             const py::tuple both =
-                py::module_::import("numpy").attr("broadcast_arrays")(DoubleArray::ensure(a),
-                                                                      DoubleArray::ensure(b));
+                py::module_::import("numpy").attr("broadcast_arrays")(
+                    ArrayArgument(a, "RealPUD.probability", "a"),
+                    ArrayArgument(b, "RealPUD.probability", "b"));
             const auto lo = DoubleArray::ensure(both[0]);
             const auto hi = DoubleArray::ensure(both[1]);
             std::vector<py::ssize_t> shape(lo.shape(), lo.shape() + lo.ndim());
@@ -133,51 +181,91 @@ void BindQueries(py::module_& m) {
             return out;
           },
           py::arg("a"), py::arg("b"),
-          Doc("P(a < X <= b); 0 when a >= b. Array-likes a and b are broadcast together.",
-              ">>> dubrix.RealPUD([0], [2], [1]).probability(0.5, 1.5)\n0.5")
+          Doc("probability(a, b) -> float | numpy.ndarray",
+              "P(a < X <= b); 0 when a >= b. Array-likes a and b are broadcast together.",
+              "", ">>> dubrix.RealPUD([0], [2], [1]).probability(0.5, 1.5)\n0.5")
               .c_str())
-      .def("total_probability", &Numeric_PUD::TotalProbability,
-           "The sum of the probabilities in piece order: what a reduction kept. Never raises.")
+      .def("total_probability", &Numeric_PUD::TotalProbability, py::call_guard<py::gil_scoped_release>(),
+           R"doc(total_probability() -> float
+
+The sum of the probabilities in piece order: what a reduction kept. Never raises.
+
+>>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
+>>> x.total_probability(), round((x + x).total_probability(), 3)
+(1.0, 0.99)
+)doc")
       .def(
           "support",
           [](const RealPUD& x) {
-            const Interval::RealInterval s = Numeric_PUD::Support(x);
+            Interval::RealInterval s;
+            {
+              py::gil_scoped_release release;
+              s = Numeric_PUD::Support(x);
+            }
             return py::make_tuple(s.getlowerBound(), s.getupperBound());
           },
-          "(lowest, highest) end of the pieces with positive probability. ValueError as the "
-          "other queries.")
+          R"doc(support() -> (float, float)
+
+(lowest, highest) end of the pieces with positive probability. Raises ValueError
+as the other queries (an unknown distribution, no positive probability, a piece no
+query accepts).
+
+>>> dubrix.RealPUD([0, 5, 2], [1, 9, 3], [0.5, 0.0, 0.5]).support()
+(0.0, 3.0)
+)doc")
       .def("normalized", &Numeric_PUD::Normalized, py::call_guard<py::gil_scoped_release>(),
-           "The same pieces with probabilities adding up, in piece order, to exactly 1.0 (so "
-           "valid). ValueError as the other queries.")
+           R"doc(normalized() -> RealPUD
+
+The same pieces with probabilities adding up, in piece order, to exactly 1.0 (so
+valid). Raises ValueError as the other queries.
+
+>>> y = dubrix.RealPUD([0, 1], [1, 2], [0.2, 0.2]).normalized()
+>>> y.probs, y.is_valid()
+(array([0.5, 0.5]), True)
+)doc")
       .def(
           "sample",
-          [](const RealPUD& x, std::int64_t n, std::uint64_t seed) {
+          [](const RealPUD& x, std::int64_t n, const py::int_& seed_arg) {
             if (n < 0) ThrowValueError("RealPUD.sample", "n " + std::to_string(n) + " is negative");
+            const unsigned long long seed = PyLong_AsUnsignedLongLong(seed_arg.ptr());
+            if (PyErr_Occurred()) {
+              PyErr_Clear();
+              ThrowValueError("RealPUD.sample", "seed " + std::string(py::repr(seed_arg)) +
+                                                    " is outside 0 ... 2**64 - 1");
+            }
             std::vector<double> values;
             {
               py::gil_scoped_release release;
-              values = Numeric_PUD::Sample(x, static_cast<std::size_t>(n), seed);
+              values = Numeric_PUD::Sample(x, static_cast<std::size_t>(n), std::uint64_t{seed});
             }
             return ToArray(values);
           },
           py::arg("n"), py::arg("seed") = 0,
-          "n independent draws as a float64 array; the same numbers for the same seed on "
-          "every platform. ValueError as the other queries, and for a negative n.");
+          R"doc(sample(n, seed=0) -> numpy.ndarray
+
+n independent draws as a float64 array; the same numbers for the same seed on
+every platform. Raises ValueError as the other queries, and for a negative n.
+
+>>> draws = dubrix.uniform(0, 1).sample(1000, seed=7)
+>>> draws.shape, bool(((0 <= draws) & (draws <= 1)).all())
+((1000,), True)
+>>> bool((draws == dubrix.uniform(0, 1).sample(1000, seed=7)).all())
+True
+)doc");
 
   m.def(
       "kolmogorov_distance",
       [](const RealPUD& x, const RealPUD& y) { return Numeric_PUD::KolmogorovDistance(x, y); },
       py::arg("x"), py::arg("y"),
         py::call_guard<py::gil_scoped_release>(),
-        "The exact largest difference between the CDFs of x and y (each read as its kept "
-        "probability, normalised). ValueError as the queries.\n\n"
-        ">>> dubrix.kolmogorov_distance(dubrix.uniform(0, 1), dubrix.uniform(0, 2))\n0.5\n");
+        R"doc(kolmogorov_distance(x, y) -> float
+
+The exact largest difference between the CDFs of x and y (each read as its kept
+probability, normalised). Raises ValueError as the queries do, for either operand.
+
+>>> dubrix.kolmogorov_distance(dubrix.uniform(0, 1), dubrix.uniform(0, 2))
+0.5
+)doc");
 }
-
-#else
-
-void BindQueries(py::module_&) {}
-
-#endif
 
 }  // namespace Dubrix::python

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "detail/checks.hpp"
+#include "dubrix/distribution/precision.hpp"
+#include "dubrix/distribution/queries.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
 #include "python/errors.hpp"
-#include "python/features.hpp"
 #include "python/values.hpp"
 
 namespace py = pybind11;
@@ -75,7 +76,6 @@ std::string Repr(const RealPUD& x) {
   if (x.unknown) return "RealPUD(unknown)";
   std::string text = "RealPUD(" + std::to_string(x.pieces.size()) +
                      (x.pieces.size() == 1 ? " piece" : " pieces");
-#if DUBRIX_PYTHON_HAS_QUERIES
   try {
     const Interval::RealInterval support = Numeric_PUD::Support(x);
     text += ", support [" + Xml::FormatDouble(support.getlowerBound()) + ", " +
@@ -84,7 +84,6 @@ std::string Repr(const RealPUD& x) {
     text += ", no support";  // no positive probability, or a piece no query accepts
   }
   text += ", probability " + Xml::FormatDouble(Numeric_PUD::TotalProbability(x));
-#endif
   return text + ")";
 }
 
@@ -134,7 +133,7 @@ std::vector<std::string> TemplateInputs(const py::sequence& inputs) {
 
 RealPUD AsRealPud(py::handle value, std::string_view operation) {
   if (py::isinstance<RealPUD>(value)) return value.cast<RealPUD>();
-  if (IsScalar(value)) return RealPUD(value.cast<double>());
+  if (IsScalar(value)) return RealPUD(ScalarValue(value, operation, "the operand"));
   throw py::type_error(Dubrix::detail::Message(
       operation, "an operand of type " + std::string(py::str(py::type::of(value).attr("__name__"))) +
                      " is neither a RealPUD nor a number"));
@@ -159,7 +158,8 @@ number bit for bit; pickle and copy keep every bit.
 >>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
 >>> len(x), x.mean()
 (2, 1.25)
->>> s = x + x          # at most 15 pieces
+>>> x + x          # at most 15 pieces; the tails the reduction removed are lost
+RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
 )doc");
   cls.def(py::init<>(), "The unknown distribution (RealPUD.unknown is True).")
       .def(py::init<double>(), py::arg("number"), "The distribution of one number: [c, c], prob 1.")
@@ -183,17 +183,26 @@ number bit for bit; pickle and copy keep every bit.
           "Whether the whole distribution is unknown; arithmetic on it gives the unknown "
           "distribution.")
       .def("__len__", [](const RealPUD& x) { return x.pieces.size(); }, "The number of pieces.")
-      .def("mean", &RealPUD::Mean,
+      .def("mean", &RealPUD::Mean, Release(),
            "0.5 * sum(prob * (low + high)), not normalised: a result that lost probability in "
-           "a reduction has its mean pulled toward 0. -99.0 for an unknown distribution.")
-      .def("std", &RealPUD::Std_Dev,
+           "a reduction has its mean pulled toward 0 (normalized().mean() is the mean of what "
+           "it kept). -99.0 for an unknown distribution; never raises.\n\n"
+           ">>> dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5]).mean()\n1.25\n")
+      .def("std", &RealPUD::Std_Dev, Release(),
            "The standard deviation of the pieces (point pieces as point masses), about mean(); "
-           "-99.0 for an unknown distribution.")
-      .def("is_valid", &RealPUD::isValidPUD,
+           "-99.0 for an unknown distribution; never raises.\n\n"
+           ">>> dubrix.RealPUD([0, 10], [0, 10], [0.5, 0.5]).std()\n5.0\n")
+      .def("is_valid", &RealPUD::isValidPUD, Release(),
            "Whether the probabilities, added in piece order, are exactly 1.0 (0.1, 0.2, 0.7 "
-           "is valid; 0.7, 0.2, 0.1 is not).")
+           "is valid; 0.7, 0.2, 0.1 is not). Never raises.\n\n"
+           ">>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])\n"
+           ">>> x.is_valid(), (x + x).is_valid(), (x + x).normalized().is_valid()\n"
+           "(True, False, True)\n")
       .def("is_singular", &RealPUD::isSingularPUD,
-           "Whether it is one piece narrower than 1e-6, which arithmetic treats as a number.")
+           "Whether it is one piece narrower than 1e-6, which arithmetic treats as a number. "
+           "Never raises.\n\n"
+           ">>> dubrix.RealPUD(2.5).is_singular(), dubrix.uniform(0, 1).is_singular()\n"
+           "(True, False)\n")
       .def(
           "discretize",
           [](const RealPUD& x, std::int64_t n) {
@@ -204,11 +213,15 @@ number bit for bit; pickle and copy keep every bit.
           py::arg("n"),
           "n whole-number points of equal probability (each slice's mean + 0.5, truncated "
           "toward zero). n <= 0 gives the distribution of 0. ValueError for a point beyond "
-          "the 32-bit range.")
+          "the 32-bit range.\n\n"
+          ">>> dubrix.uniform(0, 10).discretize(4).lows\n"
+          "array([1., 4., 6., 9.])\n")
       .def(
           "to_xml", [](const RealPUD& x) { return x.toXml().OuterXml(); },
           "The 'pud' XML text: one piece element per piece, six significant digits (read "
-          "back, three thirds sum to 0.999999). Use pickle for an exact copy.")
+          "back, three thirds sum to 0.999999). Use pickle for an exact copy.\n\n"
+          ">>> dubrix.RealPUD([0], [1], [1 / 3]).to_xml()\n"
+          "'<pud><piece prob=\"0.333333\" low=\"0\" high=\"1\"/></pud>'\n")
       .def_static(
           "from_xml",
           [](const std::string& text) {
@@ -224,6 +237,11 @@ Raises dubrix.XmlError for malformed text or a missing element or attribute, and
 ValueError for an attribute that is not a number.
 
 >>> dubrix.RealPUD.from_xml('<pud><piece prob="1" low="0" high="1"/></pud>')
+RealPUD(1 piece, support [0, 1], probability 1)
+>>> dubrix.RealPUD.from_xml('<pud><piece prob="1"')
+Traceback (most recent call last):
+    ...
+dubrix._dubrix.XmlError: Dubrix: XML: ...
 )doc")
       .def("__eq__", [](const RealPUD& a, const RealPUD& b) { return SameRealPud(a, b); },
            py::is_operator(), "Same pieces, bit for bit, and the same unknown flags.")
@@ -240,7 +258,9 @@ ValueError for an attribute that is not a number.
       .def(py::pickle(&State, &FromState));
 
   // Arithmetic. Every call that combines or reduces runs without the GIL.
-  cls.def(-py::self, "Every piece negated, the order reversed.")
+  cls.def(
+         "__neg__", [](const RealPUD& x) { return -x; }, py::is_operator(), Release(),
+         "Every piece negated, the order reversed.")
       .def(
           "__add__", [](const RealPUD& x, const RealPUD& y) { return x + y; }, py::is_operator(),
           Release(), "The sum of independent distributions, at most 15 pieces.")
@@ -249,11 +269,7 @@ ValueError for an attribute that is not a number.
           Release(), "Every piece shifted by the number.")
       .def(
           "__radd__", [](const RealPUD& x, double c) {
-#if DUBRIX_PYTHON_HAS_PRECISION
             return c + x;
-#else
-            return x + c;
-#endif
           },
           py::is_operator(), Release(), "Every piece shifted by the number.")
       .def(
@@ -264,14 +280,9 @@ ValueError for an attribute that is not a number.
           Release(), "Every piece scaled by the number; 0 gives the distribution of 0.")
       .def(
           "__rmul__", [](const RealPUD& x, double c) {
-#if DUBRIX_PYTHON_HAS_PRECISION
             return c * x;
-#else
-            return x * c;
-#endif
           },
           py::is_operator(), Release(), "Every piece scaled by the number.")
-#if DUBRIX_PYTHON_HAS_PRECISION
       .def(
           "__sub__", [](const RealPUD& x, const RealPUD& y) { return x - y; }, py::is_operator(),
           Release(), "The difference of independent distributions: x + (-y).")
@@ -291,14 +302,6 @@ ValueError for an attribute that is not a number.
           py::is_operator(), Release(),
           "The number divided by the distribution. ValueError when it has a piece of positive "
           "probability holding 0.")
-#else
-      .def(
-          "__sub__", [](const RealPUD& x, const RealPUD& y) { return x + (-y); },
-          py::is_operator(), Release(), "The difference of independent distributions: x + (-y).")
-      .def(
-          "__sub__", [](const RealPUD& x, double c) { return x + (-c); }, py::is_operator(),
-          Release(), "Every piece shifted by minus the number.")
-#endif
       .def(
           "__rsub__", [](const RealPUD& x, double c) { return (-x) + c; }, py::is_operator(),
           Release(), "The number minus the distribution: -x shifted by the number.");
@@ -322,6 +325,8 @@ an input has a piece with low > high.
 
 >>> x = dubrix.RealPUD([0], [1], [1])
 >>> y = dubrix.prob_bound_interval([x], [1, -1], [1, 1], 1.0)   # between X-1 and X+1
+>>> round(y.normalized().mean(), 2)
+0.5
 )doc");
 
   m.def(
@@ -344,8 +349,10 @@ precision).
 Raises dubrix.XmlError for malformed text, ValueError for an index outside
 0 ... n-1 or a number that does not convert.
 
->>> t = '<tpud><piece prob="1" low="0" high="0"><term index="0" low_coef="1" high_coef="1"/></piece></tpud>'
->>> dubrix.from_template(t, [dubrix.RealPUD([0], [1], [1])])
+>>> t = ('<tpud><piece prob="1" low="0" high="1">'
+...      '<term index="0" low_coef="1" high_coef="1"/></piece></tpud>')   # X to X + 1
+>>> round(dubrix.from_template(t, [dubrix.RealPUD([0], [1], [1])]).normalized().mean(), 2)
+1.01
 )doc");
 }
 

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdint>
 
+#include "dubrix/distribution/queries.hpp"
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
-#include "python/features.hpp"
 
 namespace py = pybind11;
 using Numeric_PUD::RealPUD;
@@ -38,7 +38,6 @@ void BindTiming(py::module_& m) {
         return seconds + 0.0 * sink;
       },
       py::arg("x"), py::arg("y"), py::arg("n"), "Seconds taken by n sums x + y in C++.");
-#if DUBRIX_PYTHON_HAS_QUERIES
   t.def(
       "cdf_loop",
       [](const RealPUD& x, const DoubleArray& ts) {
@@ -54,7 +53,6 @@ void BindTiming(py::module_& m) {
       },
       py::arg("x"), py::arg("ts"),
       "Seconds taken to prepare x's CdfTable and ask it Cdf(t) for every t in ts, in C++.");
-#endif
 }
 
 }  // namespace Dubrix::python

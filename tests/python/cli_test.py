@@ -6,9 +6,7 @@ import sys
 import pytest
 
 import dubrix
-from conftest import needs_precision, needs_queries, package_env
-
-pytestmark = [needs_precision, needs_queries]
+from conftest import package_env
 
 X_XML = '<pud><piece prob="1" low="0" high="1"/></pud>'
 Y_XML = '<pud><piece prob="0.5" low="2" high="3"/><piece prob="0.5" low="3" high="5"/></pud>'
@@ -39,6 +37,15 @@ def test_summary_of_a_sum(files):
     assert lines["P90"] == f"{kept.quantile(0.9):.6g}"
 
 
+def test_fine_precision_is_the_library_preset_with_overrides(files):
+    x, y = dubrix.RealPUD.from_xml(X_XML), dubrix.RealPUD.from_xml(Y_XML)
+    for extra, keywords in [([], {}), (["--pieces", "40"], {"pieces": 40})]:
+        done = run("eval", "X + Y", "X=x.xml", "Y=y.xml", "--fine", "--xml", *extra, cwd=files)
+        assert done.returncode == 0, done.stderr
+        expected = dubrix.add(x, y, **{**dubrix.fine_precision(), **keywords})
+        assert done.stdout.strip() == expected.to_xml()
+
+
 def test_xml_output_with_precision_and_plot(files):
     done = run("eval", "max(X, Y - 2) * 2 + (1 - X) / 4", "X=x.xml", "Y=y.xml", "--pieces", "30",
                "--conserve", "--xml", "--plot", "out.png", cwd=files)
@@ -66,6 +73,14 @@ def test_xml_output_with_precision_and_plot(files):
     (["eval", "X + X", "X=x.xml", "--pieces", "0"], "Dubrix: "),
     (["eval", "X / (X - 0.5)", "X=x.xml"], "Dubrix: "),
     (["eval", "1 / 0"], "division of 1 by zero"),
+    (["eval", "X + 1e999", "X=x.xml"], "the number 1e999 at position 5 is too large"),
+    (["eval", "2 3"], "expected an operator or the end at position 3, found '3'"),
+    (["eval", "X + X", "X=x.xml", "--pieces", str(2**40)], "pieces 1099511627776 does not fit"),
+    (["eval", "X", "X=x.xml", "--plot", "."], "not a directory"),
+    (["eval", "X", "X=x.xml", "--plot", ""], "not a directory"),
+    # the summary is not printed when the plot cannot be written
+    (["eval", "X", "X=x.xml", "--plot", "out.nosuchformat"], "--plot out.nosuchformat: Format"),
+    (["eval", "X", "X=x.xml", "--plot", "no/such/dir/out.png"], "No such file or directory"),
     (["eval", "X", "X=x.xml", "--pieces", "many"], "invalid int value"),
     (["frobnicate"], "invalid choice"),
 ])

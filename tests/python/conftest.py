@@ -11,13 +11,6 @@ import pytest
 
 import dubrix
 
-needs_queries = pytest.mark.skipif(not hasattr(dubrix.RealPUD, "cdf"),
-                                   reason="the library has no queries yet")
-needs_families = pytest.mark.skipif(not hasattr(dubrix, "pert"),
-                                    reason="the library has no families yet")
-needs_precision = pytest.mark.skipif(not hasattr(dubrix, "add"),
-                                     reason="the library has no precision API yet")
-
 REPO = pathlib.Path(__file__).resolve().parents[2]
 
 

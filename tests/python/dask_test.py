@@ -9,12 +9,10 @@ import numpy as np
 import pytest
 
 import dubrix
-from conftest import bits, needs_families, needs_precision, needs_queries
+from conftest import bits
 
 distributed = pytest.importorskip("distributed")
 cloudpickle = pytest.importorskip("cloudpickle")
-
-pytestmark = [needs_families, needs_precision, needs_queries]
 
 # The workers do not see this test module on their path: send its functions by value.
 cloudpickle.register_pickle_by_value(sys.modules[__name__])

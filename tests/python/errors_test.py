@@ -5,7 +5,6 @@ import numpy as np
 import pytest
 
 import dubrix
-from conftest import needs_families, needs_precision, needs_queries
 
 X = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
 
@@ -24,6 +23,15 @@ ROWS = [
     (lambda: dubrix.YUncertainPLFunction().add_point(0, X + X), ValueError,
      "YUncertainPLFunction.add_point: the distribution at x 0 is not valid"),
     (lambda: X + dubrix.IntegerPUD(1), TypeError, ""),
+    (lambda: X.cdf("abc"), TypeError, "Dubrix: RealPUD.cdf: t of type str is neither a number"),
+    (lambda: X.quantile([[0.5], [0.1, 0.2]]), TypeError, "RealPUD.quantile: p of type list"),
+    (lambda: X.probability(0, 1j), TypeError, "RealPUD.probability: b of type complex"),
+    (lambda: dubrix.CertainPLFunction([0], [1])(["a"]), TypeError, "CertainPLFunction: t of type list"),
+    (lambda: X.cdf(10**400), OverflowError, "RealPUD.cdf: t, an integer of 1329 bits, does not fit"),
+    (lambda: dubrix.add(X, -10**400), OverflowError, "add: the operand, an integer of 1329 bits"),
+    (lambda: dubrix.map(X, lambda t: "s"), TypeError, "Dubrix: map: f returned a str, not a number"),
+    (lambda: X.sample(3, seed=-1), ValueError, "RealPUD.sample: seed -1 is outside 0 ... 2**64 - 1"),
+    (lambda: X.sample(3, seed=2**64), ValueError, "seed 18446744073709551616 is outside"),
     # the library's own checks
     (lambda: dubrix.CertainPLFunction()(1.0), ValueError, "Dubrix: CertainPLFunction::getYatX"),
     (lambda: dubrix.CertainPLFunction([0, 0], [0, 1]) + dubrix.CertainPLFunction([0, 1], [0, 1]),
@@ -79,7 +87,6 @@ def test_a_failed_read_leaves_the_operands_as_they_were():
     assert len(g) == 1 and g.to_xml().count("<v1>") == 1
 
 
-@needs_queries
 @pytest.mark.parametrize("call, message", [
     (lambda: dubrix.RealPUD().cdf(0.0), "Dubrix: "),
     (lambda: dubrix.RealPUD([0], [1], [0.0]).quantile(0.5), "Dubrix: "),
@@ -94,7 +101,6 @@ def test_query_errors(call, message):
     assert message in str(raised.value)
 
 
-@needs_families
 @pytest.mark.parametrize("call", [
     lambda: dubrix.normal(0, 0),
     lambda: dubrix.pert(3, 1, 2),
@@ -108,7 +114,6 @@ def test_family_errors(call):
         call()
 
 
-@needs_precision
 @pytest.mark.parametrize("call, error", [
     (lambda: X / dubrix.RealPUD([-1], [1], [1]), ValueError),
     (lambda: X / 0.0, ValueError),

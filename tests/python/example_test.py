@@ -1,14 +1,12 @@
 """The Python example runs and draws its picture."""
 
 import pathlib
+import re
+import runpy
 import subprocess
 import sys
 
-import pytest
-
-from conftest import REPO, needs_families, needs_precision, needs_queries, package_env
-
-pytestmark = [needs_families, needs_precision, needs_queries]
+from conftest import REPO, package_env
 
 
 def test_schedule_example_prints_percentiles_and_writes_its_plot(tmp_path):
@@ -16,7 +14,13 @@ def test_schedule_example_prints_percentiles_and_writes_its_plot(tmp_path):
     done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, capture_output=True,
                           text=True, env=package_env(), timeout=120)
     assert done.returncode == 0, done.stderr
-    assert "P10" in done.stdout and "P50" in done.stdout and "P90" in done.stdout
+    # The printed percentiles are the library's quantiles of the example's own finish.
+    example = runpy.run_path(str(script))
+    total = example["finish"](example["ESTIMATES"])
+    printed = re.findall(r"P(10|50|90) ([0-9.]+) days", done.stdout)
+    assert [p for p, _ in printed] == ["10", "50", "90"]
+    expected = total.quantile([0.1, 0.5, 0.9])
+    assert [float(v) for _, v in printed] == [round(q, 1) for q in expected]
     png = pathlib.Path(tmp_path / "schedule.png")
     assert png.stat().st_size > 20000
     import matplotlib.image

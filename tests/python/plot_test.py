@@ -11,9 +11,7 @@ import numpy as np  # noqa: E402
 import pytest  # noqa: E402
 
 import dubrix  # noqa: E402
-from conftest import needs_queries, package_env  # noqa: E402
-
-pytestmark = needs_queries
+from conftest import package_env  # noqa: E402
 
 # A piece, a point mass at 2.5 and a piece after a gap.
 X = dubrix.RealPUD([0, 2.5, 3], [2, 2.5, 4], [0.5, 0.2, 0.3])
@@ -48,6 +46,19 @@ def test_cdf_is_the_piecewise_linear_curve_through_the_pieces_ends(tmp_path):
     assert (tmp_path / "cdf.png").stat().st_size > 5000
 
 
+@pytest.mark.parametrize("x, p, text", [
+    (dubrix.RealPUD([-1], [1 + 1e-9], [1]), 0.5, "P50 = 0.000"),  # a few ulps from 0
+    (dubrix.RealPUD([0], [3000], [1]), 0.1, "P10 = 300"),
+    (dubrix.RealPUD([0], [0.002], [1]), 0.25, "P25 = 0.000500"),
+    (dubrix.RealPUD([1e300], [1.5e300], [1]), 0.5, "P50 = 1.25e+300"),
+    (dubrix.RealPUD([1e-300], [1.5e-300], [1]), 0.5, "P50 = 1.25e-300"),
+    (dubrix.RealPUD([1e9], [1e9 + 1], [1]), 0.5, "P50 = 1000000000.5"),
+])
+def test_quantile_labels_read_to_the_plotted_range(x, p, text):
+    ax = x.plot(quantiles=[p])
+    assert [t.get_text() for t in ax.texts] == [text]
+
+
 def test_pdf_is_steps_with_point_masses_as_stems():
     ax = X.plot(kind="pdf")
     steps = [p for p in ax.patches]
@@ -70,6 +81,18 @@ def test_compare_labels_each_distribution(tmp_path):
     ax = dubrix.plot.compare([X, y], labels=["X", "X + 1"])
     assert [t.get_text() for t in ax.get_legend().get_texts()] == ["X", "X + 1"]
     assert len(ax.lines) == 2
+    # Both curves run over the common range, flat at 0 and 1 out to its ends.
+    (xa, ya), (xb, yb) = (line.get_data() for line in ax.lines)
+    assert (xa[0], xa[-1]) == (xb[0], xb[-1]) and xa[0] < 0 and xa[-1] > 5
+    assert (ya[0], ya[-1], yb[0], yb[-1]) == (0.0, 1.0, 0.0, 1.0)
+    # Densities: the y range holds the highest of them, whichever is drawn last.
+    ax = dubrix.plot.compare([dubrix.uniform(0, 1), dubrix.uniform(0, 4)], kind="pdf",
+                             quantiles=[0.5])
+    assert ax.get_ylim()[1] == pytest.approx(1.08)
+    # Each distribution's quantile label takes its own colour and line.
+    first, second = ax.texts
+    assert first.get_color() != second.get_color()
+    assert first.xyann[1] != second.xyann[1]
     with pytest.raises(ValueError, match="1 labels for 2 distributions"):
         dubrix.plot.compare([X, y], labels=["X"])
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dubrix/dubrix.hpp"
-#include "python/features.hpp"
 
 namespace {
 
@@ -82,6 +81,21 @@ int main() {
                        Pud(RealPUD::fromTemplateString(
                            tpud, {x.toXml().OuterXml(), y.toXml().OuterXml()}, 2)));
 
+  // An integer distribution whose pieces share integers, and its normal form.
+  Numeric_PUD::IntegerPUD n({{Interval::IntegerInterval(0, 3, false), 0.4},
+                             {Interval::IntegerInterval(2, 5, false), 0.6}},
+                            false);
+  std::string integer = "\"moments\":" + List({Numeric_PUD::IntegerPUD::Mean(n),
+                                                 Numeric_PUD::IntegerPUD::Std_Dev(n)});
+  n.Normalize();
+  std::vector<double> ends, probs;
+  for (const auto& p : n.pieces) {
+    ends.push_back(p.ii.getlowerBound());
+    ends.push_back(p.ii.getupperBound());
+    probs.push_back(p.prob);
+  }
+  Line("integer_pud", integer + ",\"ends\":" + List(ends) + ",\"probs\":" + List(probs));
+
   PLFunction::CertainPLFunction f;
   f.addPoint(0.0, 1.0);
   f.addPoint(3.0, 2.2);
@@ -106,7 +120,6 @@ int main() {
   Line("y_uncertain_function", "\"t\":" + List(ts) + ",\"low\":" + List(lows) + ",\"high\":" +
                                    List(highs) + ",\"mean\":" + List(means));
 
-#if DUBRIX_PYTHON_HAS_QUERIES
   const std::vector<double> qs = {-0.5, 0.0, 0.7, 1.0, 2.5, 2.75, 3.9, 5.0};
   const std::vector<double> ps = {0.0, 0.1, 0.5, 0.775, 0.9, 1.0};
   std::vector<double> cdf, exceedance, pdf, quantile, probability;
@@ -126,9 +139,7 @@ int main() {
                       ",\"normalized\":" + Pud(Numeric_PUD::Normalized(x + y)) + ",\"sample\":" +
                       List(Numeric_PUD::Sample(x, 5, 42)) + ",\"kolmogorov\":" +
                       Hex(Numeric_PUD::KolmogorovDistance(x, y)));
-#endif
 
-#if DUBRIX_PYTHON_HAS_FAMILIES
   Line("uniform", "\"args\":" + List({-1.0, 2.0}) + ",\"result\":" + Pud(Numeric_PUD::Uniform(-1.0, 2.0)));
   Line("normal", "\"args\":" + List({1.0, 2.0, 40}) + ",\"result\":" + Pud(Numeric_PUD::Normal(1.0, 2.0, 40)));
   Line("lognormal", "\"args\":" + List({0.0, 0.5, 30}) + ",\"result\":" + Pud(Numeric_PUD::LogNormal(0.0, 0.5, 30)));
@@ -140,9 +151,7 @@ int main() {
   Line("from_samples", "\"samples\":" + List(samples) + ",\"pieces\":4,\"result\":" + Pud(Numeric_PUD::FromSamples(samples, 4)));
   Line("from_percentiles", "\"p\":" + List({0.0, 0.25, 0.5, 1.0}) + ",\"x\":" + List({1.0, 2.0, 2.0, 5.0}) + ",\"result\":" +
       Pud(Numeric_PUD::FromPercentiles({{0.0, 1.0}, {0.25, 2.0}, {0.5, 2.0}, {1.0, 5.0}})));
-#endif
 
-#if DUBRIX_PYTHON_HAS_PRECISION
   Numeric_PUD::Precision fine;
   fine.pieces = 30;
   fine.segment_probability = 0.005;
@@ -159,10 +168,11 @@ int main() {
   Line("subtract_fine", xy + keywords + ",\"result\":" + Pud(Numeric_PUD::Subtract(x, y, fine)));
   Line("divide_fine", "\"x\":" + Pud(x) + ",\"y\":" + Pud(z) + keywords + ",\"result\":" + Pud(Numeric_PUD::Divide(x, z, fine)));
   Line("maximum", xy + ",\"result\":" + Pud(Numeric_PUD::Max(x, y)));
+  // The library's preset, whatever its values are: the package must pass them unchanged.
+  Line("add_preset_fine", xy + ",\"result\":" + Pud(Numeric_PUD::Add(x, y, Numeric_PUD::Precision::Fine())));
   Line("minimum_fine", xy + keywords + ",\"result\":" + Pud(Numeric_PUD::Min(x, y, fine)));
   Line("reduce_fine", "\"x\":" + Pud(x * y) + keywords + ",\"result\":" + Pud(Numeric_PUD::Reduce(x * y, fine)));
   Line("map_square", "\"x\":" + Pud(z) + ",\"result\":" +
                          Pud(Numeric_PUD::Map(z, [](double t) { return t * t; })));
-#endif
   return 0;
 }

@@ -44,6 +44,7 @@ PUD_CASES = {
     "subtract_fine": lambda c: dubrix.subtract(pud(c["x"]), pud(c["y"]), **_precision(c)),
     "divide_fine": lambda c: dubrix.divide(pud(c["x"]), pud(c["y"]), **_precision(c)),
     "maximum": lambda c: dubrix.maximum(pud(c["x"]), pud(c["y"])),
+    "add_preset_fine": lambda c: dubrix.add(pud(c["x"]), pud(c["y"]), **dubrix.fine_precision()),
     "minimum_fine": lambda c: dubrix.minimum(pud(c["x"]), pud(c["y"]), **_precision(c)),
     "reduce_fine": lambda c: dubrix.reduce(pud(c["x"]), **_precision(c)),
     "map_square": lambda c: dubrix.map(pud(c["x"]), lambda t: t * t),
@@ -52,8 +53,6 @@ PUD_CASES = {
 
 @pytest.mark.parametrize("name", sorted(PUD_CASES))
 def test_distribution_results(reference, name):
-    if name not in reference:
-        pytest.skip(f"the library this was built with has no {name}")
     case = reference[name]
     assert_same_pud(PUD_CASES[name](case), case["result"])
 
@@ -61,6 +60,15 @@ def test_distribution_results(reference, name):
 def test_moments(reference):
     x = pud(reference["moments"]["x"])
     assert_same_bits([x.mean(), x.std()], reference["moments"]["result"])
+
+
+def test_integer_pud(reference):
+    c = reference["integer_pud"]
+    x = dubrix.IntegerPUD([0, 2], [3, 5], [0.4, 0.6])
+    assert_same_bits([x.mean(), x.std()], c["moments"])
+    n = x.normalized()
+    assert np.column_stack([n.lows, n.highs]).ravel().tolist() == c["ends"]
+    assert_same_bits(n.probs, c["probs"])
 
 
 def test_functions(reference):
@@ -80,8 +88,6 @@ def test_functions(reference):
 
 
 def test_queries(reference):
-    if "queries" not in reference:
-        pytest.skip("the library this was built with has no queries")
     c = reference["queries"]
     x, s = pud(c["x"]), pud(c["x"]) + pud(c["y"])
     t = np.array(c["t"])
@@ -96,3 +102,11 @@ def test_queries(reference):
     assert_same_pud(s.normalized(), c["normalized"])
     assert_same_bits(x.sample(5, seed=42), c["sample"])
     assert_same_bits([dubrix.kolmogorov_distance(x, pud(c["y"]))], [c["kolmogorov"]])
+
+
+@pytest.mark.parametrize("combine", [dubrix.add, dubrix.multiply, dubrix.maximum, dubrix.minimum],
+                         ids=lambda f: f.__name__)
+def test_conserved_results_do_not_depend_on_the_operands_order(combine):
+    x = dubrix.RealPUD([0, 1, 2.5], [1, 2.5, 2.5], [0.3, 0.6, 0.1])
+    y = dubrix.pert(1, 2, 6, pieces=20)
+    assert combine(x, y, conserve=True, pieces=25) == combine(y, x, conserve=True, pieces=25)

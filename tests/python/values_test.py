@@ -38,8 +38,13 @@ def test_repr_shows_pieces_support_and_kept_probability():
     x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
     text = repr(x + x)
     assert text.startswith("RealPUD(15 pieces")
-    if hasattr(dubrix.RealPUD, "support"):
-        assert "support [" in text and "probability 0.9" in text
+    assert "support [" in text and "probability 0.9" in text
+    assert repr(dubrix.RealPUD([0, 5], [1, 6], [1.0, 0.0])) == \
+        "RealPUD(2 pieces, support [0, 1], probability 1)"
+    assert repr(dubrix.RealPUD([], [], [])) == "RealPUD(0 pieces, no support, probability 0)"
+    assert repr(dubrix.IntegerPUD([4, 0, 9], [6, 1, 9], [0.5, 0.25, 0.0])) == \
+        "IntegerPUD(3 pieces, support [0, 6], probability 0.75)"
+    assert repr(dubrix.IntegerPUD()) == "IntegerPUD(unknown)"
     assert repr(dubrix.RealInterval(1.5, 2)) == "RealInterval(1.5, 2)"
     assert repr(dubrix.IntegerInterval()) == "IntegerInterval(unknown)"
 
@@ -55,6 +60,16 @@ def test_equality_is_on_bits():
     nan = dubrix.RealPUD([np.nan], [1.0], [1.0])
     assert nan == dubrix.RealPUD([np.nan], [1.0], [1.0])  # the same NaN
     assert dubrix.RealInterval(0.0, 1) != dubrix.RealInterval(-0.0, 1)
+    # The mixture compares its entries: the probabilities and the functions' bits.
+    one, two = _mixture(), _mixture()
+    assert one == two
+    two.add(_y_function(), 0.0)
+    assert one != two
+    third = dubrix.UncertainPLFunction()
+    third.add(_y_function(), np.nextafter(1 / 3, 1))
+    assert third != one
+    with pytest.raises(TypeError):
+        hash(one)  # mutable, as the functions are
 
 
 def _y_function():
@@ -87,12 +102,9 @@ def test_pickle_and_copy_keep_every_bit(make):
     value = make()
     for other in (pickle.loads(pickle.dumps(value)), copy.copy(value), copy.deepcopy(value)):
         assert type(other) is type(value)
+        assert other == value
         if isinstance(value, dubrix.UncertainPLFunction):
-            assert len(other) == 1 and other.prob_at(0) == 1 / 3
-            assert other.function_at(0) == value.function_at(0)
             assert other.mean_function() == value.mean_function()
-        else:
-            assert other == value
 
 
 def test_pickle_keeps_what_xml_rounds():

@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import dubrix
-from conftest import assert_same_bits, needs_queries
+from conftest import assert_same_bits
 
 X = dubrix.RealPUD([0, 1, 2.5, 3], [1, 2.5, 2.5, 4], [0.3, 0.45, 0.05, 0.2])
 F = dubrix.CertainPLFunction([0, 3, 7.5], [1, 2.2, -0.3])
@@ -20,13 +20,13 @@ ARGUMENTS = [
 
 QUERIES = [
     pytest.param(F, id="function"),
-    pytest.param(lambda t: X.cdf(t), id="cdf", marks=needs_queries),
-    pytest.param(lambda t: X.exceedance(t), id="exceedance", marks=needs_queries),
-    pytest.param(lambda t: X.pdf(t), id="pdf", marks=needs_queries),
+    pytest.param(lambda t: X.cdf(t), id="cdf"),
+    pytest.param(lambda t: X.exceedance(t), id="exceedance"),
+    pytest.param(lambda t: X.pdf(t), id="pdf"),
     # p = t / 5, clipped to [0, 1]
     pytest.param(lambda t: X.quantile(np.clip(np.asarray(t) / 5, 0, 1) if np.ndim(t) or
                                       isinstance(t, list) else min(max(t / 5, 0), 1)),
-                 id="quantile", marks=needs_queries),
+                 id="quantile"),
 ]
 
 
@@ -42,21 +42,22 @@ def test_arrays_give_the_bits_of_single_calls(query, t):
 @pytest.mark.parametrize("t", [1.5, 2, np.float64(1.5), np.int32(2), True])
 def test_numbers_give_floats(t):
     assert type(F(t)) is float
-    if hasattr(dubrix.RealPUD, "cdf"):
-        assert type(X.cdf(t)) is float
+    assert type(X.cdf(t)) is float
 
 
-@needs_queries
-@pytest.mark.parametrize("query, bad", [
-    ("cdf", [0.5, np.nan]), ("exceedance", [np.nan]), ("pdf", np.full((2, 2), np.nan)),
-    ("quantile", [0.5, np.nan]), ("quantile", [0.2, 1.5]),
+@pytest.mark.parametrize("query, bad, message", [
+    ("cdf", [0.5, np.nan], r"t\[1\] is NaN"),
+    ("exceedance", [np.nan], r"t\[0\] is NaN"),
+    ("pdf", np.full((2, 2), np.nan), r"t\[0\] is NaN"),
+    ("quantile", [0.5, np.nan], r"p\[1\] is NaN"),
+    ("quantile", [0.2, 1.5], r"p\[1\] 1\.5 is outside \[0, 1\]"),
+    ("quantile", [-0.0, 1.0, -1e-300], r"p\[2\] -1e-300 is outside"),
 ])
-def test_nan_and_out_of_range_arguments_are_rejected(query, bad):
-    with pytest.raises(ValueError, match="Dubrix: "):
+def test_nan_and_out_of_range_arguments_are_rejected(query, bad, message):
+    with pytest.raises(ValueError, match=rf"Dubrix: RealPUD\.{query}: {message}"):
         getattr(X, query)(bad)
 
 
-@needs_queries
 def test_probability_broadcasts_its_bounds():
     a = np.array([[0.0], [1.0]])
     b = np.array([0.5, 2.0, 3.5])
