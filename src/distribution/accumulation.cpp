@@ -218,10 +218,38 @@ void Accumulator::Reject(double lower, double upper) const {
   Dubrix::detail::ThrowInvalidArgument(operation_, detail);
 }
 
+void Accumulator::BeginBlock(std::size_t first) {
+  if (block_open_) EndBlock();
+  count_ = first;
+  block_points_ = points_.size();
+  block_open_ = true;
+}
+
+void Accumulator::EndBlock() {
+  // The merged bounds of the later blocks go after this block's: at a position they
+  // share, SortAndMergeBounds takes them first, then this block's bounds from its
+  // last to its first, which is the order of one accumulation of every piece. The
+  // block's points move before the later blocks' ones.
+  bounds_.insert(bounds_.end(), merged_.begin(), merged_.end());
+  bounds_.resize(SortAndMergeBounds(bounds_));
+  merged_.swap(bounds_);
+  bounds_.clear();  // its room serves the next block
+  std::rotate(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(block_points_),
+              points_.end());
+  block_open_ = false;
+  blocked_ = true;
+}
+
 std::size_t Accumulator::Combine() {
   // One bound per position, its density the sum of the densities there in list order.
-  const std::size_t m = SortAndMergeBounds(bounds_);
-  bounds_.resize(m);
+  if (blocked_) {
+    if (block_open_) EndBlock();
+    bounds_.swap(merged_);
+    merged_ = {};
+  } else {
+    bounds_.resize(SortAndMergeBounds(bounds_));
+  }
+  const std::size_t m = bounds_.size();
 
   // Points at one position combine, their probs added in input order; a combined
   // prob of exactly 0 leaves the point out.
