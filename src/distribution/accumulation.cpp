@@ -245,7 +245,7 @@ std::size_t Accumulator::Combine() {
   if (blocked_) {
     if (block_open_) EndBlock();
     bounds_.swap(merged_);
-    merged_ = {};
+    std::vector<RealPUD::_BOUND>().swap(merged_);  // the last block's room
   } else {
     bounds_.resize(SortAndMergeBounds(bounds_));
   }
@@ -316,8 +316,14 @@ RealPUD Accumulator::Finish() {
 RealPUD Accumulator::Reduce(std::int32_t granularity) {
   const std::size_t capacity = Combine();
   // The queue hands back, with nothing popped, the very pieces puds_num_in_bound
-  // returns for a distribution within the bound.
-  PriorityQueue queue(capacity, [this](auto add) { Emit(add); });
+  // returns for a distribution within the bound. The bounds and points are freed as
+  // soon as the pieces are handed over, before the queue writes its heap: the pages of
+  // the heap are touched only then, so the two are never resident together.
+  PriorityQueue queue(capacity, [this](auto add) {
+    Emit(add);
+    std::vector<RealPUD::_BOUND>().swap(bounds_);
+    std::vector<Point>().swap(points_);
+  });
   return queue.GetRealPUDofSize(granularity);
 }
 

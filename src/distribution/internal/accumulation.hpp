@@ -70,8 +70,9 @@ class Accumulator {
   RealPUD Finish();
 
   // Reduce: puds_num_in_bound(Finish(), granularity), the merge queue built straight
-  // from the accumulated pieces instead of from an intermediate distribution.
-  // granularity must not be negative.
+  // from the accumulated pieces instead of from an intermediate distribution, and the
+  // accumulated bounds freed before the queue's heap is written. granularity must not
+  // be negative.
   RealPUD Reduce(std::int32_t granularity);
 
  private:
