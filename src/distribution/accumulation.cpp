@@ -100,6 +100,19 @@ std::size_t MergeEqualPositions(const Bound* from, std::size_t n, Bound* out) no
   return m;
 }
 
+// Without merging: the ascending bounds in [from, from + n) moved to out (which may
+// be from itself, or lie before it) as they are.
+std::size_t KeepEqualPositions(const Bound* from, std::size_t n, Bound* out) noexcept {
+  if (out != from) std::copy(from, from + n, out);
+  return n;
+}
+
+// Sorts bounds ascending by position, equal positions in the reverse of their order
+// in `bounds`, and hands each sorted stretch to collect(from, n, out), which writes
+// what it keeps of it to out and returns how many: the number kept in all is returned.
+template <class Collect>
+std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect);
+
 }  // namespace
 
 // A bucket sort by value: the range of positions is cut into about n/2 equal
@@ -111,12 +124,19 @@ std::size_t MergeEqualPositions(const Bound* from, std::size_t n, Bound* out) no
 // as soon as it is sorted, straight from the scratch array into the result. Positions
 // spread over an infinite range go to the radix sort whole.
 std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
+  return SortBounds(bounds, MergeEqualPositions);
+}
+
+namespace {
+
+template <class Collect>
+std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect) {
   const std::size_t n = bounds.size();
   Bound* const a = bounds.data();
   if (n <= kInsertionLimit) {
     std::reverse(bounds.begin(), bounds.end());
     InsertionSort(a, n);
-    return MergeEqualPositions(a, n, a);
+    return collect(a, n, a);
   }
   // Four running minima and maxima, so that consecutive comparisons do not wait on
   // each other. The bounds hold no NaN; which zero a ±0 extreme keeps does not matter,
@@ -138,13 +158,13 @@ std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
   const double hi = std::max(std::max(hi4[0], hi4[1]), std::max(hi4[2], hi4[3]));
   if (!(lo < hi)) {  // a single position: reversing is sorting
     std::reverse(bounds.begin(), bounds.end());
-    return MergeEqualPositions(a, n, a);
+    return collect(a, n, a);
   }
   if (n > std::numeric_limits<std::uint32_t>::max()) {
     std::reverse(bounds.begin(), bounds.end());
     std::stable_sort(bounds.begin(), bounds.end(),
                      [](const Bound& x, const Bound& y) { return x.bound < y.bound; });
-    return MergeEqualPositions(a, n, a);
+    return collect(a, n, a);
   }
   // One block holds the scratch bounds, each bound's bucket and the bucket ends: an
   // accumulation allocates its working memory once.
@@ -158,7 +178,7 @@ std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
   if (!std::isfinite(scale) || scale == 0.0) {
     std::reverse(bounds.begin(), bounds.end());
     RadixSort(a, scratch, n);
-    return MergeEqualPositions(a, n, a);
+    return collect(a, n, a);
   }
   const auto bucket_of = [&](double x) {
     const double t = (x - lo) * scale;  // within [0, buckets], never NaN
@@ -189,12 +209,14 @@ std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
       } else if (!IsSorted(bucket_bounds, size)) {
         RadixSort(bucket_bounds, a + begin, size);
       }
-      m += MergeEqualPositions(bucket_bounds, size, a + m);
+      m += collect(bucket_bounds, size, a + m);
     }
     begin = stop;
   }
   return m;
 }
+
+}  // namespace
 
 Accumulator::Accumulator(std::string_view operation, std::size_t pieces) : operation_(operation) {
   bounds_.reserve(2 * pieces);
@@ -218,10 +240,60 @@ void Accumulator::Reject(double lower, double upper) const {
   Dubrix::detail::ThrowInvalidArgument(operation_, detail);
 }
 
+void Accumulator::BeginBlock(std::size_t first) {
+  if (block_open_) EndBlock();
+  count_ = first;
+  block_points_ = points_.size();
+  block_open_ = true;
+}
+
+void Accumulator::EndBlock() {
+  // The block's bounds sorted (equal positions from the block's last piece to its
+  // first) but not merged, then merged in one pass with the merged bounds of the later
+  // blocks: at a position both have, the later blocks' bound comes first and the
+  // block's ones are added to it in that order. This is the order in which one
+  // accumulation of every piece adds the densities there (the last piece's first), so
+  // the sums are the same to the last bit, and only the block is ever sorted.
+  const std::size_t n = SortBounds(bounds_, KeepEqualPositions);
+  const Bound* block = bounds_.data();
+  std::vector<Bound> all;
+  all.reserve(n + merged_.size());
+  std::size_t j = 0;
+  for (const Bound& later : merged_) {
+    for (; j < n && block[j].bound < later.bound;) {
+      Bound run = block[j];
+      for (++j; j < n && block[j].bound == run.bound; ++j) run.density += block[j].density;
+      all.push_back(run);
+    }
+    Bound run = later;
+    for (; j < n && block[j].bound == run.bound; ++j) run.density += block[j].density;
+    all.push_back(run);
+  }
+  while (j < n) {
+    Bound run = block[j];
+    for (++j; j < n && block[j].bound == run.bound; ++j) run.density += block[j].density;
+    all.push_back(run);
+  }
+  merged_.swap(all);
+  std::vector<Bound>().swap(all);
+  bounds_.clear();  // its room serves the next block
+  // The block's points move before the later blocks' ones.
+  std::rotate(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(block_points_),
+              points_.end());
+  block_open_ = false;
+  blocked_ = true;
+}
+
 std::size_t Accumulator::Combine() {
   // One bound per position, its density the sum of the densities there in list order.
-  const std::size_t m = SortAndMergeBounds(bounds_);
-  bounds_.resize(m);
+  if (blocked_) {
+    if (block_open_) EndBlock();
+    bounds_.swap(merged_);
+    std::vector<RealPUD::_BOUND>().swap(merged_);  // the last block's room
+  } else {
+    bounds_.resize(SortAndMergeBounds(bounds_));
+  }
+  const std::size_t m = bounds_.size();
 
   // Points at one position combine, their probs added in input order; a combined
   // prob of exactly 0 leaves the point out.
@@ -288,8 +360,14 @@ RealPUD Accumulator::Finish() {
 RealPUD Accumulator::Reduce(std::int32_t granularity) {
   const std::size_t capacity = Combine();
   // The queue hands back, with nothing popped, the very pieces puds_num_in_bound
-  // returns for a distribution within the bound.
-  PriorityQueue queue(capacity, [this](auto add) { Emit(add); });
+  // returns for a distribution within the bound. The bounds and points are freed as
+  // soon as the pieces are handed over, before the queue writes its heap: the pages of
+  // the heap are touched only then, so the two are never resident together.
+  PriorityQueue queue(capacity, [this](auto add) {
+    Emit(add);
+    std::vector<RealPUD::_BOUND>().swap(bounds_);
+    std::vector<Point>().swap(points_);
+  });
   return queue.GetRealPUDofSize(granularity);
 }
 

@@ -12,10 +12,13 @@
 // goes straight into the accumulator (exactly what accum_no_overlap does with a piece
 // sequence) instead of into a sequence of pieces that would double the peak memory.
 // The accumulator reserves room for the combinations actually kept, counted by a
-// first walk, not for every combination there is.
+// first walk, not for every combination there is, and takes very many combinations
+// in blocks, merging each block's bounds as it ends.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +26,7 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/accumulation.hpp"
+#include "distribution/internal/prob_bound_interval.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -33,6 +37,9 @@ using Interval::RealInterval;
 
 constexpr std::string_view kOperation = "RealPUD::prob_bound_interval";
 constexpr std::string_view kIncrement = "RealPUD::IncrementIndex";
+
+// Counts of combinations saturate here (the walk would never end before).
+constexpr std::uint64_t kAllCombinations = std::uint64_t{1} << 62;
 
 // One segment of one input, scaled by its coefficients in the lower and the upper
 // bound.
@@ -129,15 +136,18 @@ Tables ScaledSegments(const std::vector<const RealPUD*>& rp_vec, const std::vect
   return tables;
 }
 
-// keep(lower, upper, p) for every combination whose L lies wholly at or below its U,
-// in odometer order (digit 0 fastest): the middles of L and U and the product of the
-// segments' probabilities, before the caller's prob.
+// keep(lower, upper, p) for every combination whose L lies wholly at or below its U
+// and whose last input's digit lies in [top_begin, top_end), in odometer order (digit
+// 0 fastest): the middles of L and U and the product of the segments' probabilities,
+// before the caller's prob.
 template <class Keep>
-void ForEachKept(const Tables& tables, double a_constant, double b_constant, Keep&& keep) {
+void ForEachKept(const Tables& tables, double a_constant, double b_constant, std::int32_t top_begin,
+                 std::int32_t top_end, Keep&& keep) {
   const std::size_t inputs = tables.first.size();
   const RealInterval lower_constant(a_constant, a_constant, false);
   const RealInterval upper_constant(b_constant, b_constant, false);
   std::vector<std::int32_t> index(inputs, 0);
+  index[inputs - 1] = top_begin;
   const Term* table = tables.terms.data();
   const std::size_t* offsets = tables.first.data();
   std::int32_t* digits = index.data();
@@ -157,31 +167,92 @@ void ForEachKept(const Tables& tables, double a_constant, double b_constant, Kee
       keep(Midpoint(lower.getlowerBound(), lower.getupperBound()),
            Midpoint(upper.getlowerBound(), upper.getupperBound()), p);
     }
-  } while (Advance(digits, tables.max_index.data(), size, 0) == 1);
+  } while (Advance(digits, tables.max_index.data(), size, 0) == 1 && digits[inputs - 1] < top_end);
 }
 
+}  // namespace
+
+namespace internal {
+
 // Every combination of one segment per input, the kept ones accumulated and reduced to
-// at most 15 pieces. A first walk counts the kept combinations, so the accumulator
-// reserves what they need and no more: the product of the segment counts (10^8 for
-// four inputs) says only what might be kept. The queue is built straight from the
-// accumulated bounds, with no distribution of every accumulated piece in between.
-RealPUD ReduceCombinations(const std::vector<const RealPUD*>& rp_vec,
-                               const std::vector<double>& a, const std::vector<double>& b,
-                               double prob, std::int32_t size) {
+// at most 15 pieces, the queue built straight from the accumulated bounds.
+//
+// A first walk counts the kept combinations for each digit of the last input, so the
+// accumulator reserves what they need and no more: the product of the segment counts
+// (10^8 for four inputs) says only what might be kept. Beyond blocks.least
+// combinations they go to the accumulator in blocks of whole runs of the last digit,
+// the last block first, and each block's bounds are merged as soon as it ends (the
+// same bits as one run in order, see Accumulator::BeginBlock): where the bounds of
+// many combinations meet at few positions, memory then follows the positions, not the
+// combinations. A bad combination is reported as one run in order reports it, the
+// first in odometer order: blocks taken from the last would find a later one first.
+RealPUD ReduceCombinations(const std::vector<const RealPUD*>& rp_vec, const std::vector<double>& a,
+                           const std::vector<double>& b, double prob, std::int32_t size,
+                           CombinationBlocks blocks) {
   const auto inputs = static_cast<std::size_t>(size);
   const Tables tables = ScaledSegments(rp_vec, a, b, inputs);
-  std::size_t kept = 0;
-  ForEachKept(tables, a[inputs], b[inputs], [&kept](double, double, double) { ++kept; });
-  internal::Accumulator accumulator(kOperation, kept);
-  if (kept != 0) {
-    ForEachKept(tables, a[inputs], b[inputs], [&accumulator, prob](double lo, double hi, double p) {
-      accumulator.Add(lo, hi, prob * p);
-    });
+  const std::int32_t slices = tables.max_index[inputs - 1];
+  // kept_before[j]: the kept combinations whose last digit is below j.
+  std::vector<std::size_t> kept_before(static_cast<std::size_t>(slices) + 1, 0);
+  for (std::int32_t j = 0; j < slices; ++j) {
+    std::size_t kept = 0;
+    ForEachKept(tables, a[inputs], b[inputs], j, j + 1,
+                [&kept](double, double, double) { ++kept; });
+    kept_before[static_cast<std::size_t>(j) + 1] = kept_before[static_cast<std::size_t>(j)] + kept;
+  }
+  std::uint64_t combinations = 1;
+  for (const std::int32_t n : tables.max_index) {
+    const auto digits = static_cast<std::uint64_t>(n);
+    combinations =
+        combinations > kAllCombinations / digits ? kAllCombinations : combinations * digits;
+  }
+  const auto add_all = [&](internal::Accumulator& accumulator, std::int32_t begin,
+                           std::int32_t end) {
+    ForEachKept(tables, a[inputs], b[inputs], begin, end,
+                [&accumulator, prob](double lo, double hi, double p) {
+                  accumulator.Add(lo, hi, prob * p);
+                });
+  };
+  const std::size_t kept = kept_before.back();
+  if (combinations <= blocks.least || slices == 1) {
+    internal::Accumulator accumulator(kOperation, kept);
+    if (kept != 0) add_all(accumulator, 0, slices);
+    return accumulator.Reduce(RealPUD::kResultPieces);
+  }
+  // Runs of the last digit per block: at least blocks.least combinations, and at most
+  // blocks.most blocks.
+  const std::uint64_t per_slice = combinations / static_cast<std::uint64_t>(slices);
+  const std::uint64_t target =
+      std::max(blocks.least, (combinations + blocks.most - 1) / blocks.most);
+  const auto run = static_cast<std::int32_t>(std::min<std::uint64_t>(
+      (target + per_slice - 1) / per_slice, static_cast<std::uint64_t>(slices)));
+  std::size_t largest = 0;
+  for (std::int32_t begin = 0; begin < slices; begin += run) {
+    const std::int32_t end = std::min(slices, begin + run);
+    largest = std::max(largest, kept_before[static_cast<std::size_t>(end)] -
+                                    kept_before[static_cast<std::size_t>(begin)]);
+  }
+  internal::Accumulator accumulator(kOperation, largest);
+  try {
+    for (std::int32_t begin = (slices - 1) / run * run; begin >= 0; begin -= run) {
+      accumulator.BeginBlock(kept_before[static_cast<std::size_t>(begin)]);
+      add_all(accumulator, begin, std::min(slices, begin + run));
+      accumulator.EndBlock();
+    }
+  } catch (const std::invalid_argument&) {
+    // Walk again in order, one run of the last digit at a time, holding no more than
+    // one run: the first bad combination throws, named by its index in input order.
+    for (std::int32_t j = 0; j < slices; ++j) {
+      internal::Accumulator in_order(kOperation, 0);
+      in_order.BeginBlock(kept_before[static_cast<std::size_t>(j)]);
+      add_all(in_order, j, j + 1);
+    }
+    throw;
   }
   return accumulator.Reduce(RealPUD::kResultPieces);
 }
 
-}  // namespace
+}  // namespace internal
 
 std::int32_t RealPUD::IncrementIndex(std::vector<std::int32_t>& index,
                                      const std::vector<std::int32_t>& max_index, std::int32_t size,
@@ -240,7 +311,7 @@ RealPUD RealPUD::prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
     return RealPUD({_PUD{RealInterval(a[0], b[0], false), prob}}, false);
   }
 
-  return ReduceCombinations(rp_vec, a, b, prob, size);
+  return internal::ReduceCombinations(rp_vec, a, b, prob, size, {});
 }
 
 }  // namespace Numeric_PUD

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "distribution/internal/accumulation.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "support/rows.hpp"
 
@@ -170,6 +171,51 @@ TEST(AccumulationTest, MalformedPiecesAreRefused) {
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << e.what();
     }
+  }
+}
+
+// Pieces handed over in blocks, the blocks from the last to the first, accumulate to
+// the very bits of one accumulation in input order: densities meeting at a position
+// (±0 among them) and points at one position, many of each, in blocks of every size.
+TEST(AccumulationTest, BlocksFromTheLastToTheFirstAccumulateAsOneRun) {
+  using Numeric_PUD::internal::Accumulator;
+  std::mt19937_64 rng(99);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<Piece> pieces;
+    const int n = 40 + 300 * round;
+    for (int i = 0; i < n; ++i) {
+      double lower = static_cast<double>(rng() % 40) / 8.0 - 2.5;
+      if (lower == 0.0 && rng() % 2 == 0) lower = -0.0;
+      const double width = rng() % 4 == 0 ? 0.0 : static_cast<double>(1 + rng() % 9) / 8.0;
+      pieces.push_back({lower, lower + width, static_cast<double>(rng() % 7) / 13.0});
+    }
+    const std::vector<Piece> want = Accumulate(pieces);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64},
+                                    static_cast<std::size_t>(n)}) {
+      Accumulator accumulator("blocks", block);
+      const std::size_t blocks = (pieces.size() + block - 1) / block;
+      for (std::size_t b = blocks; b-- > 0;) {
+        accumulator.BeginBlock(b * block);
+        for (std::size_t i = b * block; i < std::min(pieces.size(), (b + 1) * block); ++i) {
+          accumulator.Add(pieces[i].lower, pieces[i].upper, pieces[i].prob);
+        }
+        if (b % 2 == 0) accumulator.EndBlock();  // an open block ends with the next
+      }
+      EXPECT_EQ(KnownPiecesOf<Piece>(accumulator.Finish()), want)
+          << "round " << round << ", blocks of " << block;
+    }
+  }
+  // A bad piece is named by its index in input order.
+  Accumulator accumulator("blocks", 4);
+  accumulator.BeginBlock(2);
+  accumulator.Add(0, 1, 0.5);
+  try {
+    accumulator.Add(3, 2, 0.5);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("blocks: piece 3 has lower 3 > upper 2"),
+              std::string::npos)
+        << e.what();
   }
 }
 

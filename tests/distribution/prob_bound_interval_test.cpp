@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
-#include <new>
 #include <vector>
 
 #if defined(__linux__)
@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "distribution/internal/prob_bound_interval.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "support/expect.hpp"
 #include "support/rows.hpp"
@@ -24,10 +25,12 @@ namespace {
 using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
 
+using dubrix_test::BitPiece;
 using dubrix_test::ExpectThrowMessage;
 using dubrix_test::HasPieces;
 using dubrix_test::Make;
 using dubrix_test::Piece;
+using dubrix_test::PiecesOf;
 
 TEST(ProbBoundInterval, LinearBoundsOfAPointInput) {
   const RealPUD three = Make({{3, 3, 1}});
@@ -144,6 +147,66 @@ TEST(ProbBoundInterval, PointPiecesOfASegmentedInput) {
     EXPECT_EQ(got.pieces[i].ri.getupperBound(), want[i].upper);
     EXPECT_NEAR(got.pieces[i].prob, want[i].prob, 1e-15);  // fifty densities added
   }
+}
+
+// Many combinations go to the accumulator in blocks of runs of the last input's digit,
+// the last block first. Whatever the blocks, the result has the bits of one run in
+// odometer order: densities meeting at shared positions (point inputs, equal widths),
+// negative coefficients, dropped combinations.
+TEST(ProbBoundInterval, BlocksOfCombinationsGiveTheBitsOfOneRun) {
+  using Numeric_PUD::internal::CombinationBlocks;
+  using Numeric_PUD::internal::ReduceCombinations;
+  const RealPUD unit = Make({{0, 1, 0.2}});                        // 20 segments
+  const RealPUD points = Make({{0, 0, 0.1}, {1, 1, 0.05}});        // 15 segments
+  const RealPUD uneven = Make({{0, 0.3, 0.1}, {0.3, 1.7, 0.17}});  // 28 segments
+  struct Case {
+    const char* name;
+    std::vector<const RealPUD*> inputs;
+    std::vector<double> a, b;
+  };
+  const Case cases[] = {
+      {"three inputs, some dropped",
+       {&unit, &uneven, &points},
+       {1, 0.5, -0.25, -1},
+       {1.5, 1, 0.5, 1}},
+      {"points meet", {&points, &points, &unit}, {1, -1, 0, 0}, {1, 1, 1, 0.5}},
+      {"negative lower coefficients",
+       {&uneven, &unit, &uneven},
+       {-1, 0.9, -0.8, 0},
+       {1.3, -1, 1.4, 2}},
+  };
+  constexpr std::uint64_t kOneRun = ~std::uint64_t{0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto size = static_cast<std::int32_t>(c.inputs.size());
+    const std::vector<BitPiece> want =
+        PiecesOf<BitPiece>(ReduceCombinations(c.inputs, c.a, c.b, 0.9, size, {kOneRun, 1}));
+    ASSERT_EQ(want.size(), 15u);
+    EXPECT_EQ(PiecesOf<BitPiece>(RealPUD::prob_bound_interval(c.inputs, c.a, c.b, 0.9, size)),
+              want);
+    for (const CombinationBlocks blocks : {CombinationBlocks{1, 1000}, CombinationBlocks{1, 3},
+                                           CombinationBlocks{700, 1000}, CombinationBlocks{1, 1}}) {
+      EXPECT_EQ(PiecesOf<BitPiece>(ReduceCombinations(c.inputs, c.a, c.b, 0.9, size, blocks)), want)
+          << "blocks of at least " << blocks.least << ", at most " << blocks.most;
+    }
+  }
+  // A combination too wide to accumulate is named as one run names it: the first in
+  // odometer order, although the blocks start from the last run.
+  const RealPUD huge = Make({{-1e308, 1e308, 1}});
+  const std::vector<const RealPUD*> inputs{&huge, &unit};
+  const std::vector<double> a{0, 0, -1e308}, b{1, 0, 0};
+  std::string one_run;
+  try {
+    ReduceCombinations(inputs, a, b, 1, 2, {kOneRun, 1});
+  } catch (const std::invalid_argument& e) {
+    one_run = e.what();
+  }
+  ASSERT_NE(one_run.find("has a width beyond the largest double"), std::string::npos) << one_run;
+  ExpectThrowMessage<std::invalid_argument>(
+      [&] {
+        ReduceCombinations(inputs, a, b, 1, 2, {1, 1000});
+      },
+      one_run);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -51,12 +51,28 @@ class Accumulator {
     ++count_;
   }
 
+  // Blocks, for producers of very many pieces whose bounds meet at fewer positions: the
+  // pieces are handed over in blocks, each block's pieces in input order but the
+  // blocks from the last to the first, and each block's bounds are sorted and merged
+  // with those of the blocks after it as soon as it ends, so that only one block is
+  // held unmerged. The result is the same to the last bit as adding every piece in
+  // input order: the densities that meet at one position are added in the order
+  // accumulation adds them (the last piece's first), and the points keep input order.
+  // BeginBlock(first): the next pieces form a block whose first piece has index
+  // `first` in input order (the index an error message names); a block still open
+  // ends first.
+  void BeginBlock(std::size_t first);
+  // EndBlock: merge the block begun last into what the blocks after it left. Finish
+  // and Reduce end a block left open.
+  void EndBlock();
+
   // Finish: the accumulated pieces, ascending, as a known distribution.
   RealPUD Finish();
 
   // Reduce: puds_num_in_bound(Finish(), granularity), the merge queue built straight
-  // from the accumulated pieces instead of from an intermediate distribution.
-  // granularity must not be negative.
+  // from the accumulated pieces instead of from an intermediate distribution, and the
+  // accumulated bounds freed before the queue's heap is written. granularity must not
+  // be negative.
   RealPUD Reduce(std::int32_t granularity);
 
  private:
@@ -77,6 +93,12 @@ class Accumulator {
   std::size_t count_ = 0;
   std::vector<RealPUD::_BOUND> bounds_;  // in the order the pieces were added
   std::vector<Point> points_;
+  // With blocks: the merged bounds of the blocks that ended, and where the points of
+  // the open block begin in points_.
+  bool blocked_ = false;
+  bool block_open_ = false;
+  std::vector<RealPUD::_BOUND> merged_;
+  std::size_t block_points_ = 0;
 };
 
 // SortAndMergeBounds orders bounds ascending by position, bounds at one position
