@@ -84,6 +84,15 @@ void CheckAllP(std::string_view operation, std::span<const double> p) {
   for (std::size_t i = 0; i < p.size(); ++i) CheckP(operation, "p[" + std::to_string(i) + "]", p[i]);
 }
 
+// The draws fill one vector of doubles: a count beyond what a vector can hold is
+// refused under the operation's name, not by the vector's anonymous length_error.
+void CheckDraws(std::string_view operation, std::size_t n) {
+  if (n > std::vector<double>().max_size()) {
+    throw std::length_error(Dubrix::detail::Message(
+        operation, "n " + std::to_string(n) + " is more draws than a vector can hold"));
+  }
+}
+
 // A bound event of the sweep: a position and a density (or, for a point, a mass).
 struct Event {
   double at;
@@ -439,6 +448,7 @@ std::vector<double> CdfTable::Pdf(std::span<const double> t) const {
 }
 
 std::vector<double> CdfTable::Sample(std::size_t n, std::uint64_t seed) const {
+  CheckDraws("CdfTable::Sample", n);
   SplitMix64 generator{seed};
   std::vector<double> u(n);
   for (double& v : u) v = UnitFromBits(generator.Next());
@@ -628,6 +638,7 @@ RealPUD Normalized(const RealPUD& x) {
 }
 
 std::vector<double> Sample(const RealPUD& x, std::size_t n, std::uint64_t seed) {
+  CheckDraws("Sample", n);
   return detail::CdfTableAccess::Make(x, "Sample").Sample(n, seed);
 }
 

@@ -473,4 +473,18 @@ TEST(QueriesErrorTest, BadArgumentsAreInvalidArguments) {
                                             "Dubrix: Quantile: p 2 is outside [0, 1]");
 }
 
+// More draws than a vector can hold are refused under the query's name, before the
+// distribution is read, rather than by the vector's anonymous length_error.
+TEST(QueriesErrorTest, MoreDrawsThanAVectorHoldsAreNamed) {
+  constexpr std::size_t kTooMany = std::numeric_limits<std::size_t>::max();
+  const std::string n = std::to_string(kTooMany);
+  const CdfTable table(kGap);
+  ExpectThrowMessage<std::length_error>([&] { Numeric_PUD::Sample(kGap, kTooMany, 1); },
+                                        "Dubrix: Sample: n " + n + " is more draws than");
+  ExpectThrowMessage<std::length_error>([&] { Numeric_PUD::Sample(RealPUD(), kTooMany, 1); },
+                                        "Dubrix: Sample: n " + n);
+  ExpectThrowMessage<std::length_error>([&] { table.Sample(kTooMany, 1); },
+                                        "Dubrix: CdfTable::Sample: n " + n);
+}
+
 }  // namespace
