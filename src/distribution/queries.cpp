@@ -14,6 +14,8 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "detail/checks.hpp"
 #include "dubrix/xml/number_text.hpp"
@@ -111,22 +113,34 @@ void SortEvents(std::vector<Event>& events) {
   }
 }
 
-// Neumaier's compensated sum: the density of many overlapping pieces, added and
-// removed again, keeps its error near one ulp of the largest term instead of
-// drifting with every addition.
-struct CompensatedSum {
-  double hi = 0.0;
-  double lo = 0.0;
+// The density of the pieces open at a point of the sweep, kept exactly: a few
+// non-overlapping doubles whose sum is exactly what was added (Shewchuk's expansion,
+// the one Python's math.fsum keeps). Adding a density and removing it again leaves
+// no residue, so when the narrow pieces over a wide one end, what remains is exactly
+// the wide piece's density, however many orders of magnitude below theirs it lies; a
+// rounded sum would leave a residue of theirs that swamps or cancels it.
+struct ExactSum {
+  std::vector<double> parts;  // ascending magnitude, non-overlapping
   void Add(double v) {
-    const double t = hi + v;
-    if (std::abs(hi) >= std::abs(v)) {
-      lo += (hi - t) + v;
-    } else {
-      lo += (v - t) + hi;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      double a = v, b = parts[i];
+      if (std::abs(a) < std::abs(b)) std::swap(a, b);
+      const double hi = a + b;
+      const double lo = b - (hi - a);
+      if (lo != 0.0) parts[kept++] = lo;
+      v = hi;
     }
-    hi = t;
+    parts.resize(kept);
+    parts.push_back(v);
   }
-  double Value() const { return hi + lo; }
+  // The parts added from the largest down: within an ulp of the exact sum.
+  double Value() const {
+    double sum = 0.0;
+    for (std::size_t i = parts.size(); i-- > 0;) sum += parts[i];
+    return sum;
+  }
+  void Clear() { parts.clear(); }
 };
 
 // SplitMix64: one 64-bit output per step, as the header spells it.
@@ -246,7 +260,7 @@ CdfTable::CdfTable(const RealPUD& x, std::string_view operation) {
   const double inf = std::numeric_limits<double>::infinity();
   std::size_t is = 0, ie = 0, ip = 0;
   std::size_t active = 0;
-  CompensatedSum density;
+  ExactSum density;
   knots_.reserve(starts.size() + ends.size() + points.size());
   while (is < starts.size() || ie < ends.size() || ip < points.size()) {
     const double z = std::min({is < starts.size() ? starts[is].at : inf,
@@ -266,7 +280,7 @@ CdfTable::CdfTable(const RealPUD& x, std::string_view operation) {
       density.Add(starts[is].value);
       ++active;
     }
-    if (active == 0) density = CompensatedSum{};
+    if (active == 0) density.Clear();
     knots_.push_back(knot);
   }
 
