@@ -97,8 +97,8 @@ case "${1:-}" in
     install_missing
     rm -rf build/docs
     mkdir -p build/docs
-    doxygen Doxyfile
-    if [ -s build/docs/warnings.log ]; then
+    # Doxygen fails on the first warning; either way the log says what it was.
+    if ! doxygen Doxyfile || [ -s build/docs/warnings.log ]; then
       cat build/docs/warnings.log >&2
       exit 1
     fi

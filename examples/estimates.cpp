@@ -53,8 +53,8 @@ int main() {
   const RealPUD test = FromSamples(PastTestRuns(60));
   const double deadline = 40.0;
 
-  std::cout << "Project duration in days, the sum of the four tasks (each + reduced to 15"
-               " pieces):\n";
+  std::cout << "Project duration in days, the sum of the four tasks (each + reduces its result"
+               " to 15 pieces):\n";
   PrintAnswers(design + build + review + test, deadline);
   std::cout << "The kept probability is the share the reductions did not drop: every answer is"
                " for that share rescaled to 1, and as the dropped pieces lie mostly in the"

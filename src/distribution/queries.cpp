@@ -14,6 +14,8 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "detail/checks.hpp"
 #include "dubrix/xml/number_text.hpp"
@@ -84,6 +86,15 @@ void CheckAllP(std::string_view operation, std::span<const double> p) {
   for (std::size_t i = 0; i < p.size(); ++i) CheckP(operation, "p[" + std::to_string(i) + "]", p[i]);
 }
 
+// The draws fill one vector of doubles: a count beyond what a vector can hold is
+// refused under the operation's name, not by the vector's anonymous length_error.
+void CheckDraws(std::string_view operation, std::size_t n) {
+  if (n > std::vector<double>().max_size()) {
+    throw std::length_error(Dubrix::detail::Message(
+        operation, "n " + std::to_string(n) + " is more draws than a vector can hold"));
+  }
+}
+
 // A bound event of the sweep: a position and a density (or, for a point, a mass).
 struct Event {
   double at;
@@ -102,22 +113,34 @@ void SortEvents(std::vector<Event>& events) {
   }
 }
 
-// Neumaier's compensated sum: the density of many overlapping pieces, added and
-// removed again, keeps its error near one ulp of the largest term instead of
-// drifting with every addition.
-struct CompensatedSum {
-  double hi = 0.0;
-  double lo = 0.0;
+// The density of the pieces open at a point of the sweep, kept exactly: a few
+// non-overlapping doubles whose sum is exactly what was added (Shewchuk's expansion,
+// the one Python's math.fsum keeps). Adding a density and removing it again leaves
+// no residue, so when the narrow pieces over a wide one end, what remains is exactly
+// the wide piece's density, however many orders of magnitude below theirs it lies; a
+// rounded sum would leave a residue of theirs that swamps or cancels it.
+struct ExactSum {
+  std::vector<double> parts;  // ascending magnitude, non-overlapping
   void Add(double v) {
-    const double t = hi + v;
-    if (std::abs(hi) >= std::abs(v)) {
-      lo += (hi - t) + v;
-    } else {
-      lo += (v - t) + hi;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      double a = v, b = parts[i];
+      if (std::abs(a) < std::abs(b)) std::swap(a, b);
+      const double hi = a + b;
+      const double lo = b - (hi - a);
+      if (lo != 0.0) parts[kept++] = lo;
+      v = hi;
     }
-    hi = t;
+    parts.resize(kept);
+    parts.push_back(v);
   }
-  double Value() const { return hi + lo; }
+  // The parts added from the largest down: within an ulp of the exact sum.
+  double Value() const {
+    double sum = 0.0;
+    for (std::size_t i = parts.size(); i-- > 0;) sum += parts[i];
+    return sum;
+  }
+  void Clear() { parts.clear(); }
 };
 
 // SplitMix64: one 64-bit output per step, as the header spells it.
@@ -237,7 +260,7 @@ CdfTable::CdfTable(const RealPUD& x, std::string_view operation) {
   const double inf = std::numeric_limits<double>::infinity();
   std::size_t is = 0, ie = 0, ip = 0;
   std::size_t active = 0;
-  CompensatedSum density;
+  ExactSum density;
   knots_.reserve(starts.size() + ends.size() + points.size());
   while (is < starts.size() || ie < ends.size() || ip < points.size()) {
     const double z = std::min({is < starts.size() ? starts[is].at : inf,
@@ -257,7 +280,7 @@ CdfTable::CdfTable(const RealPUD& x, std::string_view operation) {
       density.Add(starts[is].value);
       ++active;
     }
-    if (active == 0) density = CompensatedSum{};
+    if (active == 0) density.Clear();
     knots_.push_back(knot);
   }
 
@@ -439,6 +462,7 @@ std::vector<double> CdfTable::Pdf(std::span<const double> t) const {
 }
 
 std::vector<double> CdfTable::Sample(std::size_t n, std::uint64_t seed) const {
+  CheckDraws("CdfTable::Sample", n);
   SplitMix64 generator{seed};
   std::vector<double> u(n);
   for (double& v : u) v = UnitFromBits(generator.Next());
@@ -628,6 +652,7 @@ RealPUD Normalized(const RealPUD& x) {
 }
 
 std::vector<double> Sample(const RealPUD& x, std::size_t n, std::uint64_t seed) {
+  CheckDraws("Sample", n);
   return detail::CdfTableAccess::Make(x, "Sample").Sample(n, seed);
 }
 

@@ -384,6 +384,34 @@ TEST(QueriesTest, ZeroesAreOneBoundAndNarrowPiecesArePoints) {
   EXPECT_EQ(table.Quantile(0.3), 1e-310);
 }
 
+// A wide piece whose density lies a hundred orders of magnitude below that of the
+// narrow pieces over it or just before it keeps its mass: once they end, the density
+// left is exactly its own, not a rounding residue of theirs.
+TEST(QueriesTest, AWidePieceKeepsItsMassBesideNarrowOnes) {
+  const struct {
+    const char* name;
+    RealPUD x;
+    double t, cdf, p, quantile;
+  } cases[] = {
+      {"narrow pieces over a wide one",
+       Make({{0.0, 1e117, 0.5}, {1.0, 2.0, 0.1}, {1.5, 3.0, 0.2}, {0.3, 2.7, 0.2}}), 5e116, 0.75,
+       0.9, 8e116},
+      // Sevenths, whose densities 1/21, 1/14 and 1/7 leave a residue when removed.
+      {"narrow pieces ending where a wide one starts",
+       Make({{1.0, 4.0, 1.0 / 7}, {2.0, 4.0, 1.0 / 7}, {3.0, 4.0, 5.0 / 7}, {4.0, 7e116, 1.0 / 7}}),
+       3.5e116, 1.0 - 0.5 / 8, 1.0 - 0.25 / 8, 5.25e116},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RealPUD x = Numeric_PUD::Normalized(c.x);
+    for (const RealPUD& d : {c.x, x}) {
+      EXPECT_NEAR(Numeric_PUD::Cdf(d, c.t), c.cdf, 1e-15);
+      EXPECT_NEAR(Numeric_PUD::Quantile(d, c.p) / c.quantile, 1.0, 1e-14);
+    }
+    EXPECT_LE(Numeric_PUD::KolmogorovDistance(c.x, x), 1e-15);
+  }
+}
+
 // Each query applied to a distribution, for the error table.
 struct Query {
   const char* name;
@@ -471,6 +499,20 @@ TEST(QueriesErrorTest, BadArgumentsAreInvalidArguments) {
   // An argument error is reported even for a distribution that cannot be read.
   ExpectThrowMessage<std::invalid_argument>([] { Numeric_PUD::Quantile(RealPUD(), 2.0); },
                                             "Dubrix: Quantile: p 2 is outside [0, 1]");
+}
+
+// More draws than a vector can hold are refused under the query's name, before the
+// distribution is read, rather than by the vector's anonymous length_error.
+TEST(QueriesErrorTest, MoreDrawsThanAVectorHoldsAreNamed) {
+  constexpr std::size_t kTooMany = std::numeric_limits<std::size_t>::max();
+  const std::string n = std::to_string(kTooMany);
+  const CdfTable table(kGap);
+  ExpectThrowMessage<std::length_error>([&] { Numeric_PUD::Sample(kGap, kTooMany, 1); },
+                                        "Dubrix: Sample: n " + n + " is more draws than");
+  ExpectThrowMessage<std::length_error>([&] { Numeric_PUD::Sample(RealPUD(), kTooMany, 1); },
+                                        "Dubrix: Sample: n " + n);
+  ExpectThrowMessage<std::length_error>([&] { table.Sample(kTooMany, 1); },
+                                        "Dubrix: CdfTable::Sample: n " + n);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "dubrix/diagnostics.hpp"
+#include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/integer_pud.hpp"
+#include "dubrix/distribution/queries.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/interval/real_interval.hpp"
 #include "dubrix/plfunction/certain_pl_function.hpp"
@@ -143,6 +145,18 @@ std::string Work(const Shared& shared) {
   const PLFunction::CertainPLFunction doubled = shared.f + shared.f;
   out.Add(doubled.getYatX(3.5));
   out.Add(shared.g.MeanPLF().getYatX(7.0));
+
+  // Families, whose cuts come from Boost.Math's quantiles, and the queries.
+  const RealPUD estimate =
+      Numeric_PUD::Normal(10.0, 2.0, 20) + Numeric_PUD::Pert(1.0, 4.0, 9.0, 20);
+  out.Add(estimate);
+  const Numeric_PUD::CdfTable table(shared.x);
+  for (double p : {0.0, 0.1, 0.5, 0.9, 1.0}) out.Add(table.Quantile(p));
+  out.Add(Numeric_PUD::Cdf(shared.y, 0.25));
+  out.Add(Numeric_PUD::Exceedance(estimate, 20.0));
+  out.Add(Numeric_PUD::KolmogorovDistance(shared.x, shared.y));
+  out.Add(Numeric_PUD::Normalized(sum));
+  for (double v : Numeric_PUD::Sample(shared.x, 4, 7)) out.Add(v);
   return out.Text();
 }
 

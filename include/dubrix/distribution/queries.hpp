@@ -24,7 +24,9 @@
 // > upper, a piece wider than the largest double, no positive probability at all, or
 // probabilities whose sum overflows. A probability p outside [0, 1], or a NaN t, a or
 // b, throws std::invalid_argument naming the query and the value ("Dubrix: Quantile:
-// p 1.5 is outside [0, 1]"). TotalProbability alone never throws. Nothing prints.
+// p 1.5 is outside [0, 1]"). A Sample count n beyond what a vector of doubles can
+// hold throws std::length_error naming n; a count that merely exceeds the memory
+// there is throws std::bad_alloc. TotalProbability alone never throws. Nothing prints.
 //
 // Rounding. The CDF is linear between the sorted piece bounds; the table holds its
 // value at every bound, summed from the left, and the mass above every bound, summed
