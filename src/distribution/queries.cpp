@@ -78,12 +78,18 @@ void CheckP(std::string_view operation, std::string_view name, double p) {
   }
 }
 
+// The arrays are checked element by element, and the element's name ("t[3]") is
+// written only for the one that fails: a million good values cost no text.
 void CheckAllT(std::string_view operation, std::span<const double> t) {
-  for (std::size_t i = 0; i < t.size(); ++i) CheckT(operation, "t[" + std::to_string(i) + "]", t[i]);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (std::isnan(t[i])) CheckT(operation, "t[" + std::to_string(i) + "]", t[i]);
+  }
 }
 
 void CheckAllP(std::string_view operation, std::span<const double> p) {
-  for (std::size_t i = 0; i < p.size(); ++i) CheckP(operation, "p[" + std::to_string(i) + "]", p[i]);
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (!(p[i] >= 0.0 && p[i] <= 1.0)) CheckP(operation, "p[" + std::to_string(i) + "]", p[i]);
+  }
 }
 
 // The draws fill one vector of doubles: a count beyond what a vector can hold is
