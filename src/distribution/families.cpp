@@ -275,6 +275,7 @@ constexpr std::size_t kCoarsePerPiece = 4;
 constexpr std::size_t kPointsPerPiece = 16;
 constexpr std::size_t kKnotParts = 8;
 constexpr std::size_t kMinCoarse = 64;
+constexpr int kMaxRepeats = 4;
 constexpr double kCoarsePrecision = 1e-2;
 constexpr double kFinePrecision = 1e-3;
 
@@ -293,16 +294,21 @@ RealPUD FitStandard(std::string_view family, const Dist& d, double u_lo, double 
   table.Start(std::clamp(asked * kCoarsePerPiece, kMinCoarse, kMaxTablePoints / 8));
   internal::Fit fit = internal::SlopeMinimaxFit(table.Mapped(), pieces, 0.0, kCoarsePrecision);
 
-  // Round two: enough points inside every piece.
-  if (table.size() + fit.knots.size() * kPointsPerPiece <= kMaxTablePoints) {
+  // Round two: enough points inside every piece. Where the coarse table was too coarse
+  // for the pieces asked for (a narrow peak), the fit on the split table has far more
+  // pieces than the first, and the round is repeated for those that are still sparse.
+  for (int repeat = 0; repeat < kMaxRepeats; ++repeat) {
+    if (table.size() + fit.knots.size() * kPointsPerPiece > kMaxTablePoints) break;
+    const std::size_t wanted = repeat == 0 ? kPointsPerPiece : kPointsPerPiece / 2;
     std::vector<std::pair<std::size_t, std::size_t>> intervals;
     for (std::size_t k = 1; k < fit.knots.size(); ++k) {
       const std::size_t a = fit.knots[k - 1], b = fit.knots[k];
-      const std::size_t parts = (kPointsPerPiece + (b - a) - 1) / (b - a);
-      if (parts > 1) {
+      if (b - a < wanted) {
+        const std::size_t parts = (kPointsPerPiece + (b - a) - 1) / (b - a);
         for (std::size_t i = a; i < b; ++i) intervals.emplace_back(i, parts);
       }
     }
+    if (intervals.empty()) break;
     table.Split(intervals);
     fit = internal::SlopeMinimaxFit(table.Mapped(), pieces, fit.tolerance, kCoarsePrecision);
   }

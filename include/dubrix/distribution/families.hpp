@@ -18,10 +18,11 @@
 // each), and the distance falls with the square of the number of pieces. The knots
 // are chosen among points at which the exact CDF is tabulated, placed in rounds where
 // the fit needs them: a coarse table of 4 points per piece asked for, then at least 16
-// points inside every piece of the first fit and 8 more on each side of every knot,
-// at most 2^21 in all: counts far beyond 65,536 pieces take longer without coming
-// closer. One call at 100 pieces takes about 0.3 to 0.8 ms (Pert and Beta with shapes
-// that are not whole numbers the longest), 1000 pieces about 5 to 9 ms.
+// points inside every piece of the first fit (again where a narrow peak gave the
+// coarse table too few) and 8 more on each side of every knot, at most 2^21 in all:
+// counts far beyond 65,536 pieces take longer without coming closer. One call at 100
+// pieces takes about 0.3 to 0.8 ms (Pert and Beta with shapes that are not whole
+// numbers the longest), 1000 pieces about 6 to 9 ms.
 //
 // Unbounded tails (Normal both, LogNormal both, Exponential the upper one) are cut at
 // the quantiles 1e-6 and 1 − 1e-6 (Exponential's lower end is 0). The probability
