@@ -1,6 +1,7 @@
-// The standard families: one call of each at 15, 100 and 1000 pieces, and FromSamples
-// of 10⁶ samples beside std::sort of a copy of the same samples, which it has to do
-// anyway: the "ratio" counter says how far above that floor the whole call lies.
+// The standard families: one call of each at 100 pieces (Normal and Pert also at 15
+// and 1000), and FromSamples of 10⁶ samples beside std::sort of a copy of the same
+// samples, which it has to do anyway: the "ratio" counter says how far above that
+// floor the whole call lies.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,6 +65,11 @@ BENCHMARK_CAPTURE(Family, Triangular,
 BENCHMARK_CAPTURE(Family, Pert, [](std::int32_t n) { return Numeric_PUD::Pert(2, 4, 9, n); })
     ->Arg(15)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Family, Beta, [](std::int32_t n) { return Numeric_PUD::Beta(2, 5, 0, 1, n); })
+    ->Arg(100)->Unit(benchmark::kMillisecond);
+// Shapes that are not whole numbers and a density unbounded at both ends: the table is
+// filled in from the density except near the ends, where that fails its check.
+BENCHMARK_CAPTURE(Family, BetaUnbounded,
+                  [](std::int32_t n) { return Numeric_PUD::Beta(0.3, 0.6, 0, 1, n); })
     ->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromSamplesBesideSort)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 

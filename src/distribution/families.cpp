@@ -8,10 +8,14 @@
 #include <boost/math/distributions/lognormal.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/triangular.hpp>
+#include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "detail/checks.hpp"
 #include "distribution/internal/cdf_fit.hpp"
@@ -31,8 +35,8 @@ using Policy = boost::math::policies::policy<boost::math::policies::promote_doub
 // Where an unbounded tail is cut: the quantiles kTail and 1 − kTail.
 constexpr double kTail = 1e-6;
 
-// Points of a family's table: at least this many evenly spaced in x and as many at
-// evenly spaced probabilities, and at least 32 of each per piece asked for.
+// Ranks FromSamples tabulates: at least this many evenly spaced, and at least 32 per
+// piece asked for; kMaxTablePoints also bounds the other families' tables.
 constexpr std::size_t kMinTablePoints = 8192;
 constexpr std::size_t kTablePointsPerPiece = 32;
 constexpr std::size_t kMaxTablePoints = std::size_t{1} << 21;
@@ -98,96 +102,261 @@ struct Placement {
   bool exponential = false;
 };
 
-// The exact CDF of `d` at the points `u`, ascending, with the end points forced to 0
-// and 1 and every value kept from falling below the one before.
+// A family's table, built in rounds on its standard variable u over [u_lo, u_hi]:
+// every point carries the exact CDF, and each round adds points only where the fit of
+// the round before needs them. The points are kept ascending in u.
 template <class Dist>
-std::vector<double> CdfAt(const Dist& d, const std::vector<double>& u) {
-  std::vector<double> F(u.size());
-  double running = 0.0;
-  for (std::size_t j = 1; j + 1 < u.size(); ++j) {
-    running = std::clamp(cdf(d, u[j]), running, 1.0);
-    F[j] = running;
-  }
-  F.front() = 0.0;
-  F.back() = 1.0;
-  return F;
-}
+class AdaptiveTable {
+ public:
+  AdaptiveTable(const Dist& d, double u_lo, double u_hi, const Placement& place)
+      : d_(d), u_lo_(u_lo), u_hi_(u_hi), place_(place) {}
 
-void SortUnique(std::vector<double>& v) {
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
-}
+  std::size_t size() const { return u_.size(); }
 
-// The table of the standard distribution `d` over [u_lo, u_hi], in two passes. First
-// points evenly spaced in u and closing in geometrically on both ends (where a
-// density may be unbounded); then as many again at evenly spaced probabilities,
-// found by inverting the first pass linearly between its points (they need to be
-// dense in probability, not exact quantiles). Every point carries its exact CDF. The
-// first point gets F = 0 and the last F = 1: the probability beyond a cut end is
-// carried by the piece next to it.
-template <class Dist>
-TabulatedCdf StandardTable(const Dist& d, double u_lo, double u_hi, std::int32_t pieces) {
-  const std::size_t n = TablePoints(pieces);
-  const double width = u_hi - u_lo;
-  std::vector<double> coarse;
-  coarse.reserve(n + 256);
-  for (std::size_t j = 0; j <= n; ++j) {
-    coarse.push_back(u_lo + width * (static_cast<double>(j) / n));
-  }
-  for (double f = 0.5; f > 1e-30; f *= 0.5) {
-    coarse.push_back(u_lo + width * f);
-    coarse.push_back(u_hi - width * f);
-  }
-  std::erase_if(coarse, [&](double v) { return !(v >= u_lo && v <= u_hi); });
-  coarse.push_back(u_lo);
-  coarse.push_back(u_hi);
-  SortUnique(coarse);
-  const std::vector<double> coarse_F = CdfAt(d, coarse);
-
-  std::vector<double> u = coarse;
-  u.reserve(coarse.size() + n);
-  std::size_t k = 1;
-  for (std::size_t j = 1; j < n; ++j) {
-    const double p = static_cast<double>(j) / n;
-    while (k + 1 < coarse.size() && coarse_F[k] < p) ++k;
-    const double rise = coarse_F[k] - coarse_F[k - 1];
-    if (rise > 0.0) {
-      const double s = std::clamp((p - coarse_F[k - 1]) / rise, 0.0, 1.0);
-      u.push_back(coarse[k - 1] + s * (coarse[k] - coarse[k - 1]));
+  // `count` intervals of equal width, and points closing in geometrically on both ends
+  // (where a density may be unbounded) until the CDF there no longer differs from its
+  // value at the end.
+  void Start(std::size_t count) {
+    const double width = u_hi_ - u_lo_;
+    std::vector<double> u;
+    u.reserve(count + 1);
+    for (std::size_t j = 0; j <= count; ++j) {
+      u.push_back(u_lo_ + width * (static_cast<double>(j) / static_cast<double>(count)));
     }
+    u.front() = u_lo_;
+    u.back() = u_hi_;
+    Add(std::move(u));
+    const double at_lo = Exact(u_lo_);
+    const double at_hi = Exact(u_hi_);
+    std::vector<double> lower, lower_F, upper, upper_F;
+    for (double f = 0.5; f > 1e-30; f *= 0.5) {
+      const double v = u_lo_ + width * f;
+      if (!(v > u_lo_)) break;
+      lower.push_back(v);
+      lower_F.push_back(Exact(v));
+      if (lower_F.back() - at_lo <= kFlat) break;
+    }
+    for (double f = 0.5; f > 1e-30; f *= 0.5) {
+      const double v = u_hi_ - width * f;
+      if (!(v < u_hi_)) break;
+      upper.push_back(v);
+      upper_F.push_back(Exact(v));
+      if (at_hi - upper_F.back() <= kFlat) break;
+    }
+    // The lower end's points came closing in from above: ascending, they run backwards.
+    std::reverse(lower.begin(), lower.end());
+    std::reverse(lower_F.begin(), lower_F.end());
+    Add(std::move(lower), std::move(lower_F));
+    Add(std::move(upper), std::move(upper_F));
   }
-  std::erase_if(u, [&](double v) { return !(v >= u_lo && v <= u_hi); });
-  SortUnique(u);
 
-  TabulatedCdf table;
-  table.F = CdfAt(d, u);
-  table.x = std::move(u);
-  return table;
-}
+  // A density to fill split intervals with instead of the CDF, where the CDF is slow:
+  // from the exact CDF at the interval's left end, the density is integrated over each
+  // part (three-point Gauss-Legendre), and the sum over all parts must meet the exact
+  // CDF at the right end within kQuadrature, or the interval's points take the exact
+  // CDF after all (near an end where the density is unbounded, for instance).
+  void UseDensity(std::function<double(double)> density) { density_ = std::move(density); }
+
+  // Splits the interval between table points i and i + 1, for each (i, parts) given
+  // (i ascending, no repeats), into `parts` of equal width.
+  void Split(const std::vector<std::pair<std::size_t, std::size_t>>& intervals) {
+    std::vector<double> u, F;
+    for (const auto& [i, parts] : intervals) {
+      const double a = u_[i], b = u_[i + 1];
+      const std::size_t first = u.size();
+      for (std::size_t q = 1; q < parts; ++q) {
+        const double v = a + (b - a) * (static_cast<double>(q) / static_cast<double>(parts));
+        if (v > a && v < b) u.push_back(v);
+      }
+      if (!Integrate(a, F_[i], b, F_[i + 1], u, first, F)) {
+        F.resize(first);
+        for (std::size_t j = first; j < u.size(); ++j) F.push_back(Exact(u[j]));
+      }
+    }
+    Add(std::move(u), std::move(F));
+  }
+
+  // The table in the result's x, ends at exactly place.lo and place.hi with F = 0 and
+  // 1 (the probability beyond a cut end is carried by the piece next to it), F kept
+  // from falling.
+  TabulatedCdf Mapped() const {
+    TabulatedCdf table;
+    table.x.resize(u_.size());
+    table.F.resize(u_.size());
+    double running = 0.0;
+    for (std::size_t j = 0; j < u_.size(); ++j) {
+      const double x = place_.offset + place_.scale * u_[j];
+      table.x[j] = std::clamp(place_.exponential ? std::exp(x) : x, place_.lo, place_.hi);
+      running = std::clamp(F_[j], running, 1.0);
+      table.F[j] = running;
+    }
+    table.x.front() = place_.lo;
+    table.x.back() = place_.hi;
+    table.F.front() = 0.0;
+    table.F.back() = 1.0;
+    return table;
+  }
+
+ private:
+  // Where a geometric approach to an end stops: the CDF is flat to this.
+  static constexpr double kFlat = 1e-13;
+
+  static constexpr double kQuadrature = 1e-13;
+
+  double Exact(double u) const { return cdf(d_, u); }
+
+  // The CDF at u[first...] (inside [a, b]) appended to F by integrating the density
+  // from a, if there is a density and the integral meets F(b); false otherwise.
+  bool Integrate(double a, double Fa, double b, double Fb, const std::vector<double>& u,
+                 std::size_t first, std::vector<double>& F) const {
+    if (!density_) return false;
+    constexpr double kNode = 0.7745966692414834;  // √(3/5)
+    constexpr double kOuter = 5.0 / 9.0;
+    constexpr double kInner = 8.0 / 9.0;
+    double at = a;
+    double sum = 0.0;
+    auto part = [&](double to) {
+      const double mid = 0.5 * (at + to), half = 0.5 * (to - at);
+      sum += half * (kOuter * density_(mid - half * kNode) + kInner * density_(mid) +
+                     kOuter * density_(mid + half * kNode));
+      at = to;
+    };
+    for (std::size_t j = first; j < u.size(); ++j) {
+      part(u[j]);
+      F.push_back(std::min(std::max(Fa + sum, Fa), Fb));
+    }
+    part(b);
+    return std::isfinite(sum) && std::fabs(Fa + sum - Fb) <= kQuadrature;
+  }
+
+  // Merges ascending points `u` into the table, each with its exact CDF.
+  void Add(std::vector<double> u) {
+    std::vector<double> F(u.size());
+    for (std::size_t j = 0; j < u.size(); ++j) F[j] = Exact(u[j]);
+    Add(std::move(u), std::move(F));
+  }
+
+  // Merges ascending points `u` with their CDF `F` into the table.
+  void Add(std::vector<double> u, std::vector<double> F) {
+    std::vector<double> mu, mF;
+    mu.reserve(u_.size() + u.size());
+    mF.reserve(u_.size() + u.size());
+    std::size_t a = 0, b = 0;
+    while (a < u_.size() || b < u.size()) {
+      const bool take_new = a == u_.size() || (b < u.size() && u[b] < u_[a]);
+      const double v = take_new ? u[b] : u_[a];
+      const double f = take_new ? F[b] : F_[a];
+      (take_new ? b : a) += 1;
+      if (!mu.empty() && mu.back() == v) continue;
+      mu.push_back(v);
+      mF.push_back(f);
+    }
+    u_ = std::move(mu);
+    F_ = std::move(mF);
+  }
+
+  const Dist& d_;
+  double u_lo_, u_hi_;
+  Placement place_;
+  std::function<double(double)> density_;
+  std::vector<double> u_;
+  std::vector<double> F_;
+};
+
+// The fit, in three rounds on one table. A coarse table (kCoarsePerPiece intervals per
+// piece asked for, and the geometric ends) gives a first fit; every piece of it with
+// fewer than kPointsPerPiece table intervals has its intervals split until it has
+// them, and the fit is repeated from the tolerance found; then the intervals on both
+// sides of each knot are split into kKnotParts, where a finer choice of knot lets a
+// segment reach further, and the fit is repeated once more. The table stays far
+// smaller than an evenly dense one would need to be, and each round's tolerance is a
+// close first guess for the next.
+constexpr std::size_t kCoarsePerPiece = 4;
+constexpr std::size_t kPointsPerPiece = 16;
+constexpr std::size_t kKnotParts = 8;
+constexpr std::size_t kMinCoarse = 64;
+constexpr int kMaxRepeats = 4;
+constexpr double kCoarsePrecision = 1e-2;
+constexpr double kFinePrecision = 1e-3;
 
 template <class Dist>
 RealPUD FitStandard(std::string_view family, const Dist& d, double u_lo, double u_hi,
-                    const Placement& place, std::int32_t pieces) {
+                    const Placement& place, std::int32_t pieces,
+                    std::function<double(double)> density = {}) {
   if (!std::isfinite(place.lo) || !std::isfinite(place.hi)) {
     Dubrix::detail::ThrowInvalidArgument(
         family, "the cut at [" + FormatDouble(place.lo) + ", " + FormatDouble(place.hi) +
                     "] is beyond the largest double");
   }
-  TabulatedCdf table = StandardTable(d, u_lo, u_hi, pieces);
-  for (double& v : table.x) {
-    const double x = place.offset + place.scale * v;
-    v = std::clamp(place.exponential ? std::exp(x) : x, place.lo, place.hi);
+  AdaptiveTable<Dist> table(d, u_lo, u_hi, place);
+  if (density) table.UseDensity(std::move(density));
+  const std::size_t asked = static_cast<std::size_t>(pieces);
+  table.Start(std::clamp(asked * kCoarsePerPiece, kMinCoarse, kMaxTablePoints / 8));
+  internal::Fit fit = internal::SlopeMinimaxFit(table.Mapped(), pieces, 0.0, kCoarsePrecision);
+
+  // Round two: enough points inside every piece. Where the coarse table was too coarse
+  // for the pieces asked for (a narrow peak), the fit on the split table has far more
+  // pieces than the first, and the round is repeated for those that are still sparse.
+  for (int repeat = 0; repeat < kMaxRepeats; ++repeat) {
+    if (table.size() + fit.knots.size() * kPointsPerPiece > kMaxTablePoints) break;
+    const std::size_t wanted = repeat == 0 ? kPointsPerPiece : kPointsPerPiece / 2;
+    std::vector<std::pair<std::size_t, std::size_t>> intervals;
+    for (std::size_t k = 1; k < fit.knots.size(); ++k) {
+      const std::size_t a = fit.knots[k - 1], b = fit.knots[k];
+      if (b - a < wanted) {
+        const std::size_t parts = (kPointsPerPiece + (b - a) - 1) / (b - a);
+        for (std::size_t i = a; i < b; ++i) intervals.emplace_back(i, parts);
+      }
+    }
+    if (intervals.empty()) break;
+    table.Split(intervals);
+    fit = internal::SlopeMinimaxFit(table.Mapped(), pieces, fit.tolerance, kCoarsePrecision);
   }
-  table.x.front() = place.lo;
-  table.x.back() = place.hi;
-  return internal::FitCdfTable(table, pieces);
+  // Round three: a finer choice of every knot.
+  if (table.size() + 2 * fit.knots.size() * kKnotParts <= kMaxTablePoints) {
+    std::vector<std::pair<std::size_t, std::size_t>> intervals;
+    for (std::size_t k = 0; k < fit.knots.size(); ++k) {
+      const std::size_t i = fit.knots[k];
+      if (i > 0 && (intervals.empty() || intervals.back().first != i - 1)) {
+        intervals.emplace_back(i - 1, kKnotParts);
+      }
+      if (i + 1 < table.size()) intervals.emplace_back(i, kKnotParts);
+    }
+    table.Split(intervals);
+    fit = internal::SlopeMinimaxFit(table.Mapped(), pieces, fit.tolerance, kFinePrecision);
+  }
+  const TabulatedCdf mapped = table.Mapped();
+  std::vector<double> x;
+  x.reserve(fit.knots.size());
+  for (std::size_t k : fit.knots) x.push_back(mapped.x[k]);
+  return internal::PiecesThroughKnots(x, fit.values);
 }
 
 // A family on [min, max] through its standard form on [0, 1].
 template <class Dist>
 RealPUD FitUnitInterval(std::string_view family, const Dist& d, double min, double max,
-                        std::int32_t pieces) {
-  return FitStandard(family, d, 0.0, 1.0, Placement{min, max - min, min, max}, pieces);
+                        std::int32_t pieces, std::function<double(double)> density = {}) {
+  return FitStandard(family, d, 0.0, 1.0, Placement{min, max - min, min, max}, pieces,
+                     std::move(density));
+}
+
+// The beta distribution on [0, 1]. Its CDF takes Boost.Math a few hundred ns where
+// neither shape is a whole number (a continued fraction or series; whole numbers and
+// the arcsine law have closed forms), ten times its density: then the table is filled
+// in by integrating the density, each interval checked against the exact CDF.
+RealPUD FitBeta(std::string_view family, double alpha, double beta, double min, double max,
+                std::int32_t pieces) {
+  const boost::math::beta_distribution<double, Policy> standard(alpha, beta);
+  const bool closed_form = alpha == std::floor(alpha) || beta == std::floor(beta) ||
+                           (alpha == 0.5 && beta == 0.5);
+  if (closed_form) return FitUnitInterval(family, standard, min, max, pieces);
+  const double log_norm = boost::math::lgamma(alpha + beta, Policy()) -
+                          boost::math::lgamma(alpha, Policy()) -
+                          boost::math::lgamma(beta, Policy());
+  auto density = [=](double u) {
+    return std::exp(log_norm + (alpha - 1.0) * std::log(u) + (beta - 1.0) * std::log1p(-u));
+  };
+  return FitUnitInterval(family, standard, min, max, pieces, density);
 }
 
 }  // namespace
@@ -251,8 +420,7 @@ RealPUD Pert(double min, double mode, double max, std::int32_t pieces) {
   const double width = max - min;
   const double alpha = 1.0 + 4.0 * (mode - min) / width;
   const double beta = 1.0 + 4.0 * (max - mode) / width;
-  const boost::math::beta_distribution<double, Policy> standard(alpha, beta);
-  return FitUnitInterval(kFamily, standard, min, max, pieces);
+  return FitBeta(kFamily, alpha, beta, min, max, pieces);
 }
 
 RealPUD Beta(double alpha, double beta, double min, double max, std::int32_t pieces) {
@@ -261,8 +429,7 @@ RealPUD Beta(double alpha, double beta, double min, double max, std::int32_t pie
   CheckPositive(kFamily, "beta", beta);
   CheckRange(kFamily, min, max);
   CheckPieces(kFamily, pieces);
-  const boost::math::beta_distribution<double, Policy> standard(alpha, beta);
-  return FitUnitInterval(kFamily, standard, min, max, pieces);
+  return FitBeta(kFamily, alpha, beta, min, max, pieces);
 }
 
 RealPUD FromSamples(const std::vector<double>& samples, std::int32_t pieces) {

@@ -130,6 +130,25 @@ std::vector<FamilyCase> Families() {
          return x <= 0.0 ? 0.0 : x >= 1.0 ? 1.0 : 2.0 / std::numbers::pi * std::asin(std::sqrt(x));
        },
        0.0, 1.0},
+      // Shapes that are not whole numbers: the table is filled in from the density.
+      {"Beta(1.5, 1.5) on [0, 1]",
+       [](std::int32_t n) { return Numeric_PUD::Beta(1.5, 1.5, 0, 1, n); },
+       [](double x) {
+         if (x <= 0.0) return 0.0;
+         if (x >= 1.0) return 1.0;
+         return 2.0 / std::numbers::pi *
+                (std::asin(std::sqrt(x)) - std::sqrt(x * (1.0 - x)) * (1.0 - 2.0 * x));
+       },
+       0.0, 1.0},
+      // ... and where the density is unbounded at 0, so integrating it fails there.
+      {"Beta(0.5, 1.5) on [0, 1]",
+       [](std::int32_t n) { return Numeric_PUD::Beta(0.5, 1.5, 0, 1, n); },
+       [](double x) {
+         if (x <= 0.0) return 0.0;
+         if (x >= 1.0) return 1.0;
+         return 2.0 / std::numbers::pi * (std::asin(std::sqrt(x)) + std::sqrt(x * (1.0 - x)));
+       },
+       0.0, 1.0},
   };
 }
 
@@ -180,7 +199,9 @@ TEST(FamiliesTest, TailsAreCutAtTheMillionthQuantiles) {
   EXPECT_NEAR(n.pieces.back().ri.getupperBound(), 4.753424, 1e-6);
   const RealPUD e = Numeric_PUD::Exponential(2.0);
   EXPECT_NEAR(e.pieces.back().ri.getupperBound(), -std::log(1e-6) / 2.0, 1e-9);
-  EXPECT_NEAR(RealPUD::Mean(n), 0.0, 1e-5);
+  // The knots come from a walk from the lower end, so the fit is not exactly
+  // symmetric: its mean moves by about half the Kolmogorov distance (1.6e-5).
+  EXPECT_NEAR(RealPUD::Mean(n), 0.0, 5e-5);
   EXPECT_NEAR(RealPUD::Std_Dev(n), 1.0, 1e-3);
   EXPECT_NEAR(RealPUD::Mean(e), 0.5, 1e-3);
 }

@@ -16,9 +16,13 @@
 // a piece lies across a bend rather than along one side of it. At the default 100
 // pieces every family comes within 5e-5 of its exact CDF (the accuracy report lists
 // each), and the distance falls with the square of the number of pieces. The knots
-// are chosen among points at which the exact CDF is tabulated, 32 per piece asked for
-// and at least 8192, at most 2^21: counts far beyond 65,536 pieces take longer without
-// coming closer. One call at 100 pieces takes about 10 to 40 ms.
+// are chosen among points at which the exact CDF is tabulated, placed in rounds where
+// the fit needs them: a coarse table of 4 points per piece asked for, then at least 16
+// points inside every piece of the first fit (again where a narrow peak gave the
+// coarse table too few) and 8 more on each side of every knot, at most 2^21 in all:
+// counts far beyond 65,536 pieces take longer without coming closer. One call at 100
+// pieces takes about 0.3 to 0.8 ms (Pert and Beta with shapes that are not whole
+// numbers the longest), 1000 pieces about 6 to 9 ms.
 //
 // Unbounded tails (Normal both, LogNormal both, Exponential the upper one) are cut at
 // the quantiles 1e-6 and 1 − 1e-6 (Exponential's lower end is 0). The probability
@@ -29,8 +33,10 @@
 //
 // Probabilities are the rises of the fitted CDF between neighbouring knots, the last
 // one the remainder that makes the sum in piece order exactly 1.0. The CDF of the
-// family comes from Boost.Math, computed in double precision; the results are the
-// same to the last bit on every run.
+// family comes from Boost.Math, computed in double precision (for Beta and Pert with
+// shapes that are not whole numbers, between tabulated points by integrating the
+// density from the exact CDF, checked to 1e-13 against the exact CDF at the next
+// point); the results are the same to the last bit on every run.
 //
 // Errors: a parameter outside its family's range (a NaN or infinite value, a scale
 // that is not positive, min >= max, a range [min, max] wider than the largest double,

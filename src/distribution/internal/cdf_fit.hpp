@@ -27,6 +27,7 @@ struct TabulatedCdf {
 struct Fit {
   std::vector<std::size_t> knots;
   std::vector<double> values;
+  double tolerance = 0.0;  // the largest deviation from the table the walk allowed
 };
 
 // The continuous piecewise-linear CDF of at most `pieces` segments, knots at table
@@ -36,6 +37,15 @@ struct Fit {
 // a segment lie across a bend instead of along one side of it: about half the
 // distance of segments whose knots lie on the CDF.
 Fit MinimaxFit(const TabulatedCdf& table, std::int32_t pieces);
+
+// The same kind of fit by a cheaper walk: each segment keeps the interval of slopes
+// that stay within the tolerance of every table point passed so far, so finding how
+// far it reaches costs one step per point, and the tolerance is searched outward from
+// `guess` (in steps of a factor 1.25 until it is bracketed), then bisected on a log scale
+// until its bracket is narrower than a factor 1 + `precision`. A guess of 0 starts
+// from the whole range [1e-15, 1]. Results differ from MinimaxFit's in the last bits
+// of the tolerance and in which of two nearly equal knots is taken.
+Fit SlopeMinimaxFit(const TabulatedCdf& table, std::int32_t pieces, double guess, double precision);
 
 // The ascending pieces between consecutive knots (x[k], F[k]): each carries the rise
 // of F over it, a piece of zero width is a point mass, a piece without rise is left
