@@ -105,12 +105,12 @@ void QuotientOfSegments(const RealPUD::_PUD& a, const RealPUD::_PUD& b, auto add
 }
 
 // A divisor with probability on an interval that holds 0 has no finite quotient.
-void CheckDivisor(const RealPUD& y) {
+void CheckDivisor(const RealPUD& y, std::string_view operation) {
   for (std::size_t i = 0; i < y.pieces.size(); ++i) {
     const RealPUD::_PUD& p = y.pieces[i];
     if (p.prob > 0.0 && p.ri.getlowerBound() <= 0.0 && p.ri.getupperBound() >= 0.0) {
       throw std::domain_error(Dubrix::detail::Message(
-          kDivide, "second operand piece " + std::to_string(i) + " [" +
+          operation, "second operand piece " + std::to_string(i) + " [" +
                        Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
                        Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
                        Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
@@ -149,15 +149,37 @@ RealPUD Add(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   return internal::CombineSum(x, y, kAdd, precision);
 }
 
-RealPUD Subtract(const RealPUD& x, const RealPUD& y, const Precision& precision) {
-  internal::CheckPrecision(kSubtract, precision);
+namespace {
+
+// x − y and x / y under the name the caller called them by (the function or the
+// operator), which every error message gives.
+RealPUD SubtractAs(const RealPUD& x, const RealPUD& y, const Precision& precision,
+                   const char* operation) {
+  internal::CheckPrecision(operation, precision);
   const RealPUD negated = -y;
   if (x.isSingularPUD()) return negated + x.pieces.front().ri.getlowerBound();
   if (negated.isSingularPUD()) return x + negated.pieces.front().ri.getlowerBound();
   // Checked as the caller gave them, so that an error names y's own piece index.
-  internal::CheckOperandPieces(x, {kSubtract, "first operand"});
-  internal::CheckOperandPieces(y, {kSubtract, "second operand"});
-  return internal::CombineSum(x, negated, kSubtract, precision);
+  internal::CheckOperandPieces(x, {operation, "first operand"});
+  internal::CheckOperandPieces(y, {operation, "second operand"});
+  return internal::CombineSum(x, negated, operation, precision);
+}
+
+RealPUD DivideAs(const RealPUD& x, const RealPUD& y, const Precision& precision,
+                 const char* operation) {
+  internal::CheckPrecision(operation, precision);
+  if (x.unknown || y.unknown) return RealPUD();
+  if (y.isSingularPUD()) return DivideByNumber(x, y.pieces.front().ri.getlowerBound(), operation);
+  CheckDivisor(y, operation);
+  return internal::CombineSegments(
+      x, y, operation, precision, false,
+      [](const auto& a, const auto& b, auto add) { QuotientOfSegments(a, b, add); });
+}
+
+}  // namespace
+
+RealPUD Subtract(const RealPUD& x, const RealPUD& y, const Precision& precision) {
+  return SubtractAs(x, y, precision, kSubtract);
 }
 
 RealPUD Multiply(const RealPUD& x, const RealPUD& y, const Precision& precision) {
@@ -168,13 +190,7 @@ RealPUD Multiply(const RealPUD& x, const RealPUD& y, const Precision& precision)
 }
 
 RealPUD Divide(const RealPUD& x, const RealPUD& y, const Precision& precision) {
-  internal::CheckPrecision(kDivide, precision);
-  if (x.unknown || y.unknown) return RealPUD();
-  if (y.isSingularPUD()) return DivideByNumber(x, y.pieces.front().ri.getlowerBound(), kDivide);
-  CheckDivisor(y);
-  return internal::CombineSegments(
-      x, y, kDivide, precision, false,
-      [](const auto& a, const auto& b, auto add) { QuotientOfSegments(a, b, add); });
+  return DivideAs(x, y, precision, kDivide);
 }
 
 RealPUD Max(const RealPUD& x, const RealPUD& y, const Precision& precision) {
@@ -250,8 +266,12 @@ RealPUD Reduce(const RealPUD& x, const Precision& precision) {
   return internal::Reduced(accumulator, precision);
 }
 
-RealPUD operator-(const RealPUD& x, const RealPUD& y) { return Subtract(x, y); }
-RealPUD operator/(const RealPUD& x, const RealPUD& y) { return Divide(x, y); }
+RealPUD operator-(const RealPUD& x, const RealPUD& y) {
+  return SubtractAs(x, y, {}, "RealPUD operator-");
+}
+RealPUD operator/(const RealPUD& x, const RealPUD& y) {
+  return DivideAs(x, y, {}, "RealPUD operator/");
+}
 
 RealPUD operator+(double num, RealPUD ip) { return std::move(ip) + num; }
 RealPUD operator*(double num, RealPUD ip) { return std::move(ip) * num; }

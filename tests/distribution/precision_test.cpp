@@ -392,6 +392,11 @@ TEST(PrecisionTest, BadInputIsRefusedByName) {
       {"Divide, NaN prob", [&] { Divide(nan_prob, kB); }, "Dubrix: Divide: first operand piece 1"},
       {"Map", [&] { Map(reversed, id); }, "Dubrix: Map: piece 1 has lower 3 > upper 2"},
       {"Reduce", [&] { Reduce(nan_prob, kConserve); }, "Dubrix: Reduce: piece 1 has prob nan"},
+      // The operators name themselves, not the functions they share a pipeline with.
+      {"x - y names the operator", [&] { (void)(kA - reversed); },
+       "Dubrix: RealPUD operator-: second operand piece 1 has lower 3 > upper 2"},
+      {"x / y names the operator", [&] { (void)(nan_prob / kB); },
+       "Dubrix: RealPUD operator/: first operand piece 1 has prob nan"},
   };
   for (const Case& c : invalid) {
     SCOPED_TRACE(c.name);
@@ -405,6 +410,8 @@ TEST(PrecisionTest, BadInputIsRefusedByName) {
        "Dubrix: Divide: second operand piece 1 [-1, 1] with prob 0.5 holds 0"},
       {"divisor ends at 0", [] { Divide(kA, Uniform(0, 1)); }, "[0, 1] with prob 1 holds 0"},
       {"x / 0", [] { (void)(kA / 0.0); }, "Dubrix: RealPUD operator/: division by 0"},
+      {"x / y, divisor holds 0", [] { (void)(kA / Uniform(-1, 1)); },
+       "Dubrix: RealPUD operator/: second operand piece 0 [-1, 1] with prob 1 holds 0"},
       {"Divide by the number 0", [] { Divide(kA, RealPUD(0.0)); }, "Dubrix: Divide: division by 0"},
       {"not monotone", [] { Map(Uniform(0, 4), [](double t) { return std::sin(t); }); },
        "Dubrix: Map: f is not monotone over the support"},
