@@ -21,6 +21,18 @@ const RealPUD& Core(const std::unique_ptr<RealPUD>& ref, std::string_view operat
   return Dubrix::detail::RequireCore(ref, operation);
 }
 
+// The precision operations on both operands' distributions, each refused under the
+// facade operation's name when it holds none.
+using Combination = RealPUD (*)(const RealPUD&, const RealPUD&, const Numeric_PUD::Precision&);
+std::unique_ptr<RealPUD> Combined(const std::unique_ptr<RealPUD>& x,
+                                  const std::unique_ptr<RealPUD>& y,
+                                  const Numeric_PUD::Precision& precision, Combination combination,
+                                  std::string_view operation) {
+  const RealPUD& a = Core(x, operation);
+  const RealPUD& b = Core(y, operation);
+  return std::make_unique<RealPUD>(combination(a, b, precision));
+}
+
 bool IsNullElement(const std::any& element) {
   if (!element.has_value() || element.type() == typeid(std::nullptr_t)) return true;
   const auto* piece = std::any_cast<std::shared_ptr<RealPUDW::_PUD>>(&element);
@@ -204,44 +216,34 @@ RealPUDW::semi_PUDW RealPUDW::segment_by_prob(const RealPUDW& rp, double prob) {
 
 RealPUDW RealPUDW::Add(const RealPUDW& x, const RealPUDW& y,
                        const Numeric_PUD::Precision& precision) {
-  const RealPUD& a = Core(x.m_ref, "RealPUDW::Add");
-  const RealPUD& b = Core(y.m_ref, "RealPUDW::Add");
-  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Add(a, b, precision)));
+  return RealPUDW(Combined(x.m_ref, y.m_ref, precision, Numeric_PUD::Add, "RealPUDW::Add"));
 }
 
 RealPUDW RealPUDW::Subtract(const RealPUDW& x, const RealPUDW& y,
                             const Numeric_PUD::Precision& precision) {
-  const RealPUD& a = Core(x.m_ref, "RealPUDW::Subtract");
-  const RealPUD& b = Core(y.m_ref, "RealPUDW::Subtract");
-  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Subtract(a, b, precision)));
+  return RealPUDW(
+      Combined(x.m_ref, y.m_ref, precision, Numeric_PUD::Subtract, "RealPUDW::Subtract"));
 }
 
 RealPUDW RealPUDW::Multiply(const RealPUDW& x, const RealPUDW& y,
                             const Numeric_PUD::Precision& precision) {
-  const RealPUD& a = Core(x.m_ref, "RealPUDW::Multiply");
-  const RealPUD& b = Core(y.m_ref, "RealPUDW::Multiply");
-  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Multiply(a, b, precision)));
+  return RealPUDW(
+      Combined(x.m_ref, y.m_ref, precision, Numeric_PUD::Multiply, "RealPUDW::Multiply"));
 }
 
 RealPUDW RealPUDW::Divide(const RealPUDW& x, const RealPUDW& y,
                           const Numeric_PUD::Precision& precision) {
-  const RealPUD& a = Core(x.m_ref, "RealPUDW::Divide");
-  const RealPUD& b = Core(y.m_ref, "RealPUDW::Divide");
-  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Divide(a, b, precision)));
+  return RealPUDW(Combined(x.m_ref, y.m_ref, precision, Numeric_PUD::Divide, "RealPUDW::Divide"));
 }
 
 RealPUDW RealPUDW::Max(const RealPUDW& x, const RealPUDW& y,
                        const Numeric_PUD::Precision& precision) {
-  const RealPUD& a = Core(x.m_ref, "RealPUDW::Max");
-  const RealPUD& b = Core(y.m_ref, "RealPUDW::Max");
-  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Max(a, b, precision)));
+  return RealPUDW(Combined(x.m_ref, y.m_ref, precision, Numeric_PUD::Max, "RealPUDW::Max"));
 }
 
 RealPUDW RealPUDW::Min(const RealPUDW& x, const RealPUDW& y,
                        const Numeric_PUD::Precision& precision) {
-  const RealPUD& a = Core(x.m_ref, "RealPUDW::Min");
-  const RealPUD& b = Core(y.m_ref, "RealPUDW::Min");
-  return RealPUDW(std::make_unique<RealPUD>(Numeric_PUD::Min(a, b, precision)));
+  return RealPUDW(Combined(x.m_ref, y.m_ref, precision, Numeric_PUD::Min, "RealPUDW::Min"));
 }
 
 RealPUDW RealPUDW::Map(const RealPUDW& x, const std::function<double(double)>& f,
