@@ -310,19 +310,6 @@ namespace families_report {
 using Numeric_PUD::RealPUD;
 using Cdf = std::function<double(double)>;
 
-double StepCdf(const RealPUD& d, double x) {
-  double f = 0.0;
-  for (const auto& p : d.pieces) {
-    const double lo = p.ri.getlowerBound(), hi = p.ri.getupperBound();
-    if (x >= hi) {
-      f += p.prob;
-    } else if (x > lo) {
-      f += p.prob * (x - lo) / (hi - lo);
-    }
-  }
-  return f;
-}
-
 double StandardNormalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
 // The regularised incomplete beta function I_u(a, b), by its continued fraction
@@ -391,7 +378,7 @@ std::vector<double> SearchPoints(const RealPUD& d) {
 
 double Distance(const RealPUD& d, const Cdf& F, const std::vector<double>& xs) {
   double worst = 0.0;
-  for (double x : xs) worst = std::max(worst, std::fabs(StepCdf(d, x) - F(x)));
+  for (double x : xs) worst = std::max(worst, std::fabs(PudCdf(d, x) - F(x)));
   return worst;
 }
 
