@@ -65,24 +65,16 @@ double SortSeconds(std::size_t bounds) {
   return best;
 }
 
-void BM_ProbBoundInterval(benchmark::State& state) {
-  const auto size = static_cast<std::int32_t>(state.range(0));
-  std::vector<const RealPUD*> refs;
-  for (std::int32_t i = 0; i < size; ++i) refs.push_back(&Inputs()[static_cast<std::size_t>(i)]);
-  // L = −1 + X0 + 0.5·X1 − 0.25·X2 and U = 1 + 1.5·X0 + X1 + 0.5·X2: most combinations
-  // are kept, a few are dropped.
-  const std::vector<double> all_a{1.0, 0.5, -0.25}, all_b{1.5, 1.0, 0.5};
-  std::vector<double> a(all_a.begin(), all_a.begin() + size);
-  std::vector<double> b(all_b.begin(), all_b.begin() + size);
-  a.push_back(-1.0);
-  b.push_back(1.0);
-
+// Times prob_bound_interval(refs, a, b, 0.9) over the state's iterations beside a sort
+// of as many doubles as its combinations have bounds, and reports its peak memory.
+void MeasureProbBoundInterval(benchmark::State& state, const std::vector<const RealPUD*>& refs,
+                              const std::vector<double>& a, const std::vector<double>& b) {
+  const auto size = static_cast<std::int32_t>(refs.size());
   double combinations = 1.0;
   for (const RealPUD* rp : refs) {
     combinations *= static_cast<double>(RealPUD::segment_by_prob(*rp, 0.01).size());
   }
   const double sort_seconds = SortSeconds(static_cast<std::size_t>(2.0 * combinations));
-
   ResetPeak();
   const double resident_before = StatusKb("VmRSS");
   double seconds = 0.0;
@@ -100,6 +92,21 @@ void BM_ProbBoundInterval(benchmark::State& state) {
   state.counters["sort_ms"] = sort_seconds * 1e3;
   state.counters["ratio_to_sort"] =
       seconds / static_cast<double>(state.iterations()) / sort_seconds;
+}
+
+void BM_ProbBoundInterval(benchmark::State& state) {
+  const auto size = static_cast<std::int32_t>(state.range(0));
+  std::vector<const RealPUD*> refs;
+  for (std::int32_t i = 0; i < size; ++i) refs.push_back(&Inputs()[static_cast<std::size_t>(i)]);
+  // L = −1 + X0 + 0.5·X1 − 0.25·X2 and U = 1 + 1.5·X0 + X1 + 0.5·X2: most combinations
+  // are kept, a few are dropped.
+  const std::vector<double> all_a{1.0, 0.5, -0.25}, all_b{1.5, 1.0, 0.5};
+  std::vector<double> a(all_a.begin(), all_a.begin() + size);
+  std::vector<double> b(all_b.begin(), all_b.begin() + size);
+  a.push_back(-1.0);
+  b.push_back(1.0);
+
+  MeasureProbBoundInterval(state, refs, a, b);
 }
 BENCHMARK(BM_ProbBoundInterval)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
@@ -136,32 +143,8 @@ void BM_ProbBoundIntervalUnequalWidths(benchmark::State& state) {
   }
   a.push_back(-0.5);
   b.push_back(0.7);
-  double combinations = 1.0;
-  for (const RealPUD* rp : refs) {
-    combinations *= static_cast<double>(RealPUD::segment_by_prob(*rp, 0.01).size());
-  }
-  const double sort_seconds = SortSeconds(static_cast<std::size_t>(2.0 * combinations));
-  ResetPeak();
-  const double resident_before = StatusKb("VmRSS");
-  double seconds = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    RealPUD result = RealPUD::prob_bound_interval(refs, a, b, 0.9, size);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    seconds += took.count();
-    benchmark::DoNotOptimize(result);
-  }
-  const double peak = StatusKb("VmHWM");
-  state.counters["combinations"] = combinations;
-  state.counters["peak_MB"] = peak / 1024.0;
-  state.counters["peak_over_start_MB"] = (peak - resident_before) / 1024.0;
-  state.counters["sort_ms"] = sort_seconds * 1e3;
-  state.counters["ratio_to_sort"] =
-      seconds / static_cast<double>(state.iterations()) / sort_seconds;
+  MeasureProbBoundInterval(state, refs, a, b);
 }
-BENCHMARK(BM_ProbBoundIntervalUnequalWidths)
-    ->Arg(3)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProbBoundIntervalUnequalWidths)->Arg(3)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
