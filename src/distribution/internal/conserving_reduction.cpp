@@ -56,6 +56,8 @@ Cdf Thinned(const Cdf& cdf, double tolerance) {
   const double* const x = cdf.x.data();
   const double* const f = cdf.f.data();
   Cdf kept;
+  kept.x.reserve(n);
+  kept.f.reserve(n);
   kept.x.push_back(x[0]);
   kept.f.push_back(f[0]);
   std::size_t i = 0;
@@ -128,32 +130,52 @@ bool Sweep(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
     double low = 0.0;  // probabilities are not negative
     double high = std::numeric_limits<double>::infinity();
     std::size_t best = i + 1;
-    double best_value = std::max(yi, f[i + 1]);
+    bool on_point = true;  // whether the chord so far ends in a point piece, on the CDF
     const double room = total - yi;  // no knot rises above the total
-    for (std::size_t j = i + 1; j <= last; ++j) {
+    std::size_t j = i + 1;
+    for (; j < last; ++j) {
       const double dx = x[j] - xi;
       const double df = f[j] - yi;
       if (dx == 0.0) {
         // A chord at the knot's own position is a point piece ending on the CDF; a
         // chord of positive width must meet the jump within epsilon.
         best = j;
-        best_value = std::max(yi, f[j]);
+        on_point = true;
         if (std::fabs(df) > epsilon) break;
         continue;
       }
-      // The slopes that pass within epsilon of vertex j, and of every one before it;
-      // the last chord ends exactly on the total.
+      // The slopes that pass within epsilon of vertex j, and of every one before it.
       const double inverse = 1.0 / dx;
-      const double lo = std::max(low, (j == last ? room : df - epsilon) * inverse);
-      const double hi = std::min(high, (j == last ? room : std::min(df + epsilon, room)) * inverse);
+      const double lo = std::max(low, (df - epsilon) * inverse);
+      const double hi = std::min(high, std::min(df + epsilon, room) * inverse);
       if (lo > hi) break;
       best = j;
-      // The middle of the slopes still allowed leaves the next chord the most room
-      // either way; this measured better than ending on the CDF.
-      best_value = yi + (lo + (hi - lo) * lean) * dx;
+      on_point = false;
       low = lo;
       high = hi;
     }
+    if (j == last) {
+      // The last vertex, where the chord ends exactly on the total.
+      const double dx = x[j] - xi;
+      if (dx == 0.0) {
+        best = j;
+        on_point = true;
+      } else {
+        const double inverse = 1.0 / dx;
+        const double lo = std::max(low, room * inverse);
+        const double hi = std::min(high, room * inverse);
+        if (!(lo > hi)) {
+          best = j;
+          on_point = false;
+          low = lo;
+          high = hi;
+        }
+      }
+    }
+    // The middle of the slopes still allowed leaves the next chord the most room
+    // either way; this measured better than ending on the CDF.
+    double best_value = on_point ? std::max(yi, f[best])
+                                 : yi + (low + (high - low) * lean) * (x[best] - xi);
     if (best == last) best_value = total;
     if (best_value != yi && ++used > budget) return false;
     if (knots != nullptr) knots->push_back({best, best_value});
@@ -164,35 +186,47 @@ bool Sweep(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
 }
 
 // The smallest epsilon (to kBisection relative) at which Sweep needs at most
-// `pieces` chords. One chord within the total of the CDF always suffices; the search
+// `pieces` chords, with the knots of its sweep (none when it is the total, which was
+// not swept). One chord within the total of the CDF always suffices; the search
 // brackets by factors of 4 down from total / (4 · pieces), near where it usually
 // lies, then bisects geometrically. A sweep that fails stops as soon as it runs out
-// of pieces.
-double SmallestEpsilon(const Cdf& cdf, double total, double lean, std::int32_t pieces) {
-  double high = total;
+// of pieces. The search gives up, returning infinity, once its lower end reaches
+// `beat`: the epsilon it would return lies above that end, so it could not beat it.
+struct Fit {
+  double epsilon;
+  std::vector<Knot> knots;
+};
+
+Fit SmallestEpsilon(const Cdf& cdf, double total, double lean, std::int32_t pieces, double beat) {
+  constexpr double kBeaten = std::numeric_limits<double>::infinity();
+  Fit fit{total, {}};
+  std::vector<Knot> trial;
+  const auto fits = [&](double epsilon) {
+    if (!Sweep(cdf, epsilon, lean, pieces, &trial)) return false;
+    fit.epsilon = epsilon;
+    fit.knots.swap(trial);
+    return true;
+  };
   double low = 0.0;
   for (double guess = total / (4.0 * static_cast<double>(pieces));; guess /= 4.0) {
     if (!(guess > total * 1e-15)) {
       // The CDF itself fits the budget: chords on it, gaps kept as gaps, when they
       // fit too (rounding may keep collinear vertices apart), else the last guess.
       // Bisecting on towards 0 would take a thousand sweeps to reach the same.
-      return Sweep(cdf, 0.0, lean, pieces, nullptr) ? 0.0 : high;
+      fits(0.0);
+      return fit;
     }
-    if (!Sweep(cdf, guess, lean, pieces, nullptr)) {
+    if (!fits(guess)) {
       low = guess;
       break;
     }
-    high = guess;
   }
-  while (high - low > kBisection * high) {
-    const double mid = low > 0.0 ? std::sqrt(low * high) : high / 2.0;
-    if (Sweep(cdf, mid, lean, pieces, nullptr)) {
-      high = mid;
-    } else {
-      low = mid;
-    }
+  while (fit.epsilon - low > kBisection * fit.epsilon) {
+    if (low >= beat) return {kBeaten, {}};
+    const double mid = low > 0.0 ? std::sqrt(low * fit.epsilon) : fit.epsilon / 2.0;
+    if (!fits(mid)) low = mid;
   }
-  return high;
+  return fit;
 }
 
 }  // namespace
@@ -209,18 +243,23 @@ RealPUD ConservingReduction(const std::vector<RealPUD::_PUD>& accumulated, std::
     // is bracketed by factors of 4 down from total / (4 · pieces), near where it
     // usually lies, then bisected (geometrically once both ends are positive) to a
     // thousandth: a sweep that fails stops as soon as it runs out of pieces, so the
-    // search costs about ten passes over the vertices.
+    // search costs about a dozen passes over the vertices for each lean. A lean's
+    // search stops early once it cannot beat the best so far, and the winner's last
+    // successful sweep gives the knots.
     const double total = cdf.f.back();
-    double best_epsilon = std::numeric_limits<double>::infinity();
+    Fit best{std::numeric_limits<double>::infinity(), {}};
     double best_lean = 0.5;
     for (const double lean : kLeans) {
-      const double epsilon = SmallestEpsilon(cdf, total, lean, pieces);
-      if (epsilon < best_epsilon) {
-        best_epsilon = epsilon;
+      Fit fit = SmallestEpsilon(cdf, total, lean, pieces, best.epsilon);
+      if (fit.epsilon < best.epsilon) {
+        best = std::move(fit);
         best_lean = lean;
       }
     }
-    Sweep(cdf, best_epsilon, best_lean, std::numeric_limits<std::int32_t>::max(), &knots);
+    knots = std::move(best.knots);
+    if (knots.empty()) {
+      Sweep(cdf, best.epsilon, best_lean, std::numeric_limits<std::int32_t>::max(), &knots);
+    }
   }
   std::vector<RealPUD::_PUD> result;
   for (std::size_t k = 1; k < knots.size(); ++k) {
