@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -185,49 +186,79 @@ bool Sweep(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
   return true;
 }
 
-// The smallest epsilon (to kBisection relative) at which Sweep needs at most
-// `pieces` chords, with the knots of its sweep (none when it is the total, which was
-// not swept). One chord within the total of the CDF always suffices; the search
-// brackets by factors of 4 down from total / (4 · pieces), near where it usually
-// lies, then bisects geometrically. A sweep that fails stops as soon as it runs out
-// of pieces. The search gives up, returning infinity, once its lower end reaches
-// `beat`: the epsilon it would return lies above that end, so it could not beat it.
-struct Fit {
-  double epsilon;
-  std::vector<Knot> knots;
-};
+// One lean's search for the smallest epsilon (to kBisection relative) at which Sweep
+// needs at most `pieces` chords, a sweep at a time, with the knots of the sweep at the
+// epsilon found (none when that is the total, which was not swept). One chord within
+// the total of the CDF always suffices; the search brackets by factors of 4 down from
+// total / (4 · pieces), near where it usually lies, then bisects geometrically. A
+// sweep that fails stops as soon as it runs out of pieces.
+class LeanSearch {
+ public:
+  LeanSearch(const Cdf& cdf, double lean, std::int32_t pieces)
+      : cdf_(cdf),
+        lean_(lean),
+        pieces_(pieces),
+        total_(cdf.f.back()),
+        guess_(total_ / (4.0 * static_cast<double>(pieces))),
+        epsilon_(total_) {}
 
-Fit SmallestEpsilon(const Cdf& cdf, double total, double lean, std::int32_t pieces, double beat) {
-  constexpr double kBeaten = std::numeric_limits<double>::infinity();
-  Fit fit{total, {}};
-  std::vector<Knot> trial;
-  const auto fits = [&](double epsilon) {
-    if (!Sweep(cdf, epsilon, lean, pieces, &trial)) return false;
-    fit.epsilon = epsilon;
-    fit.knots.swap(trial);
+  double lean() const { return lean_; }
+  // Where the search stands: its epsilon lies at most at epsilon(), and once it
+  // bisects, above low() (which is 0 until then).
+  double low() const { return low_; }
+  double epsilon() const { return epsilon_; }
+  bool done() const { return done_; }
+  std::vector<Knot>& knots() { return knots_; }
+
+  bool beaten() const { return beaten_; }
+  // Ends the search unfinished: once it bisects, the epsilon it would find lies above
+  // its lower end, so one whose lower end is at or above where another's epsilon
+  // lies cannot find a smaller one.
+  void Stop() { done_ = beaten_ = true; }
+
+  void Step() {
+    if (bracketing_) {
+      if (!(guess_ > total_ * 1e-15)) {
+        // The CDF itself fits the budget: chords on it, gaps kept as gaps, when they
+        // fit too (rounding may keep collinear vertices apart), else the last guess.
+        // Bisecting on towards 0 would take a thousand sweeps to reach the same.
+        Fits(0.0);
+        done_ = true;
+      } else if (Fits(guess_)) {
+        guess_ /= 4.0;
+      } else {
+        low_ = guess_;
+        bracketing_ = false;
+        done_ = !(epsilon_ - low_ > kBisection * epsilon_);
+      }
+      return;
+    }
+    const double mid = low_ > 0.0 ? std::sqrt(low_ * epsilon_) : epsilon_ / 2.0;
+    if (!Fits(mid)) low_ = mid;
+    done_ = !(epsilon_ - low_ > kBisection * epsilon_);
+  }
+
+ private:
+  bool Fits(double epsilon) {
+    if (!Sweep(cdf_, epsilon, lean_, pieces_, &trial_)) return false;
+    epsilon_ = epsilon;
+    knots_.swap(trial_);
     return true;
-  };
-  double low = 0.0;
-  for (double guess = total / (4.0 * static_cast<double>(pieces));; guess /= 4.0) {
-    if (!(guess > total * 1e-15)) {
-      // The CDF itself fits the budget: chords on it, gaps kept as gaps, when they
-      // fit too (rounding may keep collinear vertices apart), else the last guess.
-      // Bisecting on towards 0 would take a thousand sweeps to reach the same.
-      fits(0.0);
-      return fit;
-    }
-    if (!fits(guess)) {
-      low = guess;
-      break;
-    }
   }
-  while (fit.epsilon - low > kBisection * fit.epsilon) {
-    if (low >= beat) return {kBeaten, {}};
-    const double mid = low > 0.0 ? std::sqrt(low * fit.epsilon) : fit.epsilon / 2.0;
-    if (!fits(mid)) low = mid;
-  }
-  return fit;
-}
+
+  const Cdf& cdf_;
+  double lean_;
+  std::int32_t pieces_;
+  double total_;
+  double guess_;
+  double epsilon_;
+  double low_ = 0.0;
+  bool bracketing_ = true;
+  bool done_ = false;
+  bool beaten_ = false;
+  std::vector<Knot> knots_;
+  std::vector<Knot> trial_;
+};
 
 }  // namespace
 
@@ -239,26 +270,40 @@ RealPUD ConservingReduction(const std::vector<RealPUD::_PUD>& accumulated, std::
     // Thinning moves the CDF by at most kThinning of the total: a few percent of the
     // distance even a budget of a hundred pieces leaves.
     cdf = Thinned(all, kThinning * all.f.back());
-    // One chord within the total of the CDF always suffices. The smallest epsilon
-    // is bracketed by factors of 4 down from total / (4 · pieces), near where it
-    // usually lies, then bisected (geometrically once both ends are positive) to a
-    // thousandth: a sweep that fails stops as soon as it runs out of pieces, so the
-    // search costs about a dozen passes over the vertices for each lean. A lean's
-    // search stops early once it cannot beat the best so far, and the winner's last
-    // successful sweep gives the knots.
-    const double total = cdf.f.back();
-    Fit best{std::numeric_limits<double>::infinity(), {}};
-    double best_lean = 0.5;
-    for (const double lean : kLeans) {
-      Fit fit = SmallestEpsilon(cdf, total, lean, pieces, best.epsilon);
-      if (fit.epsilon < best.epsilon) {
-        best = std::move(fit);
-        best_lean = lean;
+    // Each lean searches for its smallest epsilon, about a dozen sweeps (a sweep that
+    // fails stops as soon as it runs out of pieces). The searches take a sweep each in
+    // turn, so that those that cannot win stop early: one whose lower end reaches
+    // another's current epsilon would end above it. Of those that finish, the
+    // smallest epsilon wins, the earlier lean on a tie, and its last sweep that fit
+    // gives the knots.
+    std::vector<LeanSearch> searches;
+    searches.reserve(std::size(kLeans));
+    for (const double lean : kLeans) searches.emplace_back(cdf, lean, pieces);
+    for (bool stepped = true; stepped;) {
+      stepped = false;
+      for (LeanSearch& search : searches) {
+        if (search.done()) continue;
+        double beat = std::numeric_limits<double>::infinity();
+        for (const LeanSearch& other : searches) {
+          if (&other != &search) beat = std::min(beat, other.epsilon());
+        }
+        if (search.low() > 0.0 && search.low() >= beat) {
+          search.Stop();
+          continue;
+        }
+        search.Step();
+        stepped = true;
       }
     }
-    knots = std::move(best.knots);
+    LeanSearch* best = nullptr;
+    for (LeanSearch& search : searches) {
+      if (!search.beaten() && (best == nullptr || search.epsilon() < best->epsilon())) {
+        best = &search;
+      }
+    }
+    knots = std::move(best->knots());
     if (knots.empty()) {
-      Sweep(cdf, best.epsilon, best_lean, std::numeric_limits<std::int32_t>::max(), &knots);
+      Sweep(cdf, best->epsilon(), best->lean(), std::numeric_limits<std::int32_t>::max(), &knots);
     }
   }
   std::vector<RealPUD::_PUD> result;
