@@ -57,12 +57,44 @@ Cdf Thinned(const Cdf& cdf, double tolerance) {
   const double* const x = cdf.x.data();
   const double* const f = cdf.f.data();
   Cdf kept;
-  kept.x.reserve(n);
-  kept.f.reserve(n);
-  kept.x.push_back(x[0]);
-  kept.f.push_back(f[0]);
+  kept.x.resize(n);
+  kept.f.resize(n);
+  double* const kx = kept.x.data();
+  double* const kf = kept.f.data();
+  kx[0] = x[0];
+  kf[0] = f[0];
+  std::size_t count = 1;
   std::size_t i = 0;
   while (i + 1 < n) {
+    // Mostly the tolerance is far below the rise of a single piece, and the chord
+    // ends at the next vertex: the one after it is outside the slopes that pass the
+    // next within the tolerance. That test, taken first, is the loop below's first
+    // two steps; as a branch of its own it lets the next chord start before this
+    // one's divisions are done.
+    if (i + 2 < n) {
+      const double dx1 = x[i + 1] - x[i];
+      const double dx2 = x[i + 2] - x[i];
+      if (dx1 != 0.0 && dx2 != 0.0) {
+        const double df1 = f[i + 1] - f[i];
+        const double df2 = f[i + 2] - f[i];
+        const double inverse1 = 1.0 / dx1;
+        const double inverse2 = 1.0 / dx2;
+        const double low1 =
+            std::max(-std::numeric_limits<double>::infinity(), (df1 - tolerance) * inverse1);
+        const double high1 =
+            std::min(std::numeric_limits<double>::infinity(), (df1 + tolerance) * inverse1);
+        const double slope2 = df2 * inverse2;
+        const double low2 = std::max(low1, (df2 - tolerance) * inverse2);
+        const double high2 = std::min(high1, (df2 + tolerance) * inverse2);
+        if (!(low1 > high1) && !(slope2 >= low1 && slope2 <= high1) && low2 > high2) {
+          ++i;
+          kx[count] = x[i];
+          kf[count] = f[i];
+          ++count;
+          continue;
+        }
+      }
+    }
     double low = -std::numeric_limits<double>::infinity();
     double high = std::numeric_limits<double>::infinity();
     bool open = true;  // whether a chord of positive width can still pass the vertices
@@ -83,10 +115,13 @@ Cdf Thinned(const Cdf& cdf, double tolerance) {
       high = std::min(high, (df + tolerance) * inverse);
       if (low > high) break;
     }
-    kept.x.push_back(x[best]);
-    kept.f.push_back(f[best]);
+    kx[count] = x[best];
+    kf[count] = f[best];
+    ++count;
     i = best;
   }
+  kept.x.resize(count);
+  kept.f.resize(count);
   return kept;
 }
 
