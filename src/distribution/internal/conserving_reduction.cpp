@@ -24,6 +24,7 @@ constexpr double kLeans[] = {0.5, 0.3, 0.7};
 struct Cdf {
   std::vector<double> x;
   std::vector<double> f;
+  bool points = true;  // whether two vertices may share a position
 };
 
 Cdf VerticesOf(const std::vector<RealPUD::_PUD>& pieces) {
@@ -137,8 +138,9 @@ struct Knot {
 // vertex it ends on; the chord ends in the middle of the values it may end on. The last
 // chord ends exactly on the total. Knots go to `knots` (when given); returns false
 // as soon as more than `budget` chords carry probability.
-bool Sweep(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
-           std::vector<Knot>* knots) {
+template <bool kPoints>
+bool SweepOf(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
+             std::vector<Knot>* knots) {
   const std::size_t n = cdf.x.size();
   const double* const x = cdf.x.data();
   const double* const f = cdf.f.data();
@@ -169,43 +171,75 @@ bool Sweep(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
     bool on_point = true;  // whether the chord so far ends in a point piece, on the CDF
     const double room = total - yi;  // no knot rises above the total
     std::size_t j = i + 1;
-    for (; j < last; ++j) {
-      const double dx = x[j] - xi;
-      const double df = f[j] - yi;
-      if (dx == 0.0) {
-        // A chord at the knot's own position is a point piece ending on the CDF; a
-        // chord of positive width must meet the jump within epsilon.
-        best = j;
-        on_point = true;
-        if (std::fabs(df) > epsilon) break;
-        continue;
-      }
-      // The slopes that pass within epsilon of vertex j, and of every one before it.
-      const double inverse = 1.0 / dx;
-      const double lo = std::max(low, (df - epsilon) * inverse);
-      const double hi = std::min(high, std::min(df + epsilon, room) * inverse);
-      if (lo > hi) break;
-      best = j;
-      on_point = false;
-      low = lo;
-      high = hi;
-    }
-    if (j == last) {
-      // The last vertex, where the chord ends exactly on the total.
-      const double dx = x[j] - xi;
-      if (dx == 0.0) {
-        best = j;
-        on_point = true;
-      } else {
+    if constexpr (kPoints) {
+      for (; j < last; ++j) {
+        const double dx = x[j] - xi;
+        const double df = f[j] - yi;
+        if (dx == 0.0) {
+          // A chord at the knot's own position is a point piece ending on the CDF; a
+          // chord of positive width must meet the jump within epsilon.
+          best = j;
+          on_point = true;
+          if (std::fabs(df) > epsilon) break;
+          continue;
+        }
+        // The slopes that pass within epsilon of vertex j, and of every one before it.
         const double inverse = 1.0 / dx;
+        const double lo = std::max(low, (df - epsilon) * inverse);
+        const double hi = std::min(high, std::min(df + epsilon, room) * inverse);
+        if (lo > hi) break;
+        best = j;
+        on_point = false;
+        low = lo;
+        high = hi;
+      }
+      if (j == last) {
+        // The last vertex, where the chord ends exactly on the total.
+        const double dx = x[j] - xi;
+        if (dx == 0.0) {
+          best = j;
+          on_point = true;
+        } else {
+          const double inverse = 1.0 / dx;
+          const double lo = std::max(low, room * inverse);
+          const double hi = std::min(high, room * inverse);
+          if (!(lo > hi)) {
+            best = j;
+            on_point = false;
+            low = lo;
+            high = hi;
+          }
+        }
+      }
+    } else {
+      // Every vertex lies beside the knot: the chord ends before the first vertex it
+      // cannot pass, or at the next one when that is the first.
+      for (; j < last; ++j) {
+        const double inverse = 1.0 / (x[j] - xi);
+        const double df = f[j] - yi;
+        const double lo = std::max(low, (df - epsilon) * inverse);
+        const double hi = std::min(high, std::min(df + epsilon, room) * inverse);
+        if (lo > hi) break;
+        low = lo;
+        high = hi;
+      }
+      bool passed = j == last;
+      if (passed) {
+        const double inverse = 1.0 / (x[j] - xi);
         const double lo = std::max(low, room * inverse);
         const double hi = std::min(high, room * inverse);
-        if (!(lo > hi)) {
-          best = j;
-          on_point = false;
+        passed = !(lo > hi);
+        if (passed) {
           low = lo;
           high = hi;
         }
+      }
+      if (passed) {
+        best = last;
+        on_point = false;
+      } else if (j > i + 1) {
+        best = j - 1;
+        on_point = false;
       }
     }
     // The middle of the slopes still allowed leaves the next chord the most room
@@ -219,6 +253,12 @@ bool Sweep(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
     yi = best_value;
   }
   return true;
+}
+
+bool Sweep(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
+           std::vector<Knot>* knots) {
+  return cdf.points ? SweepOf<true>(cdf, epsilon, lean, budget, knots)
+                    : SweepOf<false>(cdf, epsilon, lean, budget, knots);
 }
 
 // One lean's search for the smallest epsilon (to kBisection relative) at which Sweep
@@ -305,6 +345,7 @@ RealPUD ConservingReduction(const std::vector<RealPUD::_PUD>& accumulated, std::
     // Thinning moves the CDF by at most kThinning of the total: a few percent of the
     // distance even a budget of a hundred pieces leaves.
     cdf = Thinned(all, kThinning * all.f.back());
+    cdf.points = std::adjacent_find(cdf.x.begin(), cdf.x.end()) != cdf.x.end();
     // Each lean searches for its smallest epsilon, about a dozen sweeps (a sweep that
     // fails stops as soon as it runs out of pieces). The searches take a sweep each in
     // turn, so that those that cannot win stop early: one whose lower end reaches
