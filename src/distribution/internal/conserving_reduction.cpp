@@ -29,41 +29,45 @@ struct Cdf {
 
 Cdf VerticesOf(const std::vector<RealPUD::_PUD>& pieces) {
   Cdf cdf;
-  cdf.x.reserve(2 * pieces.size());
-  cdf.f.reserve(2 * pieces.size());
+  cdf.x.resize(2 * pieces.size());
+  cdf.f.resize(2 * pieces.size());
+  double* const x = cdf.x.data();
+  double* const f = cdf.f.data();
+  std::size_t count = 0;
   double total = 0.0;
   for (const RealPUD::_PUD& p : pieces) {
     // The densities of an accumulation add up in floating point, so a stretch that
     // no input covers can hold a residue of either sign, about 1e-16: it is a gap.
     if (!(p.prob > 0.0)) continue;
     const double lower = p.ri.getlowerBound();
-    if (cdf.x.empty() || cdf.x.back() != lower) {
-      cdf.x.push_back(lower);
-      cdf.f.push_back(total);
+    if (count == 0 || x[count - 1] != lower) {
+      x[count] = lower;
+      f[count] = total;
+      ++count;
     }
     total += p.prob;
-    cdf.x.push_back(p.ri.getupperBound());
-    cdf.f.push_back(total);
+    x[count] = p.ri.getupperBound();
+    f[count] = total;
+    ++count;
   }
+  cdf.x.resize(count);
+  cdf.f.resize(count);
   return cdf;
 }
 
-// The vertices that chords with their ends on the CDF keep within `tolerance` of it,
+// Keeps the vertices that chords with their ends on the CDF keep within `tolerance` of it,
 // each chord extended while it stays within the tolerance of every vertex it passes
 // (a vertex at the chord's own start position is a point piece). The CDF of an
 // accumulation has two vertices per combined pair, far more than a tolerance well
 // below the budget's needs, so the bisection below sweeps this shorter chain.
-Cdf Thinned(const Cdf& cdf, double tolerance) {
+void Thin(Cdf& cdf, double tolerance) {
   const std::size_t n = cdf.x.size();
+  // In place: the vertices kept so far never run ahead of the knot, and only the
+  // vertices from the knot on are read.
   const double* const x = cdf.x.data();
   const double* const f = cdf.f.data();
-  Cdf kept;
-  kept.x.resize(n);
-  kept.f.resize(n);
-  double* const kx = kept.x.data();
-  double* const kf = kept.f.data();
-  kx[0] = x[0];
-  kf[0] = f[0];
+  double* const kx = cdf.x.data();
+  double* const kf = cdf.f.data();
   std::size_t count = 1;
   std::size_t i = 0;
   while (i + 1 < n) {
@@ -121,9 +125,8 @@ Cdf Thinned(const Cdf& cdf, double tolerance) {
     ++count;
     i = best;
   }
-  kept.x.resize(count);
-  kept.f.resize(count);
-  return kept;
+  cdf.x.resize(count);
+  cdf.f.resize(count);
 }
 
 // A knot of the result's CDF: a vertex's position, and a value within epsilon of the
@@ -338,13 +341,12 @@ class LeanSearch {
 }  // namespace
 
 RealPUD ConservingReduction(const std::vector<RealPUD::_PUD>& accumulated, std::int32_t pieces) {
-  const Cdf all = VerticesOf(accumulated);
+  Cdf cdf = VerticesOf(accumulated);
   std::vector<Knot> knots;
-  Cdf cdf;
-  if (all.x.size() >= 2) {
+  if (cdf.x.size() >= 2) {
     // Thinning moves the CDF by at most kThinning of the total: a few percent of the
     // distance even a budget of a hundred pieces leaves.
-    cdf = Thinned(all, kThinning * all.f.back());
+    Thin(cdf, kThinning * cdf.f.back());
     cdf.points = std::adjacent_find(cdf.x.begin(), cdf.x.end()) != cdf.x.end();
     // Each lean searches for its smallest epsilon, about a dozen sweeps (a sweep that
     // fails stops as soon as it runs out of pieces). The searches take a sweep each in
