@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -18,6 +19,10 @@ constexpr double kBisection = 1e-3;
 // Where in the range of values a chord may end it does end, as a fraction from the
 // lowest: each is tried, and the one that needs the smallest epsilon kept.
 constexpr double kLeans[] = {0.5, 0.3, 0.7};
+
+// Two doubles in one register: IEEE arithmetic lane by lane, so a pair of divisions
+// costs about one and each value is the one the scalar expression gives.
+typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
 
 // The accumulated CDF as its vertices, ascending by position: F is the CDF just
 // after the vertex, and a point piece is two vertices at one position.
@@ -216,8 +221,38 @@ bool SweepOf(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
       }
     } else {
       // Every vertex lies beside the knot: the chord ends before the first vertex it
-      // cannot pass, or at the next one when that is the first.
-      for (; j < last; ++j) {
+      // cannot pass, or at the next one when that is the first. Two vertices at a
+      // time: their bounds side by side (the same operations, so the same values),
+      // then narrowed in order.
+      bool rejected = false;
+      for (; j + 1 < last; j += 2) {
+        Pair xs, fs;
+        std::memcpy(&xs, x + j, sizeof xs);
+        std::memcpy(&fs, f + j, sizeof fs);
+        const Pair inverse = 1.0 / (xs - xi);
+        const Pair df = fs - yi;
+        const Pair above = df + epsilon;
+        const Pair lows = (df - epsilon) * inverse;
+        const Pair highs = (room < above ? room : above) * inverse;
+        const double lo0 = std::max(low, lows[0]);
+        const double hi0 = std::min(high, highs[0]);
+        if (lo0 > hi0) {
+          rejected = true;
+          break;
+        }
+        const double lo1 = std::max(lo0, lows[1]);
+        const double hi1 = std::min(hi0, highs[1]);
+        if (lo1 > hi1) {
+          low = lo0;
+          high = hi0;
+          ++j;
+          rejected = true;
+          break;
+        }
+        low = lo1;
+        high = hi1;
+      }
+      for (; !rejected && j < last; ++j) {
         const double inverse = 1.0 / (x[j] - xi);
         const double df = f[j] - yi;
         const double lo = std::max(low, (df - epsilon) * inverse);
