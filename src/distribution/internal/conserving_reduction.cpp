@@ -60,19 +60,17 @@ Cdf VerticesOf(const std::vector<RealPUD::_PUD>& pieces) {
   return cdf;
 }
 
-// Keeps the vertices that chords with their ends on the CDF keep within `tolerance` of it,
-// each chord extended while it stays within the tolerance of every vertex it passes
-// (a vertex at the chord's own start position is a point piece). The CDF of an
-// accumulation has two vertices per combined pair, far more than a tolerance well
-// below the budget's needs, so the bisection below sweeps this shorter chain.
+// Keeps only the vertices that chords with their ends on the CDF keep within
+// `tolerance` of it, each chord extended while it stays within the tolerance of every
+// vertex it passes (a vertex at the chord's own start position is a point piece). The
+// CDF of an accumulation has two vertices per combined pair, far more than a tolerance
+// well below the budget's needs, so the bisection below sweeps this shorter chain.
+// In place: the vertices kept so far never run past the knot, and only the vertices
+// from the knot on are read.
 void Thin(Cdf& cdf, double tolerance) {
   const std::size_t n = cdf.x.size();
-  // In place: the vertices kept so far never run ahead of the knot, and only the
-  // vertices from the knot on are read.
-  const double* const x = cdf.x.data();
-  const double* const f = cdf.f.data();
-  double* const kx = cdf.x.data();
-  double* const kf = cdf.f.data();
+  double* const x = cdf.x.data();
+  double* const f = cdf.f.data();
   std::size_t count = 1;
   std::size_t i = 0;
   while (i + 1 < n) {
@@ -98,8 +96,8 @@ void Thin(Cdf& cdf, double tolerance) {
         const double high2 = std::min(high1, (df2 + tolerance) * inverse2);
         if (!(low1 > high1) && !(slope2 >= low1 && slope2 <= high1) && low2 > high2) {
           ++i;
-          kx[count] = x[i];
-          kf[count] = f[i];
+          x[count] = x[i];
+          f[count] = f[i];
           ++count;
           continue;
         }
@@ -125,8 +123,8 @@ void Thin(Cdf& cdf, double tolerance) {
       high = std::min(high, (df + tolerance) * inverse);
       if (low > high) break;
     }
-    kx[count] = x[best];
-    kf[count] = f[best];
+    x[count] = x[best];
+    f[count] = f[best];
     ++count;
     i = best;
   }
@@ -176,7 +174,8 @@ bool SweepOf(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
     double low = 0.0;  // probabilities are not negative
     double high = std::numeric_limits<double>::infinity();
     std::size_t best = i + 1;
-    bool on_point = true;  // whether the chord so far ends in a point piece, on the CDF
+    // Whether the chord so far ends in a point piece, on the CDF.
+    bool on_point = true;
     const double room = total - yi;  // no knot rises above the total
     std::size_t j = i + 1;
     if constexpr (kPoints) {
@@ -282,8 +281,8 @@ bool SweepOf(const Cdf& cdf, double epsilon, double lean, std::int32_t budget,
     }
     // The middle of the slopes still allowed leaves the next chord the most room
     // either way; this measured better than ending on the CDF.
-    double best_value = on_point ? std::max(yi, f[best])
-                                 : yi + (low + (high - low) * lean) * (x[best] - xi);
+    double best_value =
+        on_point ? std::max(yi, f[best]) : yi + (low + (high - low) * lean) * (x[best] - xi);
     if (best == last) best_value = total;
     if (best_value != yi && ++used > budget) return false;
     if (knots != nullptr) knots->push_back({best, best_value});
