@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "support/rows.hpp"
 
@@ -266,8 +268,123 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-TEST(PrecisionBitsTest, CombiningResultsKeepTheirBits) {
-  for (const Case& c : Cases()) {
+// n pieces from a fixed stream of bits (the same on every standard library): touching
+// pieces of random width and probability with an occasional gap, the shape an
+// accumulation hands to the reduction; with `points`, every seventh piece is a point;
+// with `grid`, bounds and probabilities on a coarse grid, so that many tie.
+RealPUD Scattered(int n, bool points, bool grid) {
+  std::uint64_t state = 0x9e3779b97f4a7c15ull;
+  const auto unit = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) * 0x1p-53;
+  };
+  std::vector<RealPUD::_PUD> pieces;
+  double x = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (unit() < 0.05) x += unit();
+    double w = 0.1 + unit();
+    double p = unit();
+    if (grid) {
+      w = std::floor(w * 4.0) / 4.0 + 0.25;
+      p = std::floor(p * 3.0) + 1.0;
+    }
+    if (points && i % 7 == 3) w = 0.0;
+    pieces.push_back({RealInterval(x, x + w, false), p / n});
+    x += w;
+  }
+  return RealPUD(std::move(pieces), false);
+}
+
+// The reduction that keeps all probability, bit for bit as it was recorded before its
+// search for epsilon was made faster: with and without point pieces, with ties, a
+// budget of one piece, one that the CDF itself fits, and enough vertices for thinning.
+const std::vector<Case>& ConserveCases() {
+  using Numeric_PUD::Reduction;
+  const auto conserve = [](int pieces) {
+    return Numeric_PUD::Precision{pieces, 0.01, Reduction::Conserve};
+  };
+  constexpr Numeric_PUD::Precision fine = Numeric_PUD::Precision::Fine();
+  static const std::vector<Case> cases = {
+      {"1000 pieces to 15", [=] { return Reduce(Scattered(1000, false, false), conserve(15)); },
+         "0x1.dacdabff5ed7dp+1 0x1.e5289edef6e79p+5 0x1.9d3b6afcb2d7ep-5;"
+         "0x1.e5289edef6e79p+5 0x1.1aaf9cf30e665p+6 0x1.692b755c8a54p-10;"
+         "0x1.1aaf9cf30e665p+6 0x1.42b2f900200ecp+6 0x1.c4eae80489cdp-7;"
+         "0x1.42b2f900200ecp+6 0x1.04af62d883fe6p+7 0x1.d836122f9fdc8p-6;"
+         "0x1.04af62d883fe6p+7 0x1.0cece9d5209b3p+7 0x1.8f29996cd6818p-7;"
+         "0x1.0cece9d5209b3p+7 0x1.065553b7b0f78p+8 0x1.9c651f9025829p-4;"
+         "0x1.065553b7b0f78p+8 0x1.113375c812d59p+8 0x1.b5ead93bc02cp-9;"
+         "0x1.113375c812d59p+8 0x1.1b7799fd9b51p+8 0x1.470d4033f534p-6;"
+         "0x1.1b7799fd9b51p+8 0x1.25e8ec5b233cap+8 0x1.32305cf997aep-8;"
+         "0x1.25e8ec5b233cap+8 0x1.280c38acbcadbp+8 0x1.206bcb1365a5p-7;"
+         "0x1.280c38acbcadbp+8 0x1.f9d1d528bc49p+8 0x1.5e5e4bb4b8233p-3;"
+         "0x1.f9d1d528bc49p+8 0x1.10886f1bd63dep+9 0x1.74741d3171a1p-6;"
+         "0x1.10886f1bd63dep+9 0x1.12005b140451fp+9 0x1.0e2b31edb5ep-7;"
+         "0x1.12005b140451fp+9 0x1.3123f98acc318p+9 0x1.5fae9965d7bcp-5;"
+         "0x1.3123f98acc318p+9 0x1.317ebe0760d24p+9 0x1.c20b1e8d9958p-8;"},
+      {"999 pieces to 3", [=] { return Reduce(Scattered(999, false, false), conserve(3)); },
+         "0x1.7848b8f3c7abep+4 0x1.de5aa6a4eea4dp+8 0x1.a8f986be81ff8p-2;"
+         "0x1.de5aa6a4eea4dp+8 0x1.27fa4667bfdafp+9 0x1.6be5e0b229018p-5;"
+         "0x1.27fa4667bfdafp+9 0x1.282665b48fa25p+9 0x1.2ae675a929678p-5;"},
+      {"points, 400 pieces to 15",
+       [=] { return Reduce(Scattered(400, true, false), conserve(15)); },
+         "0x1.3f325894cf48cp+0 0x1.3f325894cf48cp+0 0x1.3cb5731c3382p-8;"
+         "0x1.3f325894cf48cp+0 0x1.8a262dd5e54fcp+5 0x1.be2a208733334p-4;"
+         "0x1.8a262dd5e54fcp+5 0x1.db3b0701f69ep+5 0x1.e8d8eefbe34fp-7;"
+         "0x1.db3b0701f69ep+5 0x1.db3b0701f69ep+5 0x1.67e7579b087ep-8;"
+         "0x1.db3b0701f69ep+5 0x1.cb25f3683e17bp+6 0x1.d139280735a18p-4;"
+         "0x1.cb25f3683e17bp+6 0x1.d6f060e7c2eb4p+6 0x1.3c7e4fed14698p-6;"
+         "0x1.d6f060e7c2eb4p+6 0x1.f10dae6dc2c36p+6 0x1.e8dfbc9cef12p-7;"
+         "0x1.f10dae6dc2c36p+6 0x1.f10dae6dc2c36p+6 0x1.5ba3769cddfcp-8;"
+         "0x1.f10dae6dc2c36p+6 0x1.2cf96f1bd53fp+7 0x1.0b58112224dep-4;"
+         "0x1.2cf96f1bd53fp+7 0x1.45d9eaec1373p+7 0x1.e573bddc97dcp-7;"
+         "0x1.45d9eaec1373p+7 0x1.ad61549ce9f97p+7 0x1.edd2866f4a5a4p-4;"
+         "0x1.ad61549ce9f97p+7 0x1.b465af992b9e1p+7 0x1.6fa7546b674p-10;"
+         "0x1.b465af992b9e1p+7 0x1.b4ee03723557bp+7 0x1.45f22fd83fe8p-8;"},
+      {"ties, 500 pieces to 15", [=] { return Reduce(Scattered(500, false, true), conserve(15)); },
+         "0x1.cp+0 0x1.313db7acb6207p+6 0x1.aa243e0826bcep-2;"
+         "0x1.313db7acb6207p+6 0x1.d44f1b3d917c8p+6 0x1.688ac181aa21p-3;"
+         "0x1.d44f1b3d917c8p+6 0x1.de4f1b3d917c8p+6 0x1.4f87ae757082p-5;"
+         "0x1.de4f1b3d917c8p+6 0x1.35c6171353adep+7 0x1.37acc8996d554p-3;"
+         "0x1.35c6171353adep+7 0x1.5cfeca60ca1b7p+7 0x1.5f030f2d29b88p-3;"
+         "0x1.5cfeca60ca1b7p+7 0x1.1dfca81b76a2fp+8 0x1.1b168a9e382fp-1;"
+         "0x1.1dfca81b76a2fp+8 0x1.20bca81b76a2fp+8 0x1.69f8418c612cp-5;"
+         "0x1.20bca81b76a2fp+8 0x1.30de4b94b3d2cp+8 0x1.56d601ee91d8p-5;"
+         "0x1.30de4b94b3d2cp+8 0x1.37500e93b22bbp+8 0x1.bf720075aeaap-5;"
+         "0x1.37500e93b22bbp+8 0x1.402eba56b205p+8 0x1.da1f02bd7fecp-6;"
+         "0x1.402eba56b205p+8 0x1.5c178598ec1f3p+8 0x1.b9ba1db596e38p-3;"
+         "0x1.5c178598ec1f3p+8 0x1.677fdf83c055dp+8 0x1.95fb710bbbcp-5;"
+         "0x1.677fdf83c055dp+8 0x1.6eaccfe1846f9p+8 0x1.3d847e91dda9p-4;"},
+      {"points and ties, 300 pieces to 40",
+       [=] { return Reduce(Scattered(300, true, true), conserve(40)); },
+         "40 pieces, fnv 013bf35e6dc0b4aa"},
+      {"20000 pieces to 100", [=] { return Reduce(Scattered(20000, false, false), conserve(100)); },
+         "86 pieces, fnv 573626ba7cdd2663"},
+      {"2 pieces to 1", [=] { return Reduce(Scattered(2, false, false), conserve(1)); },
+         "0x0p+0 0x1.152ed855b7a8cp+0 0x1.189ca629581a2p-1;"},
+      {"12 pieces to 100", [=] { return Reduce(Scattered(12, false, false), conserve(100)); },
+         "0x0p+0 0x1.88341dcd67684p-1 0x1.df6180c678697p-5;"
+         "0x1.88341dcd67684p-1 0x1.152ed855b7a8cp+0 0x1.0ceae4fd1d319p-5;"
+         "0x1.152ed855b7a8cp+0 0x1.3f325894cf48cp+0 0x1.4a6d5c2e9e81cp-5;"
+         "0x1.3f325894cf48cp+0 0x1.25cb4cf8f4723p+1 0x1.e1c9e6069a588p-6;"
+         "0x1.25cb4cf8f4723p+1 0x1.82f8f0130d505p+1 0x1.a64bea68f27p-5;"
+         "0x1.82f8f0130d505p+1 0x1.dacdabff5ed7dp+1 0x1.1ab48d618f25cp-4;"
+         "0x1.dacdabff5ed7dp+1 0x1.311d91c61528cp+2 0x1.62c8de525d4p-6;"
+         "0x1.311d91c61528cp+2 0x1.5669aee49c7f4p+2 0x1.229982532dae4p-4;"
+         "0x1.5669aee49c7f4p+2 0x1.9a6163f4c8bb6p+2 0x1.8598529f81d8p-5;"
+         "0x1.9a6163f4c8bb6p+2 0x1.badc2da93f7dfp+2 0x1.c6a3fb5b831ep-5;"
+         "0x1.badc2da93f7dfp+2 0x1.c625992b98d3bp+2 0x1.d0559ae109cap-6;"
+         "0x1.c625992b98d3bp+2 0x1.0122c903f67dap+3 0x1.bffa2c9df5a5p-5;"},
+      {"three Fine sums", [=] {
+         const RealPUD u = Uniform(0, 1);
+         return Add(Add(Add(u, u, fine), u, fine), Uniform(0, 2), fine);
+       },
+         "100 pieces, fnv 9276d8aed3a29a70"},
+  };
+  return cases;
+}
+
+void ExpectBits(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string actual = HexPieces(c.compute());
     if (const char* path = std::getenv("DUBRIX_RECORD_BITS")) {
@@ -279,5 +396,11 @@ TEST(PrecisionBitsTest, CombiningResultsKeepTheirBits) {
     EXPECT_EQ(actual, c.expected);
   }
 }
+
+TEST(PrecisionBitsTest, CombiningResultsKeepTheirBits) {
+  ExpectBits(Cases());
+}
+
+TEST(PrecisionBitsTest, ConservingReductionKeepsItsBits) { ExpectBits(ConserveCases()); }
 
 }  // namespace
