@@ -318,18 +318,18 @@ double IncompleteBeta(double a, double b, double u) {
   if (u <= 0.0) return 0.0;
   if (u >= 1.0) return 1.0;
   if (u > (a + 1.0) / (a + b + 2.0)) return 1.0 - IncompleteBeta(b, a, 1.0 - u);
-  const double front =
-      std::exp(std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(u) +
-               b * std::log1p(-u)) /
-      a;
+  const double front = std::exp(std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) +
+                                a * std::log(u) + b * std::log1p(-u)) /
+                       a;
   constexpr double kTiny = 1e-300;
   double c = 1.0, d = 1.0 - (a + b) * u / (a + 1.0);
   d = 1.0 / (std::fabs(d) < kTiny ? kTiny : d);
   double f = d;
   for (int m = 1; m <= 400; ++m) {
     for (int half = 0; half < 2; ++half) {
-      const double num = half == 0 ? m * (b - m) * u / ((a + 2.0 * m - 1.0) * (a + 2.0 * m))
-                                   : -(a + m) * (a + b + m) * u / ((a + 2.0 * m) * (a + 2.0 * m + 1.0));
+      const double num = half == 0
+                             ? m * (b - m) * u / ((a + 2.0 * m - 1.0) * (a + 2.0 * m))
+                             : -(a + m) * (a + b + m) * u / ((a + 2.0 * m) * (a + 2.0 * m + 1.0));
       d = 1.0 + num * d;
       d = 1.0 / (std::fabs(d) < kTiny ? kTiny : d);
       c = 1.0 + num / c;
@@ -346,9 +346,9 @@ struct Family {
   std::string name;
   std::function<RealPUD()> make;
   Cdf exact;
-  Cdf density;         // for the quadrature check; empty where a closed form checks instead
-  Cdf independent;     // a second closed form, where the density has an unbounded end
-  double start;        // where the quadrature starts (the CDF is negligible below)
+  Cdf density;      // for the quadrature check; empty where a closed form checks instead
+  Cdf independent;  // a second closed form, where the density has an unbounded end
+  double start;     // where the quadrature starts (the CDF is negligible below)
   double exact_mean;
   double tail_lo, tail_hi;  // where equal-probability cuts start and end
 };
@@ -385,12 +385,10 @@ double Distance(const RealPUD& d, const Cdf& F, const std::vector<double>& xs) {
 // The largest difference between the exact CDF and the density integrated from
 // `start` (ten-point Gauss–Legendre between neighbouring points).
 double QuadratureCheck(const Family& f, const std::vector<double>& xs) {
-  static constexpr double kNodes[5] = {0.1488743389816312, 0.4333953941292472,
-                                       0.6794095682990244, 0.8650633666889845,
-                                       0.9739065285171717};
-  static constexpr double kWeights[5] = {0.2955242247147529, 0.2692667193099963,
-                                         0.2190863625159820, 0.1494513491505806,
-                                         0.0666713443086881};
+  static constexpr double kNodes[5] = {0.1488743389816312, 0.4333953941292472, 0.6794095682990244,
+                                       0.8650633666889845, 0.9739065285171717};
+  static constexpr double kWeights[5] = {0.2955242247147529, 0.2692667193099963, 0.2190863625159820,
+                                         0.1494513491505806, 0.0666713443086881};
   double worst = 0.0;
   double integral = f.exact(f.start);
   double at = f.start;
@@ -441,7 +439,9 @@ void Report() {
   };
   const Cdf normal = StandardNormalCdf;
   const Cdf normal_density = [=](double x) { return exp(-0.5 * x * x) / sqrt(2.0 * pi); };
-  const Cdf lognormal = [](double x) { return x <= 0.0 ? 0.0 : StandardNormalCdf(std::log(x) - 1.0); };
+  const Cdf lognormal = [](double x) {
+    return x <= 0.0 ? 0.0 : StandardNormalCdf(std::log(x) - 1.0);
+  };
   const Cdf lognormal_density = [=](double x) {
     if (x <= 0.0) return 0.0;
     const double z = log(x) - 1.0;
@@ -456,39 +456,120 @@ void Report() {
   for (double& s : samples) s = standard(rng);
 
   const std::vector<Family> families = {
-      {"Uniform(0, 1)", [] { return Numeric_PUD::Uniform(0, 1); },
-       [](double x) { return std::clamp(x, 0.0, 1.0); }, [](double x) { return x > 0 && x < 1 ? 1.0 : 0.0; },
-       {}, 0.0, 0.5, 0.0, 1.0},
-      {"Normal(0, 1)", [] { return Numeric_PUD::Normal(0, 1); }, normal, normal_density, {}, -12.0,
-       0.0, -4.753424308822899, 4.753424308822899},
-      {"LogNormal(1, 1)", [] { return Numeric_PUD::LogNormal(1, 1); }, lognormal,
-       lognormal_density, {}, 0.0, exp(1.5), exp(1.0 - 4.753424308822899),
+      {"Uniform(0, 1)",
+       [] { return Numeric_PUD::Uniform(0, 1); },
+       [](double x) { return std::clamp(x, 0.0, 1.0); },
+       [](double x) { return x > 0 && x < 1 ? 1.0 : 0.0; },
+       {},
+       0.0,
+       0.5,
+       0.0,
+       1.0},
+      {"Normal(0, 1)",
+       [] { return Numeric_PUD::Normal(0, 1); },
+       normal,
+       normal_density,
+       {},
+       -12.0,
+       0.0,
+       -4.753424308822899,
+       4.753424308822899},
+      {"LogNormal(1, 1)",
+       [] { return Numeric_PUD::LogNormal(1, 1); },
+       lognormal,
+       lognormal_density,
+       {},
+       0.0,
+       exp(1.5),
+       exp(1.0 - 4.753424308822899),
        exp(1.0 + 4.753424308822899)},
-      {"Exponential(1)", [] { return Numeric_PUD::Exponential(1); },
+      {"Exponential(1)",
+       [] { return Numeric_PUD::Exponential(1); },
        [](double x) { return x <= 0.0 ? 0.0 : -std::expm1(-x); },
-       [](double x) { return x < 0.0 ? 0.0 : std::exp(-x); }, {}, 0.0, 1.0, 0.0, -log(1e-6)},
-      {"Triangular(0, 1, 3)", [] { return Numeric_PUD::Triangular(0, 1, 3); },
-       triangular_cdf(0, 1, 3), triangular_density(0, 1, 3), {}, 0.0, 4.0 / 3.0, 0.0, 3.0},
-      {"Triangular(0, 0, 1)", [] { return Numeric_PUD::Triangular(0, 0, 1); },
-       [](double x) { return x <= 0.0 ? 0.0 : x >= 1.0 ? 1.0 : 1.0 - (1.0 - x) * (1.0 - x); },
-       [](double x) { return x < 0.0 || x > 1.0 ? 0.0 : 2.0 * (1.0 - x); }, {}, 0.0, 1.0 / 3.0,
-       0.0, 1.0},
-      {"Pert(2, 4, 9)", [] { return Numeric_PUD::Pert(2, 4, 9); }, beta_cdf(pa, pb, 2, 9),
-       beta_density(pa, pb, 2, 9), {}, 2.0, (2.0 + 16.0 + 9.0) / 6.0, 2.0, 9.0},
-      {"Pert(0, 0, 1), mode at an end", [] { return Numeric_PUD::Pert(0, 0, 1); },
-       beta_cdf(1, 5, 0, 1), beta_density(1, 5, 0, 1), {}, 0.0, 1.0 / 6.0, 0.0, 1.0},
-      {"Beta(2, 5)", [] { return Numeric_PUD::Beta(2, 5, 0, 1); }, beta_cdf(2, 5, 0, 1),
-       beta_density(2, 5, 0, 1), {}, 0.0, 2.0 / 7.0, 0.0, 1.0},
-      {"Beta(5, 1)", [] { return Numeric_PUD::Beta(5, 1, 0, 1); }, beta_cdf(5, 1, 0, 1),
-       beta_density(5, 1, 0, 1), {}, 0.0, 5.0 / 6.0, 0.0, 1.0},
+       [](double x) { return x < 0.0 ? 0.0 : std::exp(-x); },
+       {},
+       0.0,
+       1.0,
+       0.0,
+       -log(1e-6)},
+      {"Triangular(0, 1, 3)",
+       [] { return Numeric_PUD::Triangular(0, 1, 3); },
+       triangular_cdf(0, 1, 3),
+       triangular_density(0, 1, 3),
+       {},
+       0.0,
+       4.0 / 3.0,
+       0.0,
+       3.0},
+      {"Triangular(0, 0, 1)",
+       [] { return Numeric_PUD::Triangular(0, 0, 1); },
+       [](double x) { return x <= 0.0   ? 0.0
+                             : x >= 1.0 ? 1.0
+                                        : 1.0 - (1.0 - x) * (1.0 - x); },
+       [](double x) { return x < 0.0 || x > 1.0 ? 0.0 : 2.0 * (1.0 - x); },
+       {},
+       0.0,
+       1.0 / 3.0,
+       0.0,
+       1.0},
+      {"Pert(2, 4, 9)",
+       [] { return Numeric_PUD::Pert(2, 4, 9); },
+       beta_cdf(pa, pb, 2, 9),
+       beta_density(pa, pb, 2, 9),
+       {},
+       2.0,
+       (2.0 + 16.0 + 9.0) / 6.0,
+       2.0,
+       9.0},
+      {"Pert(0, 0, 1), mode at an end",
+       [] { return Numeric_PUD::Pert(0, 0, 1); },
+       beta_cdf(1, 5, 0, 1),
+       beta_density(1, 5, 0, 1),
+       {},
+       0.0,
+       1.0 / 6.0,
+       0.0,
+       1.0},
+      {"Beta(2, 5)",
+       [] { return Numeric_PUD::Beta(2, 5, 0, 1); },
+       beta_cdf(2, 5, 0, 1),
+       beta_density(2, 5, 0, 1),
+       {},
+       0.0,
+       2.0 / 7.0,
+       0.0,
+       1.0},
+      {"Beta(5, 1)",
+       [] { return Numeric_PUD::Beta(5, 1, 0, 1); },
+       beta_cdf(5, 1, 0, 1),
+       beta_density(5, 1, 0, 1),
+       {},
+       0.0,
+       5.0 / 6.0,
+       0.0,
+       1.0},
       // The arcsine law: its density is unbounded at both ends, so the continued
       // fraction is checked against the closed form 2/π·asin(√x) instead.
-      {"Beta(0.5, 0.5)", [] { return Numeric_PUD::Beta(0.5, 0.5, 0, 1); },
-       beta_cdf(0.5, 0.5, 0, 1), {},
-       [=](double x) { return x <= 0.0 ? 0.0 : x >= 1.0 ? 1.0 : 2.0 / pi * std::asin(sqrt(x)); },
-       0.0, 0.5, 0.0, 1.0},
-      {"FromSamples, 10^6 N(0, 1)", [&] { return Numeric_PUD::FromSamples(samples); }, normal,
-       normal_density, {}, -12.0, 0.0, NAN, NAN},
+      {"Beta(0.5, 0.5)",
+       [] { return Numeric_PUD::Beta(0.5, 0.5, 0, 1); },
+       beta_cdf(0.5, 0.5, 0, 1),
+       {},
+       [=](double x) { return x <= 0.0   ? 0.0
+                              : x >= 1.0 ? 1.0
+                                         : 2.0 / pi * std::asin(sqrt(x)); },
+       0.0,
+       0.5,
+       0.0,
+       1.0},
+      {"FromSamples, 10^6 N(0, 1)",
+       [&] { return Numeric_PUD::FromSamples(samples); },
+       normal,
+       normal_density,
+       {},
+       -12.0,
+       0.0,
+       NAN,
+       NAN},
   };
 
   std::printf(
@@ -516,7 +597,8 @@ void Report() {
       std::vector<double> sorted = samples;
       std::sort(sorted.begin(), sorted.end());
       for (int k = 0; k <= 100; ++k) {
-        cuts.emplace_back(k / 100.0, sorted[static_cast<std::size_t>(k) * (sorted.size() - 1) / 100]);
+        cuts.emplace_back(k / 100.0,
+                          sorted[static_cast<std::size_t>(k) * (sorted.size() - 1) / 100]);
       }
     } else {
       for (int k = 0; k <= 100; ++k) {

@@ -62,8 +62,7 @@ void BM_PudsNumInBound(benchmark::State& state) {
   const double nlogn = static_cast<double>(n) * std::log2(static_cast<double>(n));
   state.counters["per_NlogN"] = benchmark::Counter(
       nlogn, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["sort_ms"] =
-      sort_seconds / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["sort_ms"] = sort_seconds / static_cast<double>(state.iterations()) * 1e3;
   state.counters["ratio_to_sort"] = reduce_seconds / sort_seconds;
   state.SetComplexityN(n);
 }

@@ -122,9 +122,6 @@ void ThreadCounts(benchmark::internal::Benchmark* b) {
     if (n >= 1) b->Arg(n);
   }
 }
-BENCHMARK(BM_ParallelSums)
-    ->Apply(ThreadCounts)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParallelSums)->Apply(ThreadCounts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -112,7 +112,11 @@ void BM_CdfTableQueries(benchmark::State& state) {
   state.counters["sort_ms"] = sort_seconds / n * 1e3;
   state.counters["ratio"] = (cdf_seconds + quantile_seconds) / sort_seconds;
 }
-BENCHMARK(BM_CdfTableQueries)->ArgName("scattered")->Arg(0)->Arg(1)->UseManualTime()
+BENCHMARK(BM_CdfTableQueries)
+    ->ArgName("scattered")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The same queries through the overloads that take all arguments at once.
@@ -143,7 +147,11 @@ void BM_CdfTableQueriesAtOnce(benchmark::State& state) {
   state.counters["sort_ms"] = sort_seconds / static_cast<double>(state.iterations()) * 1e3;
   state.counters["ratio"] = query_seconds / sort_seconds;
 }
-BENCHMARK(BM_CdfTableQueriesAtOnce)->ArgName("scattered")->Arg(0)->Arg(1)->UseManualTime()
+BENCHMARK(BM_CdfTableQueriesAtOnce)
+    ->ArgName("scattered")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // Building the table of a 10^6-piece distribution.
@@ -164,7 +172,11 @@ void BM_CdfTableBuild(benchmark::State& state) {
   state.counters["sort_ms"] = sort_seconds / static_cast<double>(state.iterations()) * 1e3;
   state.counters["ratio"] = build_seconds / sort_seconds;
 }
-BENCHMARK(BM_CdfTableBuild)->ArgName("scattered")->Arg(0)->Arg(1)->UseManualTime()
+BENCHMARK(BM_CdfTableBuild)
+    ->ArgName("scattered")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

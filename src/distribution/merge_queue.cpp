@@ -82,9 +82,9 @@ void PriorityQueue::ThrowOverCapacity(std::size_t capacity) {
 }
 
 void PriorityQueue::ThrowIndexOverflow(const char* helper, std::int32_t pos) {
-  Dubrix::detail::ThrowOverflow(std::string("PriorityQueue::") + helper,
-                                "the child of index " + std::to_string(pos) +
-                                    " lies outside the 32-bit heap index");
+  Dubrix::detail::ThrowOverflow(
+      std::string("PriorityQueue::") + helper,
+      "the child of index " + std::to_string(pos) + " lies outside the 32-bit heap index");
 }
 
 void PriorityQueue::BlockDeleter::operator()(std::byte* block) const noexcept {

@@ -43,23 +43,27 @@ void CheckReadable(const RealPUD& x, std::string_view operation) {
   for (std::size_t i = 0; i < x.pieces.size(); ++i) {
     const RealPUD::_PUD& piece = x.pieces[i];
     const double l = piece.ri.getlowerBound(), u = piece.ri.getupperBound();
-    if (piece.ri.isIntervalUnknown()) ThrowDomain(operation, PieceText(i) + " has an unknown interval");
+    if (piece.ri.isIntervalUnknown())
+      ThrowDomain(operation, PieceText(i) + " has an unknown interval");
     if (!std::isfinite(piece.prob)) {
       ThrowDomain(operation, PieceText(i) + " has probability " + FormatDouble(piece.prob) +
                                  ", which is not finite");
     }
     if (piece.prob < 0.0) {
-      ThrowDomain(operation, PieceText(i) + " has the negative probability " + FormatDouble(piece.prob));
+      ThrowDomain(operation,
+                  PieceText(i) + " has the negative probability " + FormatDouble(piece.prob));
     }
     if (!std::isfinite(l) || !std::isfinite(u)) {
-      ThrowDomain(operation, PieceText(i) + " " + RangeText(l, u) + " has a bound that is not finite");
+      ThrowDomain(operation,
+                  PieceText(i) + " " + RangeText(l, u) + " has a bound that is not finite");
     }
     if (l > u) {
       ThrowDomain(operation, PieceText(i) + " " + RangeText(l, u) + " has lower bound " +
                                  FormatDouble(l) + " above upper bound " + FormatDouble(u));
     }
     if (!std::isfinite(u - l)) {
-      ThrowDomain(operation, PieceText(i) + " " + RangeText(l, u) + " is wider than the largest double");
+      ThrowDomain(operation,
+                  PieceText(i) + " " + RangeText(l, u) + " is wider than the largest double");
     }
     any_positive = any_positive || piece.prob > 0.0;
   }
@@ -193,7 +197,9 @@ namespace detail {
 // The free functions' way into a table: built under their own name, asked without
 // checking their arguments twice.
 struct CdfTableAccess {
-  static CdfTable Make(const RealPUD& x, std::string_view operation) { return CdfTable(x, operation); }
+  static CdfTable Make(const RealPUD& x, std::string_view operation) {
+    return CdfTable(x, operation);
+  }
   static double Cdf(const CdfTable& table, double t) { return table.CdfAt(t); }
   static double Exceedance(const CdfTable& table, double t) { return table.ExceedanceAt(t); }
   static double Probability(const CdfTable& table, double a, double b) {
@@ -211,7 +217,8 @@ struct CdfTableAccess {
     if (stage == 0) {
       __builtin_prefetch(&table.t_start_[b]);
     } else {
-      __builtin_prefetch(&table.knots_[std::min<std::size_t>(table.t_start_[b], table.knots_.size() - 1)]);
+      __builtin_prefetch(
+          &table.knots_[std::min<std::size_t>(table.t_start_[b], table.knots_.size() - 1)]);
     }
   }
   static void WarmP(const CdfTable& table, double p, int stage) {
@@ -269,9 +276,9 @@ CdfTable::CdfTable(const RealPUD& x, std::string_view operation) {
   ExactSum density;
   knots_.reserve(starts.size() + ends.size() + points.size());
   while (is < starts.size() || ie < ends.size() || ip < points.size()) {
-    const double z = std::min({is < starts.size() ? starts[is].at : inf,
-                               ie < ends.size() ? ends[ie].at : inf,
-                               ip < points.size() ? points[ip].at : inf});
+    const double z =
+        std::min({is < starts.size() ? starts[is].at : inf, ie < ends.size() ? ends[ie].at : inf,
+                  ip < points.size() ? points[ip].at : inf});
     if (!knots_.empty()) {
       Knot& prev = knots_.back();
       prev.mass = std::max(0.0, density.Value()) * (z - prev.x);
@@ -336,9 +343,9 @@ std::size_t CdfTable::KnotAtOrBelow(double t) const {
     lo = t_start_[b];
     hi = t_start_[b + 1];
   }
-  const auto first_above = std::upper_bound(
-      knots_.begin() + static_cast<std::ptrdiff_t>(lo), knots_.begin() + static_cast<std::ptrdiff_t>(hi),
-      t, [](double v, const Knot& k) { return v < k.x; });
+  const auto first_above = std::upper_bound(knots_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                            knots_.begin() + static_cast<std::ptrdiff_t>(hi), t,
+                                            [](double v, const Knot& k) { return v < k.x; });
   return static_cast<std::size_t>(first_above - knots_.begin()) - 1;
 }
 
@@ -375,11 +382,11 @@ double CdfTable::QuantileAt(double p) const {
   if (p >= 1.0) return knots_.back().x;
   // The first knot whose CDF reaches p; knots in a lower p-bucket stay below p.
   const std::size_t b = Bucket(p, 0.0, p_scale_, knots_.size());
-  const auto first = std::lower_bound(
-      knots_.begin() + static_cast<std::ptrdiff_t>(p_start_[b]),
-      knots_.begin() + static_cast<std::ptrdiff_t>(p_start_[b + 1]), p,
-      [](const Knot& k, double v) { return k.at < v; });
-  const std::size_t k = std::min(static_cast<std::size_t>(first - knots_.begin()), knots_.size() - 1);
+  const auto first = std::lower_bound(knots_.begin() + static_cast<std::ptrdiff_t>(p_start_[b]),
+                                      knots_.begin() + static_cast<std::ptrdiff_t>(p_start_[b + 1]),
+                                      p, [](const Knot& k, double v) { return k.at < v; });
+  const std::size_t k =
+      std::min(static_cast<std::size_t>(first - knots_.begin()), knots_.size() - 1);
   if (k == 0) return knots_.front().x;
   const Knot& lower = knots_[k - 1];
   const Knot& upper = knots_[k];
@@ -434,7 +441,8 @@ namespace {
 
 // One query per argument, with the lookups of later arguments prefetched.
 template <class Query, class Warm>
-std::vector<double> Each(std::span<const double> args, const CdfTable& table, Query query, Warm warm) {
+std::vector<double> Each(std::span<const double> args, const CdfTable& table, Query query,
+                         Warm warm) {
   constexpr std::size_t kCellAhead = 16, kKnotAhead = 8;
   std::vector<double> out(args.size());
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -29,7 +29,8 @@ double IntegerPUDW::Mean() const {
 }
 
 double IntegerPUDW::Std_Dev() const {
-  return Numeric_PUD::IntegerPUD::Std_Dev(Dubrix::detail::RequireCore(m_ref, "IntegerPUDW::Std_Dev"));
+  return Numeric_PUD::IntegerPUD::Std_Dev(
+      Dubrix::detail::RequireCore(m_ref, "IntegerPUDW::Std_Dev"));
 }
 
 }  // namespace Numeric_PUDW

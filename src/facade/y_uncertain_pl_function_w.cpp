@@ -55,14 +55,17 @@ Tuple yUncertainPLFunctionW::getMin_Max(double x) const {
 }
 
 IntervalW::RealIntervalW yUncertainPLFunctionW::Apply(double xval) const {
-  const yUncertainPLFunction& core = Dubrix::detail::RequireCore(m_ref, "yUncertainPLFunctionW::Apply");
+  const yUncertainPLFunction& core =
+      Dubrix::detail::RequireCore(m_ref, "yUncertainPLFunctionW::Apply");
   return IntervalW::RealIntervalW(std::make_unique<Interval::RealInterval>(core.Apply(core, xval)));
 }
 
 IntervalW::RealIntervalW yUncertainPLFunctionW::Apply(const IntervalW::RealIntervalW& ii) const {
-  const yUncertainPLFunction& core = Dubrix::detail::RequireCore(m_ref, "yUncertainPLFunctionW::Apply");
+  const yUncertainPLFunction& core =
+      Dubrix::detail::RequireCore(m_ref, "yUncertainPLFunctionW::Apply");
   const Interval::RealInterval& range = ii.getRef();
-  return IntervalW::RealIntervalW(std::make_unique<Interval::RealInterval>(core.Apply(core, range)));
+  return IntervalW::RealIntervalW(
+      std::make_unique<Interval::RealInterval>(core.Apply(core, range)));
 }
 
 }  // namespace PLFunctionW

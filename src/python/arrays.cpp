@@ -29,7 +29,8 @@ py::array_t<double> ToArray(const std::vector<double>& values) {
 bool IsScalar(py::handle t) {
   if (py::isinstance<py::float_>(t) || py::isinstance<py::int_>(t)) return true;
   // NumPy scalars (np.float64(1), np.int32(3), ...) are numbers too.
-  static const py::handle generic = py::object(py::module_::import("numpy").attr("generic")).release();
+  static const py::handle generic =
+      py::object(py::module_::import("numpy").attr("generic")).release();
   return py::isinstance(t, generic);
 }
 

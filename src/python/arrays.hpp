@@ -13,7 +13,8 @@
 
 namespace Dubrix::python {
 
-using DoubleArray = pybind11::array_t<double, pybind11::array::c_style | pybind11::array::forcecast>;
+using DoubleArray =
+    pybind11::array_t<double, pybind11::array::c_style | pybind11::array::forcecast>;
 
 // ToVector: a one-dimensional array-like of numbers as a vector; anything of another
 // shape raises ValueError naming the operation and the argument.

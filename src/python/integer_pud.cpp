@@ -44,9 +44,8 @@ IntegerPUD FromArrays(const BoundArray& lows, const BoundArray& highs, const Dou
   const std::vector<double> p = ToVector(probs, "IntegerPUD", "probs");
   if (lo.size() != hi.size() || lo.size() != p.size()) {
     ThrowValueError("IntegerPUD", "lows, highs and probs must have one value per piece, not " +
-                                      std::to_string(lo.size()) + ", " +
-                                      std::to_string(hi.size()) + " and " +
-                                      std::to_string(p.size()));
+                                      std::to_string(lo.size()) + ", " + std::to_string(hi.size()) +
+                                      " and " + std::to_string(p.size()));
   }
   std::vector<IntegerPUD::_PUD> pieces;
   pieces.reserve(lo.size());
@@ -104,7 +103,8 @@ Bounds outside the 32-bit range raise OverflowError.
 array([1, 3, 5], dtype=int32)
 )doc")
       .def(py::init<>(), "The unknown distribution.")
-      .def(py::init([](std::int64_t n) { return IntegerPUD(CheckedInt32("IntegerPUD", "number", n)); }),
+      .def(py::init(
+               [](std::int64_t n) { return IntegerPUD(CheckedInt32("IntegerPUD", "number", n)); }),
            py::arg("number"), "The distribution of one integer.")
       .def(py::init(&FromArrays), py::arg("lows"), py::arg("highs"), py::arg("probs"),
            py::arg("unknown") = false,
@@ -116,7 +116,8 @@ array([1, 3, 5], dtype=int32)
       .def_property_readonly(
           "unknown", [](const IntegerPUD& x) { return x.unknown; },
           "Whether the distribution is unknown.")
-      .def("__len__", [](const IntegerPUD& x) { return x.pieces.size(); }, "The number of pieces.")
+      .def(
+          "__len__", [](const IntegerPUD& x) { return x.pieces.size(); }, "The number of pieces.")
       .def(
           "normalized",
           [](const IntegerPUD& x) {
@@ -150,8 +151,9 @@ array([1, 3, 5], dtype=int32)
           "The distribution of the first 'pud' element of `text`. dubrix.XmlError for "
           "malformed text or a missing node, ValueError for a bound that is not a 32-bit "
           "integer or a prob that is not a number.")
-      .def("__eq__", [](const IntegerPUD& a, const IntegerPUD& b) { return Same(a, b); },
-           py::is_operator(), "Same pieces, bit for bit, and the same unknown flags.")
+      .def(
+          "__eq__", [](const IntegerPUD& a, const IntegerPUD& b) { return Same(a, b); },
+          py::is_operator(), "Same pieces, bit for bit, and the same unknown flags.")
       .def("__hash__",
            [](const IntegerPUD& x) {
              BitHash h;

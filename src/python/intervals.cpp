@@ -74,12 +74,14 @@ RealInterval(4, 6)
       .def(py::self - py::self, "Difference: bound minus like bound, [l1 - l2, u1 - u2].")
       .def(py::self * py::self, "Product: the least and greatest of the four bound products.")
       .def(py::self + double(), "Both bounds shifted by the number.")
-      .def("__radd__", [](const RealInterval& i, double c) { return i + c; }, py::is_operator(),
-           "Both bounds shifted by the number.")
+      .def(
+          "__radd__", [](const RealInterval& i, double c) { return i + c; }, py::is_operator(),
+          "Both bounds shifted by the number.")
       .def(py::self * double(),
            "Both bounds scaled by the number; a negative factor gives [upper*c, lower*c].")
-      .def("__rmul__", [](const RealInterval& i, double c) { return i * c; }, py::is_operator(),
-           "Both bounds scaled by the number; a negative factor gives [upper*c, lower*c].")
+      .def(
+          "__rmul__", [](const RealInterval& i, double c) { return i * c; }, py::is_operator(),
+          "Both bounds scaled by the number; a negative factor gives [upper*c, lower*c].")
       .def_static("intersection", &RealInterval::interval_intersection, py::arg("a"), py::arg("b"),
                   "(max of the lower bounds, min of the upper bounds); disjoint operands give an "
                   "empty interval, an empty operand the standard empty interval [1, 0].")

@@ -150,7 +150,8 @@ point's y). Raises ValueError for a function without points.
       .def(
           // The operands arrive as copies (taken with the GIL held), so that another
           // thread's add_point cannot change them while the sum runs without it.
-          "__add__", [](CertainPLFunction a, CertainPLFunction b) {
+          "__add__",
+          [](CertainPLFunction a, CertainPLFunction b) {
             py::gil_scoped_release release;
             return a + b;
           },
@@ -158,11 +159,11 @@ point's y). Raises ValueError for a function without points.
           "The sum, both operands constant beyond their ends, at the union of their x values. "
           "ValueError for an operand without points or whose x values do not ascend strictly.")
       .def(
-          "__mul__", [](const CertainPLFunction& f, double c) { return f * c; },
-          py::is_operator(), "Every y multiplied by the number.")
+          "__mul__", [](const CertainPLFunction& f, double c) { return f * c; }, py::is_operator(),
+          "Every y multiplied by the number.")
       .def(
-          "__rmul__", [](const CertainPLFunction& f, double c) { return f * c; },
-          py::is_operator(), "Every y multiplied by the number.")
+          "__rmul__", [](const CertainPLFunction& f, double c) { return f * c; }, py::is_operator(),
+          "Every y multiplied by the number.")
       .def(
           "to_xml", [](const CertainPLFunction& f) { return f.toXml().OuterXml(); },
           "The 'plf' XML text; numbers carry six significant digits.")
@@ -178,8 +179,10 @@ point's y). Raises ValueError for a function without points.
           "place ends the reading with a line on standard output ('Required <v1> tag is "
           "missing'). dubrix.XmlError for malformed text or no 'plf' element, ValueError for "
           "number text that does not convert.")
-      .def("__eq__", [](const CertainPLFunction& a, const CertainPLFunction& b) { return Same(a, b); },
-           py::is_operator(), "Same points in the same order, bit for bit.")
+      .def(
+          "__eq__",
+          [](const CertainPLFunction& a, const CertainPLFunction& b) { return Same(a, b); },
+          py::is_operator(), "Same points in the same order, bit for bit.")
       .def("__repr__",
            [](const CertainPLFunction& f) {
              return "CertainPLFunction(" + std::to_string(f.Count()) +
@@ -248,7 +251,8 @@ function of the means.
             return puds;
           },
           "The distributions stored at xs, in the same order (copies).")
-      .def("__len__", [](const YFunction& g) { return g.points.size(); }, "The number of points.")
+      .def(
+          "__len__", [](const YFunction& g) { return g.points.size(); }, "The number of points.")
       .def(
           "apply",
           [](const YFunction& g, py::handle t) -> py::object {
@@ -344,8 +348,9 @@ Raises ValueError for a function without points or a NaN t.
           "line 'PUD to be added in PLF is invalid.' on standard output, as the library's "
           "reader does. dubrix.XmlError for malformed text or no 'plf' element, ValueError for "
           "number text that does not convert.")
-      .def("__eq__", [](const YFunction& a, const YFunction& b) { return Same(a, b); },
-           py::is_operator(), "Same points with the same distributions, bit for bit.")
+      .def(
+          "__eq__", [](const YFunction& a, const YFunction& b) { return Same(a, b); },
+          py::is_operator(), "Same points with the same distributions, bit for bit.")
       .def("__repr__",
            [](const YFunction& g) {
              return "YUncertainPLFunction(" + std::to_string(g.points.size()) +
@@ -399,16 +404,19 @@ array([4., 6.])
           py::arg("function"), py::arg("prob"),
           "Appends (prob, a copy of the function); later changes to it do not reach the "
           "mixture.")
-      .def("__len__", [](const Mixture& mix) { return mix.entries.size(); },
-           "The number of entries.")
+      .def(
+          "__len__", [](const Mixture& mix) { return mix.entries.size(); },
+          "The number of entries.")
       .def(
           "prob_at",
           [](const Mixture& mix, std::int64_t index) {
             return CallWithIndex([&] {
-              return mix.mixture.GetProbAt(CheckedInt32("UncertainPLFunction.prob_at", "index", index));
+              return mix.mixture.GetProbAt(
+                  CheckedInt32("UncertainPLFunction.prob_at", "index", index));
             });
           },
-          py::arg("index"), "The probability of the entry at index. IndexError outside 0 ... len - 1.")
+          py::arg("index"),
+          "The probability of the entry at index. IndexError outside 0 ... len - 1.")
       .def(
           "function_at",
           [](const Mixture& mix, std::int64_t index) {

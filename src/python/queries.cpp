@@ -65,8 +65,8 @@ void CheckArguments(std::string_view operation, char name, std::span<const doubl
 // by the table's own per-argument query, so each answer is the bit pattern the
 // library gives for that argument alone.
 template <class Query>
-void Answers(const RealPUD& x, std::string_view operation, char name,
-             std::span<const double> args, double* out, bool probability, Query query) {
+void Answers(const RealPUD& x, std::string_view operation, char name, std::span<const double> args,
+             double* out, bool probability, Query query) {
   CheckArguments(operation, name, args, probability);
   const Numeric_PUD::CdfTable table(x);
   for (double v : args) *out++ = query(table, v);
@@ -99,11 +99,14 @@ void BindQueries(py::module_& m) {
           "exceedance",
           [](const RealPUD& x, py::handle t) {
             return Elementwise(
-               t, "RealPUD.exceedance", "t", [&x](double v) { return Numeric_PUD::Exceedance(x, v); },
-               [&x](std::span<const double> v, double* out) {
-                 Answers(x, "RealPUD.exceedance", 't', v, out, false,
-                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Exceedance(a); });
-               });
+                t, "RealPUD.exceedance", "t",
+                [&x](double v) { return Numeric_PUD::Exceedance(x, v); },
+                [&x](std::span<const double> v, double* out) {
+                  Answers(x, "RealPUD.exceedance", 't', v, out, false,
+                          [](const Numeric_PUD::CdfTable& table, double a) {
+                            return table.Exceedance(a);
+                          });
+                });
           },
           py::arg("t"),
           Doc("exceedance(t) -> float | numpy.ndarray",
@@ -115,11 +118,12 @@ void BindQueries(py::module_& m) {
           "pdf",
           [](const RealPUD& x, py::handle t) {
             return Elementwise(
-               t, "RealPUD.pdf", "t", [&x](double v) { return Numeric_PUD::Pdf(x, v); },
-               [&x](std::span<const double> v, double* out) {
-                 Answers(x, "RealPUD.pdf", 't', v, out, false,
-                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Pdf(a); });
-               });
+                t, "RealPUD.pdf", "t", [&x](double v) { return Numeric_PUD::Pdf(x, v); },
+                [&x](std::span<const double> v, double* out) {
+                  Answers(
+                      x, "RealPUD.pdf", 't', v, out, false,
+                      [](const Numeric_PUD::CdfTable& table, double a) { return table.Pdf(a); });
+                });
           },
           py::arg("t"),
           Doc("pdf(t) -> float | numpy.ndarray",
@@ -131,11 +135,13 @@ void BindQueries(py::module_& m) {
           "quantile",
           [](const RealPUD& x, py::handle p) {
             return Elementwise(
-               p, "RealPUD.quantile", "p", [&x](double v) { return Numeric_PUD::Quantile(x, v); },
-               [&x](std::span<const double> v, double* out) {
-                 Answers(x, "RealPUD.quantile", 'p', v, out, true,
-                         [](const Numeric_PUD::CdfTable& table, double a) { return table.Quantile(a); });
-               });
+                p, "RealPUD.quantile", "p", [&x](double v) { return Numeric_PUD::Quantile(x, v); },
+                [&x](std::span<const double> v, double* out) {
+                  Answers(x, "RealPUD.quantile", 'p', v, out, true,
+                          [](const Numeric_PUD::CdfTable& table, double a) {
+                            return table.Quantile(a);
+                          });
+                });
           },
           py::arg("p"),
           Doc("quantile(p) -> float | numpy.ndarray",
@@ -161,10 +167,9 @@ void BindQueries(py::module_& m) {
               return py::float_(result);
             }
             // Array-likes are broadcast against each other, as NumPy does.
-            const py::tuple both =
-                py::module_::import("numpy").attr("broadcast_arrays")(
-                    ArrayArgument(a, "RealPUD.probability", "a"),
-                    ArrayArgument(b, "RealPUD.probability", "b"));
+            const py::tuple both = py::module_::import("numpy").attr("broadcast_arrays")(
+                ArrayArgument(a, "RealPUD.probability", "a"),
+                ArrayArgument(b, "RealPUD.probability", "b"));
             const auto lo = DoubleArray::ensure(both[0]);
             const auto hi = DoubleArray::ensure(both[1]);
             std::vector<py::ssize_t> shape(lo.shape(), lo.shape() + lo.ndim());
@@ -182,10 +187,11 @@ void BindQueries(py::module_& m) {
           },
           py::arg("a"), py::arg("b"),
           Doc("probability(a, b) -> float | numpy.ndarray",
-              "P(a < X <= b); 0 when a >= b. Array-likes a and b are broadcast together.",
-              "", ">>> dubrix.RealPUD([0], [2], [1]).probability(0.5, 1.5)\n0.5")
+              "P(a < X <= b); 0 when a >= b. Array-likes a and b are broadcast together.", "",
+              ">>> dubrix.RealPUD([0], [2], [1]).probability(0.5, 1.5)\n0.5")
               .c_str())
-      .def("total_probability", &Numeric_PUD::TotalProbability, py::call_guard<py::gil_scoped_release>(),
+      .def("total_probability", &Numeric_PUD::TotalProbability,
+           py::call_guard<py::gil_scoped_release>(),
            R"doc(total_probability() -> float
 
 The sum of the probabilities in piece order: what a reduction kept. Never raises.
@@ -256,9 +262,8 @@ True
   m.def(
       "kolmogorov_distance",
       [](const RealPUD& x, const RealPUD& y) { return Numeric_PUD::KolmogorovDistance(x, y); },
-      py::arg("x"), py::arg("y"),
-        py::call_guard<py::gil_scoped_release>(),
-        R"doc(kolmogorov_distance(x, y) -> float
+      py::arg("x"), py::arg("y"), py::call_guard<py::gil_scoped_release>(),
+      R"doc(kolmogorov_distance(x, y) -> float
 
 The exact largest difference between the CDFs of x and y (each read as its kept
 probability, normalised). Raises ValueError as the queries do, for either operand.

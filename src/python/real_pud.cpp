@@ -74,8 +74,8 @@ namespace {
 
 std::string Repr(const RealPUD& x) {
   if (x.unknown) return "RealPUD(unknown)";
-  std::string text = "RealPUD(" + std::to_string(x.pieces.size()) +
-                     (x.pieces.size() == 1 ? " piece" : " pieces");
+  std::string text =
+      "RealPUD(" + std::to_string(x.pieces.size()) + (x.pieces.size() == 1 ? " piece" : " pieces");
   try {
     const Interval::RealInterval support = Numeric_PUD::Support(x);
     text += ", support [" + Xml::FormatDouble(support.getlowerBound()) + ", " +
@@ -135,7 +135,8 @@ RealPUD AsRealPud(py::handle value, std::string_view operation) {
   if (py::isinstance<RealPUD>(value)) return value.cast<RealPUD>();
   if (IsScalar(value)) return RealPUD(ScalarValue(value, operation, "the operand"));
   throw py::type_error(Dubrix::detail::Message(
-      operation, "an operand of type " + std::string(py::str(py::type::of(value).attr("__name__"))) +
+      operation, "an operand of type " +
+                     std::string(py::str(py::type::of(value).attr("__name__"))) +
                      " is neither a RealPUD nor a number"));
 }
 
@@ -170,10 +171,16 @@ RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
            "The pieces (lows[i], highs[i], probs[i]) in the order given, nothing checked. "
            "ValueError when the three are not one-dimensional or not of one length.")
       .def_property_readonly(
-          "lows", [](const RealPUD& x) { return Column(x, [](const auto& p) { return p.ri.getlowerBound(); }); },
+          "lows",
+          [](const RealPUD& x) {
+            return Column(x, [](const auto& p) { return p.ri.getlowerBound(); });
+          },
           "The pieces' lower bounds, a new float64 array, in piece order.")
       .def_property_readonly(
-          "highs", [](const RealPUD& x) { return Column(x, [](const auto& p) { return p.ri.getupperBound(); }); },
+          "highs",
+          [](const RealPUD& x) {
+            return Column(x, [](const auto& p) { return p.ri.getupperBound(); });
+          },
           "The pieces' upper bounds, a new float64 array, in piece order.")
       .def_property_readonly(
           "probs", [](const RealPUD& x) { return Column(x, [](const auto& p) { return p.prob; }); },
@@ -182,7 +189,8 @@ RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
           "unknown", [](const RealPUD& x) { return x.unknown; },
           "Whether the whole distribution is unknown; arithmetic on it gives the unknown "
           "distribution.")
-      .def("__len__", [](const RealPUD& x) { return x.pieces.size(); }, "The number of pieces.")
+      .def(
+          "__len__", [](const RealPUD& x) { return x.pieces.size(); }, "The number of pieces.")
       .def("mean", &RealPUD::Mean, Release(),
            "0.5 * sum(prob * (low + high)), not normalised: a result that lost probability in "
            "a reduction has its mean pulled toward 0 (normalized().mean() is the mean of what "
@@ -243,8 +251,9 @@ Traceback (most recent call last):
     ...
 dubrix._dubrix.XmlError: Dubrix: XML: ...
 )doc")
-      .def("__eq__", [](const RealPUD& a, const RealPUD& b) { return SameRealPud(a, b); },
-           py::is_operator(), "Same pieces, bit for bit, and the same unknown flags.")
+      .def(
+          "__eq__", [](const RealPUD& a, const RealPUD& b) { return SameRealPud(a, b); },
+          py::is_operator(), "Same pieces, bit for bit, and the same unknown flags.")
       .def("__hash__",
            [](const RealPUD& x) {
              BitHash h;
@@ -265,30 +274,26 @@ dubrix._dubrix.XmlError: Dubrix: XML: ...
           "__add__", [](const RealPUD& x, const RealPUD& y) { return x + y; }, py::is_operator(),
           Release(), "The sum of independent distributions, at most 15 pieces.")
       .def(
-          "__add__", [](const RealPUD& x, double c) { return x + c; }, py::is_operator(),
-          Release(), "Every piece shifted by the number.")
+          "__add__", [](const RealPUD& x, double c) { return x + c; }, py::is_operator(), Release(),
+          "Every piece shifted by the number.")
       .def(
-          "__radd__", [](const RealPUD& x, double c) {
-            return c + x;
-          },
-          py::is_operator(), Release(), "Every piece shifted by the number.")
+          "__radd__", [](const RealPUD& x, double c) { return c + x; }, py::is_operator(),
+          Release(), "Every piece shifted by the number.")
       .def(
           "__mul__", [](const RealPUD& x, const RealPUD& y) { return x * y; }, py::is_operator(),
           Release(), "The product of independent distributions, at most 15 pieces.")
       .def(
-          "__mul__", [](const RealPUD& x, double c) { return x * c; }, py::is_operator(),
-          Release(), "Every piece scaled by the number; 0 gives the distribution of 0.")
+          "__mul__", [](const RealPUD& x, double c) { return x * c; }, py::is_operator(), Release(),
+          "Every piece scaled by the number; 0 gives the distribution of 0.")
       .def(
-          "__rmul__", [](const RealPUD& x, double c) {
-            return c * x;
-          },
-          py::is_operator(), Release(), "Every piece scaled by the number.")
+          "__rmul__", [](const RealPUD& x, double c) { return c * x; }, py::is_operator(),
+          Release(), "Every piece scaled by the number.")
       .def(
           "__sub__", [](const RealPUD& x, const RealPUD& y) { return x - y; }, py::is_operator(),
           Release(), "The difference of independent distributions: x + (-y).")
       .def(
-          "__sub__", [](const RealPUD& x, double c) { return x - c; }, py::is_operator(),
-          Release(), "Every piece shifted by minus the number.")
+          "__sub__", [](const RealPUD& x, double c) { return x - c; }, py::is_operator(), Release(),
+          "Every piece shifted by minus the number.")
       .def(
           "__truediv__", [](const RealPUD& x, const RealPUD& y) { return x / y; },
           py::is_operator(), Release(),

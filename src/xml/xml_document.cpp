@@ -191,8 +191,7 @@ void SetValue(pugi::xml_attribute attribute, std::string_view value) {
   if (!attribute.set_value(value.data(), value.size())) throw std::bad_alloc();
 }
 
-pugi::xml_attribute AppendAttribute(pugi::xml_node node, const char* name,
-                                    std::string_view value) {
+pugi::xml_attribute AppendAttribute(pugi::xml_node node, const char* name, std::string_view value) {
   pugi::xml_attribute attribute = node.append_attribute("");
   if (!attribute) throw std::bad_alloc();
   if (!attribute.set_name(name) || !attribute.set_value(value.data(), value.size())) {
@@ -238,8 +237,10 @@ pugi::xml_node AppendDeepCopy(pugi::xml_node parent, const pugi::xml_node& sourc
     }
     while (from && !from.next_sibling()) {
       from = from.parent();
-      if (from == source) from = pugi::xml_node();
-      else into = into.parent();
+      if (from == source)
+        from = pugi::xml_node();
+      else
+        into = into.parent();
     }
     if (from) from = from.next_sibling();
   }
@@ -267,9 +268,7 @@ std::string Hex(std::uint32_t value) {
 
 // Tab, line feed and carriage return are the only characters below U+0020 that XML
 // allows anywhere, a NUL included (the parser would take it for the end of the text).
-bool IsControl(unsigned char c) noexcept {
-  return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
-}
+bool IsControl(unsigned char c) noexcept { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
 void CheckNoControlCharacters(std::string_view text) {
   // A pass without branches first, which the compiler vectorises: most text has none.
@@ -291,8 +290,8 @@ bool IsXmlChar(std::uint32_t c) noexcept {
 // most 32 characters.
 std::string ReferenceText(std::string_view text, std::size_t at) {
   const std::size_t semicolon = text.find(';', at);
-  const std::size_t end = std::min({semicolon == std::string_view::npos ? text.size() : semicolon + 1,
-                                    text.size(), at + 32});
+  const std::size_t end = std::min(
+      {semicolon == std::string_view::npos ? text.size() : semicolon + 1, text.size(), at + 32});
   return std::string(text.substr(at, end - at));
 }
 
@@ -331,9 +330,8 @@ void CheckReference(std::string_view text, std::size_t at) {
     return;
   }
   const std::size_t semicolon = text.find(';', i);
-  const std::string_view name = semicolon == std::string_view::npos
-                                    ? std::string_view()
-                                    : text.substr(i, semicolon - i);
+  const std::string_view name =
+      semicolon == std::string_view::npos ? std::string_view() : text.substr(i, semicolon - i);
   if (!IsName(name)) RefuseAt("\"&\" starts no entity or character reference", at);
   if (name != "lt" && name != "gt" && name != "amp" && name != "apos" && name != "quot") {
     RefuseAt("undefined entity \"&" + std::string(name) + ";\"", at);

@@ -190,8 +190,8 @@ TEST(AccumulationTest, BlocksFromTheLastToTheFirstAccumulateAsOneRun) {
       pieces.push_back({lower, lower + width, static_cast<double>(rng() % 7) / 13.0});
     }
     const std::vector<Piece> want = Accumulate(pieces);
-    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64},
-                                    static_cast<std::size_t>(n)}) {
+    for (const std::size_t block :
+         {std::size_t{1}, std::size_t{7}, std::size_t{64}, static_cast<std::size_t>(n)}) {
       Accumulator accumulator("blocks", block);
       const std::size_t blocks = (pieces.size() + block - 1) / block;
       for (std::size_t b = blocks; b-- > 0;) {

@@ -89,11 +89,20 @@ TEST(QueriesTest, CdfExceedanceAndPdfOfKnownMixtures) {
     double t, cdf, pdf;
   };
   const Case cases[] = {
-      {&kGap, -1.0, 0.0, 0.0},   {&kGap, 0.0, 0.0, 0.5},    {&kGap, 0.5, 0.25, 0.5},
-      {&kGap, 1.0, 0.5, 0.0},    {&kGap, 1.5, 0.5, 0.0},    {&kGap, 3.0, 0.75, 0.25},
-      {&kGap, 4.0, 1.0, 0.0},    {&kGap, kInf, 1.0, 0.0},   {&kGap, -kInf, 0.0, 0.0},
-      {&kMixed, 0.5, 0.125, 0.25}, {&kMixed, std::nextafter(1.0, 0.0), 0.25, 0.25},
-      {&kMixed, 1.0, 0.5, 0.375},  {&kMixed, 2.0, 0.875, 0.125}, {&kMixed, 3.0, 1.0, 0.0},
+      {&kGap, -1.0, 0.0, 0.0},
+      {&kGap, 0.0, 0.0, 0.5},
+      {&kGap, 0.5, 0.25, 0.5},
+      {&kGap, 1.0, 0.5, 0.0},
+      {&kGap, 1.5, 0.5, 0.0},
+      {&kGap, 3.0, 0.75, 0.25},
+      {&kGap, 4.0, 1.0, 0.0},
+      {&kGap, kInf, 1.0, 0.0},
+      {&kGap, -kInf, 0.0, 0.0},
+      {&kMixed, 0.5, 0.125, 0.25},
+      {&kMixed, std::nextafter(1.0, 0.0), 0.25, 0.25},
+      {&kMixed, 1.0, 0.5, 0.375},
+      {&kMixed, 2.0, 0.875, 0.125},
+      {&kMixed, 3.0, 1.0, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << dubrix_test::Describe(*c.x) << " at " << c.t);
@@ -129,7 +138,7 @@ TEST(QueriesTest, ProbabilityOfHalfOpenIntervals) {
     double a, b, want;
   };
   const Case cases[] = {
-      {0.5, 3.0, 0.875},  {3.0, 0.5, 0.0},  {1.0, 1.0, 0.0},   {0.9, 1.0, 0.25 + 0.025},
+      {0.5, 3.0, 0.875},  {3.0, 0.5, 0.0},    {1.0, 1.0, 0.0},  {0.9, 1.0, 0.25 + 0.025},
       {1.0, 1.1, 0.0375}, {-kInf, kInf, 1.0}, {-5.0, 0.0, 0.0}, {2.5, 10.0, 0.0625},
   };
   for (const Case& c : cases) {
@@ -143,10 +152,10 @@ TEST(QueriesTest, QuantileIsTheLeftContinuousInverse) {
     double p, t;
   };
   const Case cases[] = {
-      {&kGap, 0.0, 0.0},     {&kGap, 0.25, 0.5},     {&kGap, 0.5, 1.0},  // a gap: its lower end
-      {&kGap, 0.75, 3.0},    {&kGap, 1.0, 4.0},
-      {&kMixed, 0.0, 0.0},   {&kMixed, 0.125, 0.5},  {&kMixed, 0.25, 1.0},  // the jump at 1
-      {&kMixed, 0.4, 1.0},   {&kMixed, 0.5, 1.0},    {&kMixed, 1.0, 3.0},
+      {&kGap, 0.0, 0.0},     {&kGap, 0.25, 0.5},   {&kGap, 0.5, 1.0},  // a gap: its lower end
+      {&kGap, 0.75, 3.0},    {&kGap, 1.0, 4.0},    {&kMixed, 0.0, 0.0},
+      {&kMixed, 0.125, 0.5}, {&kMixed, 0.25, 1.0},  // the jump at 1
+      {&kMixed, 0.4, 1.0},   {&kMixed, 0.5, 1.0},  {&kMixed, 1.0, 3.0},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(Numeric_PUD::Quantile(*c.x, c.p), c.t, 1e-15)
@@ -229,11 +238,11 @@ TEST(QueriesTest, SampleFollowsTheCdfWithinTheDkwBound) {
     for (std::size_t i = 0; i < kDraws; ++i) {
       if (i + 1 < kDraws && s[i + 1] == s[i]) continue;  // the empirical CDF jumps at the last
       const double f = table.Cdf(s[i]);
-      const std::size_t below = static_cast<std::size_t>(
-          std::lower_bound(s.begin(), s.end(), s[i]) - s.begin());
-      worst = std::max({worst, std::abs(f - static_cast<double>(i + 1) / kDraws),
-                        std::abs(table.Cdf(std::nextafter(s[i], -kInf)) -
-                                 static_cast<double>(below) / kDraws)});
+      const std::size_t below =
+          static_cast<std::size_t>(std::lower_bound(s.begin(), s.end(), s[i]) - s.begin());
+      worst = std::max(
+          {worst, std::abs(f - static_cast<double>(i + 1) / kDraws),
+           std::abs(table.Cdf(std::nextafter(s[i], -kInf)) - static_cast<double>(below) / kDraws)});
     }
     EXPECT_LT(worst, eps) << dubrix_test::Describe(x);
   }
@@ -447,14 +456,16 @@ TEST(QueriesErrorTest, UnreadableDistributionsAreDomainErrors) {
       {Make({{0.0, 1.0, 0.0}, {2.0, 2.0, 0.0}}), "no piece has a positive probability"},
       {Make({{0.0, 1.0, 1.5}, {1.0, 2.0, -0.5}}), "piece 1 has the negative probability -0.5"},
       {Make({{0.0, 1.0, kNaN}}), "piece 0 has probability nan, which is not finite"},
-      {Make({{0.0, 1.0, 1.0}, {0.0, 1.0, kInf}}), "piece 1 has probability inf, which is not finite"},
+      {Make({{0.0, 1.0, 1.0}, {0.0, 1.0, kInf}}),
+       "piece 1 has probability inf, which is not finite"},
       {Make({{3.0, 1.0, 1.0}}), "piece 0 [3, 1] has lower bound 3 above upper bound 1"},
       {Make({{0.0, 1.0, 0.0}, {3.0, 1.0, 0.0}, {0.0, 1.0, 1.0}}), "piece 1 [3, 1] has lower bound"},
       {Make({{kNaN, 1.0, 1.0}}), "piece 0 [nan, 1] has a bound that is not finite"},
       {Make({{0.0, kInf, 1.0}}), "piece 0 [0, inf] has a bound that is not finite"},
       {Make({{-1e308, 1e308, 1.0}}), "piece 0 [-1e+308, 1e+308] is wider than the largest double"},
       {RealPUD({{Interval::RealInterval(), 1.0}}, false), "piece 0 has an unknown interval"},
-      {Make({{0.0, 1.0, 1e308}, {1.0, 2.0, 1e308}}), "the probabilities add up beyond the largest double"},
+      {Make({{0.0, 1.0, 1e308}, {1.0, 2.0, 1e308}}),
+       "the probabilities add up beyond the largest double"},
   };
   for (const Case& c : cases) {
     for (const Query& q : AllQueries()) {
@@ -486,7 +497,8 @@ TEST(QueriesErrorTest, BadArgumentsAreInvalidArguments) {
       {[&] { Numeric_PUD::Cdf(x, with_nan); }, "Dubrix: Cdf: t[1] is NaN"},
       {[&] { Numeric_PUD::Exceedance(x, with_nan); }, "Dubrix: Exceedance: t[1] is NaN"},
       {[&] { Numeric_PUD::Pdf(x, with_nan); }, "Dubrix: Pdf: t[1] is NaN"},
-      {[&] { Numeric_PUD::Quantile(x, with_big_p); }, "Dubrix: Quantile: p[1] 1.5 is outside [0, 1]"},
+      {[&] { Numeric_PUD::Quantile(x, with_big_p); },
+       "Dubrix: Quantile: p[1] 1.5 is outside [0, 1]"},
       {[&] { table.Cdf(kNaN); }, "Dubrix: CdfTable::Cdf: t is NaN"},
       {[&] { table.Exceedance(kNaN); }, "Dubrix: CdfTable::Exceedance: t is NaN"},
       {[&] { table.Pdf(kNaN); }, "Dubrix: CdfTable::Pdf: t is NaN"},

@@ -92,9 +92,9 @@ TEST(IntegerPUDW, MomentsAreTheCores) {
   const IntegerPUDW one{std::string("<pud><piece prob=\"1\" low=\"0\" high=\"10\"/></pud>")};
   EXPECT_EQ(one.Mean(), 5.0);
   EXPECT_DOUBLE_EQ(one.Std_Dev(), std::sqrt(10.0));
-  const IntegerPUDW two{std::string(
-      "<pud><piece prob=\"0.5\" low=\"0\" high=\"1\"/><piece prob=\"0.5\" low=\"2\" "
-      "high=\"3\"/></pud>")};
+  const IntegerPUDW two{
+      std::string("<pud><piece prob=\"0.5\" low=\"0\" high=\"1\"/><piece prob=\"0.5\" low=\"2\" "
+                  "high=\"3\"/></pud>")};
   EXPECT_EQ(two.Mean(), 1.5);
   EXPECT_DOUBLE_EQ(two.Std_Dev(), std::sqrt(1.25));
 

@@ -231,8 +231,8 @@ TEST(yUncertainPLFunctionWTest, RangesAtANumberAndOverAnInterval) {
   EXPECT_TRUE(dubrix_test::Is(at.getRef(), {2.0, 4.0, false}));
   const IntervalW::RealIntervalW over = f.Apply(IntervalW::RealIntervalW(-1, 20, false));
   EXPECT_TRUE(dubrix_test::Is(over.getRef(), {1.0, 6.0, false}));
-  EXPECT_TRUE(dubrix_test::Is(f.Apply(IntervalW::RealIntervalW(2, 1, false)).getRef(),
-                              {1.0, 0.0, false}));
+  EXPECT_TRUE(
+      dubrix_test::Is(f.Apply(IntervalW::RealIntervalW(2, 1, false)).getRef(), {1.0, 0.0, false}));
 
   ExpectThrowMessage<std::invalid_argument>([] { yUncertainPLFunctionW().Apply(0.0); }, "");
   IntervalW::RealIntervalW released(0, 1, false);

@@ -77,16 +77,16 @@ int main() {
       "<tpud><piece prob=\"0.75\" low=\"0\" high=\"1\"><term index=\"0\" low_coef=\"1\" "
       "high_coef=\"1\"/><term index=\"1\" low_coef=\"2\" high_coef=\"2\"/></piece>"
       "<piece prob=\"0.25\" low=\"-1\" high=\"0\"/></tpud>";
-  Line("template", xy + ",\"template\":" + Quote(tpud) + ",\"result\":" +
-                       Pud(RealPUD::fromTemplateString(
-                           tpud, {x.toXml().OuterXml(), y.toXml().OuterXml()}, 2)));
+  Line("template",
+       xy + ",\"template\":" + Quote(tpud) + ",\"result\":" +
+           Pud(RealPUD::fromTemplateString(tpud, {x.toXml().OuterXml(), y.toXml().OuterXml()}, 2)));
 
   // An integer distribution whose pieces share integers, and its normal form.
   Numeric_PUD::IntegerPUD n({{Interval::IntegerInterval(0, 3, false), 0.4},
                              {Interval::IntegerInterval(2, 5, false), 0.6}},
                             false);
   std::string integer = "\"moments\":" + List({Numeric_PUD::IntegerPUD::Mean(n),
-                                                 Numeric_PUD::IntegerPUD::Std_Dev(n)});
+                                               Numeric_PUD::IntegerPUD::Std_Dev(n)});
   n.Normalize();
   std::vector<double> ends, probs;
   for (const auto& p : n.pieces) {
@@ -117,8 +117,8 @@ int main() {
     highs.push_back(r.getupperBound());
     means.push_back(mean.getYatX(t));
   }
-  Line("y_uncertain_function", "\"t\":" + List(ts) + ",\"low\":" + List(lows) + ",\"high\":" +
-                                   List(highs) + ",\"mean\":" + List(means));
+  Line("y_uncertain_function", "\"t\":" + List(ts) + ",\"low\":" + List(lows) +
+                                   ",\"high\":" + List(highs) + ",\"mean\":" + List(means));
 
   const std::vector<double> qs = {-0.5, 0.0, 0.7, 1.0, 2.5, 2.75, 3.9, 5.0};
   const std::vector<double> ps = {0.0, 0.1, 0.5, 0.775, 0.9, 1.0};
@@ -134,29 +134,40 @@ int main() {
   Line("queries", xy + ",\"t\":" + List(qs) + ",\"p\":" + List(ps) + ",\"cdf\":" + List(cdf) +
                       ",\"exceedance\":" + List(exceedance) + ",\"pdf\":" + List(pdf) +
                       ",\"probability\":" + List(probability) + ",\"quantile\":" + List(quantile) +
-                      ",\"total\":" + Hex(Numeric_PUD::TotalProbability(x + y)) + ",\"support\":" +
-                      List({support.getlowerBound(), support.getupperBound()}) +
-                      ",\"normalized\":" + Pud(Numeric_PUD::Normalized(x + y)) + ",\"sample\":" +
-                      List(Numeric_PUD::Sample(x, 5, 42)) + ",\"kolmogorov\":" +
-                      Hex(Numeric_PUD::KolmogorovDistance(x, y)));
+                      ",\"total\":" + Hex(Numeric_PUD::TotalProbability(x + y)) +
+                      ",\"support\":" + List({support.getlowerBound(), support.getupperBound()}) +
+                      ",\"normalized\":" + Pud(Numeric_PUD::Normalized(x + y)) +
+                      ",\"sample\":" + List(Numeric_PUD::Sample(x, 5, 42)) +
+                      ",\"kolmogorov\":" + Hex(Numeric_PUD::KolmogorovDistance(x, y)));
 
-  Line("uniform", "\"args\":" + List({-1.0, 2.0}) + ",\"result\":" + Pud(Numeric_PUD::Uniform(-1.0, 2.0)));
-  Line("normal", "\"args\":" + List({1.0, 2.0, 40}) + ",\"result\":" + Pud(Numeric_PUD::Normal(1.0, 2.0, 40)));
-  Line("lognormal", "\"args\":" + List({0.0, 0.5, 30}) + ",\"result\":" + Pud(Numeric_PUD::LogNormal(0.0, 0.5, 30)));
-  Line("exponential", "\"args\":" + List({2.0, 25}) + ",\"result\":" + Pud(Numeric_PUD::Exponential(2.0, 25)));
-  Line("triangular", "\"args\":" + List({1.0, 2.0, 4.0, 20}) + ",\"result\":" + Pud(Numeric_PUD::Triangular(1.0, 2.0, 4.0, 20)));
-  Line("pert", "\"args\":" + List({2.0, 3.0, 7.0, 30}) + ",\"result\":" + Pud(Numeric_PUD::Pert(2.0, 3.0, 7.0, 30)));
-  Line("beta", "\"args\":" + List({2.0, 5.0, 0.0, 10.0, 30}) + ",\"result\":" + Pud(Numeric_PUD::Beta(2.0, 5.0, 0.0, 10.0, 30)));
+  Line("uniform",
+       "\"args\":" + List({-1.0, 2.0}) + ",\"result\":" + Pud(Numeric_PUD::Uniform(-1.0, 2.0)));
+  Line("normal", "\"args\":" + List({1.0, 2.0, 40}) +
+                     ",\"result\":" + Pud(Numeric_PUD::Normal(1.0, 2.0, 40)));
+  Line("lognormal", "\"args\":" + List({0.0, 0.5, 30}) +
+                        ",\"result\":" + Pud(Numeric_PUD::LogNormal(0.0, 0.5, 30)));
+  Line("exponential",
+       "\"args\":" + List({2.0, 25}) + ",\"result\":" + Pud(Numeric_PUD::Exponential(2.0, 25)));
+  Line("triangular", "\"args\":" + List({1.0, 2.0, 4.0, 20}) +
+                         ",\"result\":" + Pud(Numeric_PUD::Triangular(1.0, 2.0, 4.0, 20)));
+  Line("pert", "\"args\":" + List({2.0, 3.0, 7.0, 30}) +
+                   ",\"result\":" + Pud(Numeric_PUD::Pert(2.0, 3.0, 7.0, 30)));
+  Line("beta", "\"args\":" + List({2.0, 5.0, 0.0, 10.0, 30}) +
+                   ",\"result\":" + Pud(Numeric_PUD::Beta(2.0, 5.0, 0.0, 10.0, 30)));
   const std::vector<double> samples = {0.3, -1.2, 2.5, 0.7, 0.7, 1.9, -0.4, 3.3};
-  Line("from_samples", "\"samples\":" + List(samples) + ",\"pieces\":4,\"result\":" + Pud(Numeric_PUD::FromSamples(samples, 4)));
-  Line("from_percentiles", "\"p\":" + List({0.0, 0.25, 0.5, 1.0}) + ",\"x\":" + List({1.0, 2.0, 2.0, 5.0}) + ",\"result\":" +
-      Pud(Numeric_PUD::FromPercentiles({{0.0, 1.0}, {0.25, 2.0}, {0.5, 2.0}, {1.0, 5.0}})));
+  Line("from_samples", "\"samples\":" + List(samples) +
+                           ",\"pieces\":4,\"result\":" + Pud(Numeric_PUD::FromSamples(samples, 4)));
+  Line("from_percentiles",
+       "\"p\":" + List({0.0, 0.25, 0.5, 1.0}) + ",\"x\":" + List({1.0, 2.0, 2.0, 5.0}) +
+           ",\"result\":" +
+           Pud(Numeric_PUD::FromPercentiles({{0.0, 1.0}, {0.25, 2.0}, {0.5, 2.0}, {1.0, 5.0}})));
 
   Numeric_PUD::Precision fine;
   fine.pieces = 30;
   fine.segment_probability = 0.005;
   fine.reduction = Numeric_PUD::Reduction::Conserve;
-  const std::string keywords = ",\"pieces\":30,\"segment_probability\":" + Hex(0.005) + ",\"conserve\":true";
+  const std::string keywords =
+      ",\"pieces\":30,\"segment_probability\":" + Hex(0.005) + ",\"conserve\":true";
   Line("subtract", xy + ",\"result\":" + Pud(x - y));
   Line("divide", "\"x\":" + Pud(x) + ",\"y\":" + Pud(z) + ",\"result\":" + Pud(x / z));
   Line("shift_left", xy + ",\"c\":" + Hex(c) + ",\"result\":" + Pud(c + x));
@@ -166,13 +177,16 @@ int main() {
   Line("add_fine", xy + keywords + ",\"result\":" + Pud(Numeric_PUD::Add(x, y, fine)));
   Line("multiply_fine", xy + keywords + ",\"result\":" + Pud(Numeric_PUD::Multiply(x, y, fine)));
   Line("subtract_fine", xy + keywords + ",\"result\":" + Pud(Numeric_PUD::Subtract(x, y, fine)));
-  Line("divide_fine", "\"x\":" + Pud(x) + ",\"y\":" + Pud(z) + keywords + ",\"result\":" + Pud(Numeric_PUD::Divide(x, z, fine)));
+  Line("divide_fine", "\"x\":" + Pud(x) + ",\"y\":" + Pud(z) + keywords +
+                          ",\"result\":" + Pud(Numeric_PUD::Divide(x, z, fine)));
   Line("maximum", xy + ",\"result\":" + Pud(Numeric_PUD::Max(x, y)));
   // The library's preset, whatever its values are: the package must pass them unchanged.
-  Line("add_preset_fine", xy + ",\"result\":" + Pud(Numeric_PUD::Add(x, y, Numeric_PUD::Precision::Fine())));
+  Line("add_preset_fine",
+       xy + ",\"result\":" + Pud(Numeric_PUD::Add(x, y, Numeric_PUD::Precision::Fine())));
   Line("minimum_fine", xy + keywords + ",\"result\":" + Pud(Numeric_PUD::Min(x, y, fine)));
-  Line("reduce_fine", "\"x\":" + Pud(x * y) + keywords + ",\"result\":" + Pud(Numeric_PUD::Reduce(x * y, fine)));
-  Line("map_square", "\"x\":" + Pud(z) + ",\"result\":" +
-                         Pud(Numeric_PUD::Map(z, [](double t) { return t * t; })));
+  Line("reduce_fine",
+       "\"x\":" + Pud(x * y) + keywords + ",\"result\":" + Pud(Numeric_PUD::Reduce(x * y, fine)));
+  Line("map_square", "\"x\":" + Pud(z) +
+                         ",\"result\":" + Pud(Numeric_PUD::Map(z, [](double t) { return t * t; })));
   return 0;
 }

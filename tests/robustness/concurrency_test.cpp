@@ -33,12 +33,15 @@ constexpr int kThreads = 8;
 constexpr int kIterations = 3;
 
 const std::string kX =
-    "<pud><piece prob=\"0.25\" low=\"0\" high=\"1\"/><piece prob=\"0.75\" low=\"1\" high=\"3\"/></pud>";
+    "<pud><piece prob=\"0.25\" low=\"0\" high=\"1\"/><piece prob=\"0.75\" low=\"1\" "
+    "high=\"3\"/></pud>";
 const std::string kY =
-    "<pud><piece prob=\"0.5\" low=\"-1\" high=\"0.5\"/><piece prob=\"0.5\" low=\"2\" high=\"2\"/></pud>";
+    "<pud><piece prob=\"0.5\" low=\"-1\" high=\"0.5\"/><piece prob=\"0.5\" low=\"2\" "
+    "high=\"2\"/></pud>";
 const std::string kTemplate =
     "<tpud><piece prob=\"0.7\" low=\"0\" high=\"1\">"
-    "<term index=\"0\" low_coef=\"1\" high_coef=\"1\"/><term index=\"1\" low_coef=\"1\" high_coef=\"2\"/>"
+    "<term index=\"0\" low_coef=\"1\" high_coef=\"1\"/><term index=\"1\" low_coef=\"1\" "
+    "high_coef=\"2\"/>"
     "</piece><piece prob=\"0.3\" low=\"1\" high=\"2\"/></tpud>";
 
 // Every number as its bits, every text as it is, so that equal fingerprints mean

@@ -392,8 +392,7 @@ TEST(XmlDocumentTest, AcceptsWellFormedReferencesAndTextWhereAmpersandIsText) {
       {"<p>&#65;&#x42;&#xe9;&#x1F600;</p>", "<p>AB\xc3\xa9\xf0\x9f\x98\x80</p>"},
       {"<p>\t\r\n x</p>", "<p>\t\n x</p>"},
       {"<p><![CDATA[& &half;]]><!-- & --><?pi & ?></p>", "<p><![CDATA[& &half;]]></p>"},
-      {"<!DOCTYPE p [<!ENTITY half \"&\"> <!-- ' -->]><p a='>'>&amp;</p>",
-       "<p a=\">\">&amp;</p>"},
+      {"<!DOCTYPE p [<!ENTITY half \"&\"> <!-- ' -->]><p a='>'>&amp;</p>", "<p a=\">\">&amp;</p>"},
       {"<p a='\"&amp;' b=\"'\"/>", "<p a=\"&quot;&amp;\" b=\"'\"/>"},
   };
   for (const Case& c : cases) {
@@ -421,7 +420,9 @@ concept Creates = requires(Doc&& doc, const XmlNode& node) {
   std::forward<Doc>(doc).ImportNode(node, true);
 };
 template <class Doc>
-concept Writes = requires(Doc&& doc) { std::forward<Doc>(doc).OuterXml(); };
+concept Writes = requires(Doc&& doc) {
+  std::forward<Doc>(doc).OuterXml();
+};
 
 // A handle into a temporary document would dangle at the end of the statement.
 static_assert(GivesHandles<XmlDocument&> && GivesHandles<const XmlDocument&>);
@@ -504,7 +505,12 @@ TEST(XmlDocumentTest, RunningOutOfMemoryIsBadAllocEverywhere) {
   const std::string real_text = real.toXml().OuterXml();
 
   const std::pair<const char*, std::function<std::string()>> cases[] = {
-      {"LoadXml", [&] { XmlDocument doc; doc.LoadXml(real_text); return doc.OuterXml(); }},
+      {"LoadXml",
+       [&] {
+         XmlDocument doc;
+         doc.LoadXml(real_text);
+         return doc.OuterXml();
+       }},
       {"CreateElement, SetAttribute, CreateTextNode",
        [&] {
          XmlDocument doc;
@@ -532,8 +538,7 @@ TEST(XmlDocumentTest, RunningOutOfMemoryIsBadAllocEverywhere) {
        [&] { return Interval::RealInterval(1, 2, false).toXml().OuterXml(); }},
       {"CertainPLFunction::toXml", [&] { return certain.toXml().OuterXml(); }},
       {"yUncertainPLFunction::toXml", [&] { return uncertain.toXml().OuterXml(); }},
-      {"RealPUDW(text)",
-       [&] { return Numeric_PUDW::RealPUDW(real_text).toXml().OuterXml(); }},
+      {"RealPUDW(text)", [&] { return Numeric_PUDW::RealPUDW(real_text).toXml().OuterXml(); }},
   };
   for (const auto& [name, make] : cases) {
     SCOPED_TRACE(name);

@@ -59,9 +59,9 @@ void CheckReadPiece(std::string_view operation, std::size_t index, Bound low, Bo
                     double prob) {
   const std::string piece = "piece " + std::to_string(index) + " has ";
   if (!(prob >= 0.0) || !std::isfinite(prob)) {
-    Dubrix::detail::ThrowInvalidArgument(
-        operation, piece + "prob " + Dubrix::Xml::FormatDouble(prob) +
-                       ", which is not a finite probability of at least 0");
+    Dubrix::detail::ThrowInvalidArgument(operation,
+                                         piece + "prob " + Dubrix::Xml::FormatDouble(prob) +
+                                             ", which is not a finite probability of at least 0");
   }
   if (!(low <= high)) {
     Dubrix::detail::ThrowInvalidArgument(
