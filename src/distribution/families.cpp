@@ -479,9 +479,11 @@ RealPUD Triangular(double min, double mode, double max, std::int32_t pieces) {
   constexpr std::string_view kFamily = "Triangular";
   CheckMode(kFamily, min, mode, max);
   CheckPieces(kFamily, pieces);
-  const double peak = std::clamp((mode - min) / (max - min), 0.0, 1.0);
+  // The mode at the midpoint: a symmetric triangle, whatever the rounding of the ratio.
+  const bool symmetric = mode - min == max - mode;
+  const double peak = symmetric ? 0.5 : std::clamp((mode - min) / (max - min), 0.0, 1.0);
   const boost::math::triangular_distribution<double, Policy> standard(0.0, peak, 1.0);
-  return FitUnitInterval(kFamily, standard, min, max, pieces, peak == 0.5);
+  return FitUnitInterval(kFamily, standard, min, max, pieces, symmetric);
 }
 
 RealPUD Pert(double min, double mode, double max, std::int32_t pieces) {
