@@ -373,7 +373,7 @@ RealPUD FitSymmetric(std::string_view family, const Dist& d, double u_lo, double
   // Knot k of the lower half at xs[k], its reflection at ys[k]; prob[k] the rise of the
   // fitted CDF over segment k (values halved back: exact), the middle piece twice its
   // half's.
-  std::vector<double> xs(h), ys(h), prob(h + 1);
+  std::vector<double> xs(h), ys(h), prob(h);
   for (std::size_t k = 0; k < h; ++k) {
     xs[k] = mapped.x[fit.knots[k]];
     ys[k] = std::max(mirror.offset + mirror.scale * table.u(fit.knots[k]), lower.hi);
