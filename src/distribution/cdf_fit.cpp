@@ -233,6 +233,10 @@ RealPUD PiecesThroughKnots(const std::vector<double>& x, const std::vector<doubl
       pieces.push_back({Interval::RealInterval(x[k - 1], x[k], false), rise});
     }
   }
+  return PiecesSummingToOne(std::move(pieces));
+}
+
+RealPUD PiecesSummingToOne(std::vector<RealPUD::_PUD> pieces) {
   // The last piece takes what the others leave, so that the sum in piece order is
   // exactly 1.0. Should the others already reach 1 (the CDF rounded to 1 before the
   // last knot), the last piece is merged into the one before it.

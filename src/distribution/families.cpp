@@ -102,20 +102,26 @@ struct Placement {
   bool exponential = false;
 };
 
+// Which part of a family's CDF a table covers: all of it, or the lower half of a CDF
+// symmetric about the table's upper end u_hi, where it is exactly 1/2.
+enum class Cover { kWhole, kLowerHalf };
+
 // A family's table, built in rounds on its standard variable u over [u_lo, u_hi]:
 // every point carries the exact CDF, and each round adds points only where the fit of
 // the round before needs them. The points are kept ascending in u.
 template <class Dist>
 class AdaptiveTable {
  public:
-  AdaptiveTable(const Dist& d, double u_lo, double u_hi, const Placement& place)
-      : d_(d), u_lo_(u_lo), u_hi_(u_hi), place_(place) {}
+  AdaptiveTable(const Dist& d, double u_lo, double u_hi, const Placement& place,
+                Cover cover = Cover::kWhole)
+      : d_(d), u_lo_(u_lo), u_hi_(u_hi), place_(place), cover_(cover) {}
 
   std::size_t size() const { return u_.size(); }
+  double u(std::size_t j) const { return u_[j]; }
 
   // `count` intervals of equal width, and points closing in geometrically on both ends
   // (where a density may be unbounded) until the CDF there no longer differs from its
-  // value at the end.
+  // value at the end. The centre of a lower half is inside the support: no approach.
   void Start(std::size_t count) {
     const double width = u_hi_ - u_lo_;
     std::vector<double> u;
@@ -136,7 +142,7 @@ class AdaptiveTable {
       lower_F.push_back(Exact(v));
       if (lower_F.back() - at_lo <= kFlat) break;
     }
-    for (double f = 0.5; f > 1e-30; f *= 0.5) {
+    for (double f = 0.5; cover_ == Cover::kWhole && f > 1e-30; f *= 0.5) {
       const double v = u_hi_ - width * f;
       if (!(v < u_hi_)) break;
       upper.push_back(v);
@@ -178,16 +184,17 @@ class AdaptiveTable {
 
   // The table in the result's x, ends at exactly place.lo and place.hi with F = 0 and
   // 1 (the probability beyond a cut end is carried by the piece next to it), F kept
-  // from falling.
+  // from falling. A lower half's F is doubled (exact), so that it too rises to 1.
   TabulatedCdf Mapped() const {
     TabulatedCdf table;
     table.x.resize(u_.size());
     table.F.resize(u_.size());
+    const double f_scale = cover_ == Cover::kLowerHalf ? 2.0 : 1.0;
     double running = 0.0;
     for (std::size_t j = 0; j < u_.size(); ++j) {
       const double x = place_.offset + place_.scale * u_[j];
       table.x[j] = std::clamp(place_.exponential ? std::exp(x) : x, place_.lo, place_.hi);
-      running = std::clamp(F_[j], running, 1.0);
+      running = std::clamp(f_scale * F_[j], running, 1.0);
       table.F[j] = running;
     }
     table.x.front() = place_.lo;
@@ -258,6 +265,7 @@ class AdaptiveTable {
   const Dist& d_;
   double u_lo_, u_hi_;
   Placement place_;
+  Cover cover_;
   std::function<double(double)> density_;
   std::vector<double> u_;
   std::vector<double> F_;
@@ -279,17 +287,17 @@ constexpr int kMaxRepeats = 4;
 constexpr double kCoarsePrecision = 1e-2;
 constexpr double kFinePrecision = 1e-3;
 
-template <class Dist>
-RealPUD FitStandard(std::string_view family, const Dist& d, double u_lo, double u_hi,
-                    const Placement& place, std::int32_t pieces,
-                    std::function<double(double)> density = {}) {
-  if (!std::isfinite(place.lo) || !std::isfinite(place.hi)) {
-    Dubrix::detail::ThrowInvalidArgument(
-        family, "the cut at [" + FormatDouble(place.lo) + ", " + FormatDouble(place.hi) +
-                    "] is beyond the largest double");
+void CheckCut(std::string_view family, const Placement& place, double hi) {
+  if (!std::isfinite(place.lo) || !std::isfinite(hi)) {
+    Dubrix::detail::ThrowInvalidArgument(family, "the cut at [" + FormatDouble(place.lo) + ", " +
+                                                     FormatDouble(hi) +
+                                                     "] is beyond the largest double");
   }
-  AdaptiveTable<Dist> table(d, u_lo, u_hi, place);
-  if (density) table.UseDensity(std::move(density));
+}
+
+// The three rounds of the fit on `table`, started with its coarse points.
+template <class Dist>
+internal::Fit FitInRounds(AdaptiveTable<Dist>& table, std::int32_t pieces) {
   const std::size_t asked = static_cast<std::size_t>(pieces);
   table.Start(std::clamp(asked * kCoarsePerPiece, kMinCoarse, kMaxTablePoints / 8));
   internal::Fit fit = internal::SlopeMinimaxFit(table.Mapped(), pieces, 0.0, kCoarsePrecision);
@@ -325,6 +333,17 @@ RealPUD FitStandard(std::string_view family, const Dist& d, double u_lo, double 
     table.Split(intervals);
     fit = internal::SlopeMinimaxFit(table.Mapped(), pieces, fit.tolerance, kFinePrecision);
   }
+  return fit;
+}
+
+template <class Dist>
+RealPUD FitStandard(std::string_view family, const Dist& d, double u_lo, double u_hi,
+                    const Placement& place, std::int32_t pieces,
+                    std::function<double(double)> density = {}) {
+  CheckCut(family, place, place.hi);
+  AdaptiveTable<Dist> table(d, u_lo, u_hi, place);
+  if (density) table.UseDensity(std::move(density));
+  const internal::Fit fit = FitInRounds(table, pieces);
   const TabulatedCdf mapped = table.Mapped();
   std::vector<double> x;
   x.reserve(fit.knots.size());
@@ -332,11 +351,60 @@ RealPUD FitStandard(std::string_view family, const Dist& d, double u_lo, double 
   return internal::PiecesThroughKnots(x, fit.values);
 }
 
-// A family on [min, max] through its standard form on [0, 1].
+// A family whose CDF is symmetric about u_centre (F(2·u_centre − u) = 1 − F(u)), fitted
+// as a mirror image: the lower half [u_lo, u_centre] is fitted alone, and the upper
+// half's knots are its knots reflected, x = mirror.offset + mirror.scale·u, with the
+// probabilities of their reflections. A symmetric piecewise-uniform CDF has the same
+// slope on both sides of the centre, so the half fit's last segment and its reflection
+// are one piece straddling the centre: h segments in the half make 2h − 1 pieces, and
+// an even number of pieces asked for gives one fewer. `lower` places the lower half
+// (its hi is the centre), `mirror` the upper half (its hi the upper end).
+template <class Dist>
+RealPUD FitSymmetric(std::string_view family, const Dist& d, double u_lo, double u_centre,
+                     const Placement& lower, const Placement& mirror, std::int32_t pieces,
+                     std::function<double(double)> density = {}) {
+  CheckCut(family, lower, mirror.hi);
+  AdaptiveTable<Dist> table(d, u_lo, u_centre, lower, Cover::kLowerHalf);
+  if (density) table.UseDensity(std::move(density));
+  const internal::Fit fit = FitInRounds(table, pieces / 2 + pieces % 2);
+  const TabulatedCdf mapped = table.Mapped();
+  const std::size_t h = fit.knots.size() - 1;  // segments of the half, the last at the centre
+
+  // Knot k of the lower half at xs[k], its reflection at ys[k]; prob[k] the rise of the
+  // fitted CDF over segment k (values halved back: exact), the middle piece twice its
+  // half's.
+  std::vector<double> xs(h), ys(h), prob(h);
+  for (std::size_t k = 0; k < h; ++k) {
+    xs[k] = mapped.x[fit.knots[k]];
+    ys[k] = std::max(mirror.offset + mirror.scale * table.u(fit.knots[k]), lower.hi);
+    if (k > 0) prob[k] = 0.5 * (fit.values[k] - fit.values[k - 1]);
+  }
+  ys[0] = mirror.hi;
+  const double middle = 1.0 - fit.values[h - 1];  // the middle piece: 2 · (1/2 − its half)
+
+  std::vector<RealPUD::_PUD> out;
+  out.reserve(2 * h - 1);
+  auto add = [&](double a, double b, double p) {
+    if (p > 0.0) out.push_back({Interval::RealInterval(a, b, false), p});
+  };
+  for (std::size_t k = 1; k < h; ++k) add(xs[k - 1], xs[k], prob[k]);
+  add(xs[h - 1], ys[h - 1], middle);
+  for (std::size_t k = h - 1; k >= 1; --k) add(ys[k], ys[k - 1], prob[k]);
+  return internal::PiecesSummingToOne(std::move(out));
+}
+
+// A family on [min, max] through its standard form on [0, 1]; `symmetric` when that
+// form is symmetric about 1/2.
 template <class Dist>
 RealPUD FitUnitInterval(std::string_view family, const Dist& d, double min, double max,
-                        std::int32_t pieces, std::function<double(double)> density = {}) {
-  return FitStandard(family, d, 0.0, 1.0, Placement{min, max - min, min, max}, pieces,
+                        std::int32_t pieces, bool symmetric,
+                        std::function<double(double)> density = {}) {
+  const double width = max - min;
+  if (symmetric) {
+    return FitSymmetric(family, d, 0.0, 0.5, Placement{min, width, min, min + 0.5 * width},
+                        Placement{max, -width, min, max}, pieces, std::move(density));
+  }
+  return FitStandard(family, d, 0.0, 1.0, Placement{min, width, min, max}, pieces,
                      std::move(density));
 }
 
@@ -349,14 +417,15 @@ RealPUD FitBeta(std::string_view family, double alpha, double beta, double min, 
   const boost::math::beta_distribution<double, Policy> standard(alpha, beta);
   const bool closed_form = alpha == std::floor(alpha) || beta == std::floor(beta) ||
                            (alpha == 0.5 && beta == 0.5);
-  if (closed_form) return FitUnitInterval(family, standard, min, max, pieces);
+  const bool symmetric = alpha == beta;
+  if (closed_form) return FitUnitInterval(family, standard, min, max, pieces, symmetric);
   const double log_norm = boost::math::lgamma(alpha + beta, Policy()) -
                           boost::math::lgamma(alpha, Policy()) -
                           boost::math::lgamma(beta, Policy());
   auto density = [=](double u) {
     return std::exp(log_norm + (alpha - 1.0) * std::log(u) + (beta - 1.0) * std::log1p(-u));
   };
-  return FitUnitInterval(family, standard, min, max, pieces, density);
+  return FitUnitInterval(family, standard, min, max, pieces, symmetric, density);
 }
 
 }  // namespace
@@ -372,10 +441,12 @@ RealPUD Normal(double mean, double sd, std::int32_t pieces) {
   CheckPositive(kFamily, "sd", sd);
   CheckPieces(kFamily, pieces);
   const boost::math::normal_distribution<double, Policy> standard(0.0, 1.0);
+  // Symmetric about the mean: the lower half is fitted and reflected, the upper cut
+  // at −u_lo.
   const double u_lo = quantile(standard, kTail);
-  const double u_hi = quantile(complement(standard, kTail));
-  return FitStandard(kFamily, standard, u_lo, u_hi,
-                     Placement{mean, sd, mean + sd * u_lo, mean + sd * u_hi}, pieces);
+  const double cut_lo = mean + sd * u_lo;
+  return FitSymmetric(kFamily, standard, u_lo, 0.0, Placement{mean, sd, cut_lo, mean},
+                      Placement{mean, -sd, cut_lo, mean - sd * u_lo}, pieces);
 }
 
 RealPUD LogNormal(double mu, double sigma, std::int32_t pieces) {
@@ -408,9 +479,11 @@ RealPUD Triangular(double min, double mode, double max, std::int32_t pieces) {
   constexpr std::string_view kFamily = "Triangular";
   CheckMode(kFamily, min, mode, max);
   CheckPieces(kFamily, pieces);
-  const double peak = std::clamp((mode - min) / (max - min), 0.0, 1.0);
+  // The mode at the midpoint: a symmetric triangle, whatever the rounding of the ratio.
+  const bool symmetric = mode - min == max - mode;
+  const double peak = symmetric ? 0.5 : std::clamp((mode - min) / (max - min), 0.0, 1.0);
   const boost::math::triangular_distribution<double, Policy> standard(0.0, peak, 1.0);
-  return FitUnitInterval(kFamily, standard, min, max, pieces);
+  return FitUnitInterval(kFamily, standard, min, max, pieces, symmetric);
 }
 
 RealPUD Pert(double min, double mode, double max, std::int32_t pieces) {

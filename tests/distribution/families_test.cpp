@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "dubrix/distribution/queries.hpp"
 #include "support/expect.hpp"
 #include "support/rows.hpp"
 
@@ -199,11 +200,71 @@ TEST(FamiliesTest, TailsAreCutAtTheMillionthQuantiles) {
   EXPECT_NEAR(n.pieces.back().ri.getupperBound(), 4.753424, 1e-6);
   const RealPUD e = Numeric_PUD::Exponential(2.0);
   EXPECT_NEAR(e.pieces.back().ri.getupperBound(), -std::log(1e-6) / 2.0, 1e-9);
-  // The knots come from a walk from the lower end, so the fit is not exactly
-  // symmetric: its mean moves by about half the Kolmogorov distance (1.6e-5).
-  EXPECT_NEAR(RealPUD::Mean(n), 0.0, 5e-5);
+  // The fit is a mirror image about 0, so the cut tails leave the mean where it was.
+  EXPECT_NEAR(RealPUD::Mean(n), 0.0, 1e-12);
   EXPECT_NEAR(RealPUD::Std_Dev(n), 1.0, 1e-3);
   EXPECT_NEAR(RealPUD::Mean(e), 0.5, 1e-3);
+}
+
+// Piece i and piece n − 1 − i of `d` reflect each other about `centre` within
+// `x_tolerance`, with equal probabilities except the outermost pair: the last is the
+// remainder that makes the sum 1.0, within the rounding of that sum of the first.
+testing::AssertionResult MirroredAbout(const RealPUD& d, double centre, double x_tolerance) {
+  const std::size_t n = d.pieces.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& a = d.pieces[i];
+    const auto& b = d.pieces[n - 1 - i];
+    const double below = centre - a.ri.getlowerBound(), above = b.ri.getupperBound() - centre;
+    const bool outer = i == 0 || i + 1 == n;
+    const double prob_tolerance = outer ? static_cast<double>(n) * 0x1p-53 : 0.0;
+    if (!(std::fabs(below - above) <= x_tolerance) ||
+        !(std::fabs(a.prob - b.prob) <= prob_tolerance)) {
+      return testing::AssertionFailure()
+             << "piece " << i << " [" << a.ri.getlowerBound() << ", " << a.ri.getupperBound()
+             << "] " << a.prob << " against piece " << n - 1 - i << " [" << b.ri.getlowerBound()
+             << ", " << b.ri.getupperBound() << "] " << b.prob;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// A family symmetric about its centre comes out as a mirror image, up to the rounding
+// of x = centre ± d, so its mean and its median are the centre.
+TEST(FamiliesTest, SymmetricFamiliesAreMirrorImages) {
+  struct Case {
+    std::string name;
+    std::function<RealPUD(std::int32_t)> make;
+    double centre, scale;
+  };
+  const Case cases[] = {
+      {"Normal(0, 1)", [](std::int32_t n) { return Numeric_PUD::Normal(0, 1, n); }, 0.0, 1.0},
+      {"Normal(5, 2)", [](std::int32_t n) { return Numeric_PUD::Normal(5, 2, n); }, 5.0, 2.0},
+      {"Triangular(0, 1, 2)", [](std::int32_t n) { return Numeric_PUD::Triangular(0, 1, 2, n); },
+       1.0, 2.0},
+      {"Pert(0, 1, 2)", [](std::int32_t n) { return Numeric_PUD::Pert(0, 1, 2, n); }, 1.0, 2.0},
+      {"Beta(2, 2) on [0, 1]", [](std::int32_t n) { return Numeric_PUD::Beta(2, 2, 0, 1, n); },
+       0.5, 1.0},
+      // Shapes that are not whole numbers (the table filled in from the density) on a
+      // range whose ends are not exact in binary.
+      {"Beta(1.5, 1.5) on [-0.3, 0.7]",
+       [](std::int32_t n) { return Numeric_PUD::Beta(1.5, 1.5, -0.3, 0.7, n); }, 0.2, 1.0},
+  };
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  for (const Case& c : cases) {
+    // The largest |x| of any knot bounds the rounding of x = centre ± d.
+    const double reach = std::fabs(c.centre) + 5.0 * c.scale;
+    for (const std::int32_t pieces : {100, 7, 2, 1}) {
+      SCOPED_TRACE(c.name + ", " + std::to_string(pieces) + " pieces");
+      const RealPUD d = c.make(pieces);
+      ASSERT_TRUE(WellFormed(d, static_cast<std::size_t>(pieces)));
+      // A symmetric piecewise-uniform CDF has the same slope on both sides of the
+      // centre: one piece across it, an odd number in all.
+      EXPECT_EQ(d.pieces.size() % 2, 1u);
+      EXPECT_TRUE(MirroredAbout(d, c.centre, 2 * eps * reach));
+      EXPECT_NEAR(RealPUD::Mean(d), c.centre, 1e-12 * c.scale);
+      EXPECT_NEAR(Numeric_PUD::Quantile(d, 0.5), c.centre, 2 * eps * reach);
+    }
+  }
 }
 
 TEST(FamiliesTest, UniformIsOnePiece) {

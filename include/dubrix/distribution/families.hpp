@@ -3,7 +3,8 @@
 // Each function returns a known RealPUD of ascending, non-overlapping pieces whose
 // probabilities, added in piece order, equal 1.0 exactly, so `isValidPUD` holds and
 // the result can be stored in a y-uncertain function as it is. A family with a
-// `pieces` argument returns at most that many pieces.
+// `pieces` argument returns at most that many pieces (a symmetric one, see below, an
+// odd number: one fewer than an even number asked for).
 //
 //   Numeric_PUD::RealPUD task = Numeric_PUD::Pert(2.0, 4.0, 9.0);  // <= 100 pieces
 //   Numeric_PUD::RealPUD noise = Numeric_PUD::Normal(0.0, 0.5, 40);
@@ -23,6 +24,17 @@
 // counts far beyond 65,536 pieces take longer without coming closer. One call at 100
 // pieces takes about 0.3 to 0.8 ms (Pert and Beta with shapes that are not whole
 // numbers the longest), 1000 pieces about 6 to 9 ms.
+//
+// Symmetric families come out as mirror images: Normal about its mean, Triangular
+// and Pert with the mode at the midpoint (mode − min equal to max − mode in double
+// arithmetic), Beta(a, a) about the midpoint. The lower half of the CDF is fitted
+// alone and its knots and probabilities are reflected about the centre, x = centre ± d
+// each rounded once, so the mean and the median are the centre up to rounding (within
+// 1e-15 of the scale) where a fit walked from one end would leave them off by about
+// the Kolmogorov distance. A symmetric piecewise-uniform CDF has the same slope on
+// both sides of the centre, so one piece straddles it: 100 pieces asked for give 99,
+// as close to the exact CDF as a one-sided fit of 100, in half the time (Normal about
+// 0.2 ms at 100 pieces, 3.4 ms at 1000).
 //
 // Unbounded tails (Normal both, LogNormal both, Exponential the upper one) are cut at
 // the quantiles 1e-6 and 1 − 1e-6 (Exponential's lower end is 0). The probability
