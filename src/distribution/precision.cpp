@@ -137,7 +137,7 @@ RealPUD MaxOf(const RealPUD& x, const RealPUD& y, std::string_view operation,
               const Precision& precision) {
   return internal::CombineSegments(
       x, y, operation, precision, true,
-      [](const auto& a, const auto& b, auto add) { MaxOfSegments(a, b, add); });
+      [](const auto& a, const auto& b, auto add) { MaxOfSegments(a, b, add); }, true);
 }
 
 }  // namespace

@@ -383,6 +383,114 @@ const std::vector<Case>& ConserveCases() {
   return cases;
 }
 
+// The maximum and the minimum, bit for bit as recorded before their accumulation was
+// given its room in advance: operands with many overlapping segment pairs and many
+// disjoint ones, both reductions and Fine, a point operand that clamps the other, and
+// an operand taken with itself.
+const std::vector<Case>& MaxMinCases() {
+  using Numeric_PUD::Precision;
+  using Numeric_PUD::Reduction;
+  constexpr Precision conserve{15, 0.01, Reduction::Conserve};
+  constexpr Precision fine = Precision::Fine();
+  const auto a = [] { return Uniform(0, 1) + Uniform(0, 2); };
+  const auto b = [] { return Uniform(1, 2) * Uniform(0.3, 3.1); };
+  static const std::vector<Case> cases = {
+      {"Max(a, b)", [=] { return Max(a(), b()); },
+         "0x1.0c49ba5e353f8p-1 0x1.851eb851eb852p-1 0x1.452d79b9811d7p-7;"
+         "0x1.851eb851eb852p-1 0x1.e147ae147ae14p-1 0x1.059a12e09837ep-6;"
+         "0x1.e147ae147ae14p-1 0x1.2b851eb851eb8p+0 0x1.1194b79d5388dp-5;"
+         "0x1.2b851eb851eb8p+0 0x1.68f5c28f5c28fp+0 0x1.8f79c2f5d0d49p-5;"
+         "0x1.68f5c28f5c28fp+0 0x1.a666666666667p+0 0x1.01f35557df426p-4;"
+         "0x1.a666666666667p+0 0x1.d99999999999ap+0 0x1.036d432e769c1p-4;"
+         "0x1.d99999999999ap+0 0x1.3ae147ae147aep+1 0x1.d3ba9f1e691b4p-3;"
+         "0x1.3ae147ae147aep+1 0x1.570a3d70a3d71p+1 0x1.3a492650e02ccp-4;"
+         "0x1.570a3d70a3d71p+1 0x1.7851eb851eb85p+1 0x1.3f5fcb0bced38p-4;"
+         "0x1.7851eb851eb85p+1 0x1.b47ae147ae147p+1 0x1.c5e21628f37d4p-4;"
+         "0x1.b47ae147ae147p+1 0x1.fbe76c8b43957p+1 0x1.a7d4fa1f5c3a5p-4;"
+         "0x1.fbe76c8b43957p+1 0x1.13c6a7ef9db23p+2 0x1.92d29436ef4f8p-5;"
+         "0x1.13c6a7ef9db23p+2 0x1.377ced916872ap+2 0x1.ebb5bff1d2978p-5;"
+         "0x1.377ced916872ap+2 0x1.5b33333333332p+2 0x1.30767f1e1b59ep-5;"
+         "0x1.5b33333333332p+2 0x1.7af1a9fbe76c8p+2 0x1.025bcb15ffb4p-6;"},
+      {"Max(a, b), Conserve", [=] { return Max(a(), b(), conserve); },
+         "0x1.0c49ba5e353f8p-1 0x1.beb851eb851ebp-1 0x1.39d6a473e3b48p-6;"
+         "0x1.beb851eb851ebp-1 0x1.2e147ae147ae1p+0 0x1.57d516e2d3accp-5;"
+         "0x1.2e147ae147ae1p+0 0x1.8p+0 0x1.1a8c4994ba138p-4;"
+         "0x1.8p+0 0x1.d1eb851eb851ep+0 0x1.81ef1d12da164p-4;"
+         "0x1.d1eb851eb851ep+0 0x1.4cccccccccccdp+1 0x1.29f314aded505p-2;"
+         "0x1.4cccccccccccdp+1 0x1.75b2f4c8e6281p+1 0x1.979ca8dcc37ep-4;"
+         "0x1.75b2f4c8e6281p+1 0x1.b47ae147ae147p+1 0x1.dc52a87a066d8p-4;"
+         "0x1.b47ae147ae147p+1 0x1.d83126e978d4fp+1 0x1.c23647ac328p-5;"
+         "0x1.d83126e978d4fp+1 0x1.fbe76c8b43957p+1 0x1.88fda9ddf45bp-5;"
+         "0x1.fbe76c8b43957p+1 0x1.13c6a7ef9db23p+2 0x1.92d29436ef51p-5;"
+         "0x1.13c6a7ef9db23p+2 0x1.25a1cac083126p+2 0x1.0ea53c74fp-5;"
+         "0x1.25a1cac083126p+2 0x1.377ced916872ap+2 0x1.ba2106f9c52ap-6;"
+         "0x1.377ced916872ap+2 0x1.5b33333333332p+2 0x1.3813b09f6b95p-5;"
+         "0x1.5b33333333332p+2 0x1.7af1a9fbe76c8p+2 0x1.d0c0cd08097cp-7;"},
+      {"Max(b, a), Fine", [=] { return Max(b(), a(), fine); },
+         "100 pieces, fnv a76a025ba7c0da9e"},
+      {"Min(a, b)", [=] { return Min(a(), b()); },
+         "0x1.eb851eb851eb8p-5 0x1.c28f5c28f5c29p-3 0x1.6e02cfe497643p-7;"
+         "0x1.c28f5c28f5c29p-3 0x1.4ed916872b021p-2 0x1.e4a3442fd237bp-7;"
+         "0x1.4ed916872b021p-2 0x1.c28f5c28f5c29p-2 0x1.fda4b296b73c6p-6;"
+         "0x1.c28f5c28f5c29p-2 0x1.1eb851eb851ecp-1 0x1.96948e803eb5dp-5;"
+         "0x1.1eb851eb851ecp-1 0x1.851eb851eb852p-1 0x1.af4424af26ad6p-4;"
+         "0x1.851eb851eb852p-1 0x1.35c28f5c28f5cp+0 0x1.0f8bf994d7015p-2;"
+         "0x1.35c28f5c28f5cp+0 0x1.7333333333333p+0 0x1.0509937b9438dp-3;"
+         "0x1.7333333333333p+0 0x1.9c28f5c28f5c3p+0 0x1.3bb5a0b83c7abp-4;"
+         "0x1.9c28f5c28f5c3p+0 0x1.bae147ae147aep+0 0x1.b79b5828cab5ap-5;"
+         "0x1.bae147ae147aep+0 0x1.ee147ae147ae1p+0 0x1.4dffa58aca716p-4;"
+         "0x1.ee147ae147ae1p+0 0x1.07ae147ae147bp+1 0x1.86d784a4ec1ep-5;"
+         "0x1.07ae147ae147bp+1 0x1.2147ae147ae14p+1 0x1.d08a4e69ecc6ap-5;"
+         "0x1.2147ae147ae14p+1 0x1.3ae147ae147aep+1 0x1.3b280493e117dp-5;"
+         "0x1.3ae147ae147aep+1 0x1.570a3d70a3d71p+1 0x1.9659e1038d10ep-6;"
+         "0x1.570a3d70a3d71p+1 0x1.6666666666666p+1 0x1.d50a5a5ad94cdp-8;"},
+      {"Min(a, b), Conserve", [=] { return Min(a(), b(), conserve); },
+         "0x1.eb851eb851eb8p-5 0x1.c28f5c28f5c29p-3 0x1.7ae9a49baadcp-7;"
+         "0x1.c28f5c28f5c29p-3 0x1.4ed916872b021p-2 0x1.b9d905a1714cp-7;"
+         "0x1.4ed916872b021p-2 0x1.c28f5c28f5c29p-2 0x1.03dcebdba70ep-5;"
+         "0x1.c28f5c28f5c29p-2 0x1.1e353f7ced916p-1 0x1.8eeae5aaf9fap-5;"
+         "0x1.1e353f7ced916p-1 0x1.6c8b439581062p-1 0x1.477d632ce55c8p-4;"
+         "0x1.6c8b439581062p-1 0x1.ca3d70a3d70a4p-1 0x1.ad69376ad93p-4;"
+         "0x1.ca3d70a3d70a4p-1 0x1.114c5c73dbb8ap+0 0x1.b0311083829d8p-4;"
+         "0x1.114c5c73dbb8ap+0 0x1.515f15f15f15fp+0 0x1.219f9bddc7228p-3;"
+         "0x1.515f15f15f15fp+0 0x1.91eb851eb851fp+0 0x1.03ba2c67c3b4p-3;"
+         "0x1.91eb851eb851fp+0 0x1.d1eb851eb851fp+0 0x1.c357dba42a8b4p-4;"
+         "0x1.d1eb851eb851fp+0 0x1.07ae147ae147bp+1 0x1.75c6c12ae44fcp-4;"
+         "0x1.07ae147ae147bp+1 0x1.24237fa89e61p+1 0x1.fa78f14e1e2f4p-5;"
+         "0x1.24237fa89e61p+1 0x1.3e322092ad01ep+1 0x1.2fb4bc0302dc5p-5;"
+         "0x1.3e322092ad01ep+1 0x1.5989ff0656cbep+1 0x1.6febd58dc779ap-6;"
+         "0x1.5989ff0656cbep+1 0x1.75b2f4c8e6281p+1 0x1.1cfb8c122fda8p-7;"},
+      {"Min(a, b), Fine", [=] { return Min(a(), b(), fine); },
+         "100 pieces, fnv 39f50beb7e38df43"},
+      {"Max(U(0,1), 0.5)", [] { return Max(Uniform(0, 1), Uniform(0.5, 0.5)); },
+         "0x1p-1 0x1p-1 0x1.0000000000002p-1;"
+         "0x1p-1 0x1.1eb851eb851ecp-1 0x1.eb851eb851eb9p-5;"
+         "0x1.1eb851eb851ecp-1 0x1.23d70a3d70a3dp-1 0x1.47ae147ae147bp-7;"
+         "0x1.23d70a3d70a3dp-1 0x1.428f5c28f5c29p-1 0x1.eb851eb851eb9p-5;"
+         "0x1.428f5c28f5c29p-1 0x1.5c28f5c28f5c3p-1 0x1.999999999999ap-5;"
+         "0x1.5c28f5c28f5c3p-1 0x1.6147ae147ae14p-1 0x1.47ae147ae147bp-7;"
+         "0x1.6147ae147ae14p-1 0x1.7ae147ae147aep-1 0x1.999999999999ap-5;"
+         "0x1.7ae147ae147aep-1 0x1.8p-1 0x1.47ae147ae147bp-7;"
+         "0x1.8p-1 0x1.999999999999ap-1 0x1.999999999999ap-5;"
+         "0x1.999999999999ap-1 0x1.9eb851eb851ecp-1 0x1.47ae147ae147bp-7;"
+         "0x1.9eb851eb851ecp-1 0x1.a3d70a3d70a3dp-1 0x1.47ae147ae147bp-7;"
+         "0x1.a3d70a3d70a3dp-1 0x1.dc28f5c28f5c3p-1 0x1.c28f5c28f5c2ap-4;"
+         "0x1.dc28f5c28f5c3p-1 0x1.e147ae147ae14p-1 0x1.47ae147ae147bp-7;"
+         "0x1.e147ae147ae14p-1 0x1.e666666666666p-1 0x1.47ae147ae147bp-7;"
+         "0x1.e666666666666p-1 0x1p+0 0x1.999999999999ap-5;"},
+      {"Min(a, a), coarse segments",
+       [=] { return Min(a(), a(), Precision{7, 0.05, Reduction::Drop}); },
+         "0x1.c28f5c28f5c29p-3 0x1.c28f5c28f5c29p-2 0x1.201b460197044p-4;"
+         "0x1.c28f5c28f5c29p-2 0x1.851eb851eb852p-1 0x1.62f4c1de5c41dp-3;"
+         "0x1.851eb851eb852p-1 0x1.206d3a06d3a06p+0 0x1.0b52fabba7063p-2;"
+         "0x1.206d3a06d3a06p+0 0x1.8p+0 0x1.c34832c4e62dcp-3;"
+         "0x1.8p+0 0x1.c7ae147ae147bp+0 0x1.eacd35277f20ap-4;"
+         "0x1.c7ae147ae147bp+0 0x1.07ae147ae147bp+1 0x1.4b44d84c31dd4p-4;"
+         "0x1.07ae147ae147bp+1 0x1.2147ae147ae14p+1 0x1.e9f2778140ddep-6;"},
+  };
+  return cases;
+}
+
 void ExpectBits(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -402,5 +510,7 @@ TEST(PrecisionBitsTest, CombiningResultsKeepTheirBits) {
 }
 
 TEST(PrecisionBitsTest, ConservingReductionKeepsItsBits) { ExpectBits(ConserveCases()); }
+
+TEST(PrecisionBitsTest, MaxAndMinKeepTheirBits) { ExpectBits(MaxMinCases()); }
 
 }  // namespace

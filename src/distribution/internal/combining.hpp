@@ -43,10 +43,14 @@ inline std::vector<RealPUD::_PUD> SegmentOperand(const RealPUD& x, std::string_v
 // CombineSegments: every segment of x (outer) with every segment of y (inner);
 // combine(a, b, add) calls add(lower, upper, prob) for each piece the pair gives.
 // The precision must have been checked. With `symmetric` and Reduction::Conserve the
-// operands are taken in their canonical order.
+// operands are taken in their canonical order. A combination that gives one piece per
+// pair leaves `counted` false: the accumulator's room is one piece per pair. One that
+// may give more passes true: the pairs are combined once to count their pieces, so
+// that the room is what the accumulation needs, never grown while it runs.
 template <class Combine>
 RealPUD CombineSegments(const RealPUD& x, const RealPUD& y, std::string_view operation,
-                        const Precision& precision, bool symmetric, Combine combine) {
+                        const Precision& precision, bool symmetric, Combine combine,
+                        bool counted = false) {
   const bool swap =
       symmetric && precision.reduction == Reduction::Conserve && !CanonicalOrder(x, y);
   const RealPUD& first = swap ? y : x;
@@ -60,7 +64,15 @@ RealPUD CombineSegments(const RealPUD& x, const RealPUD& y, std::string_view ope
                                                  std::to_string(s2.size()) +
                                                  " segment pairs exceed the address space");
   }
-  Accumulator accumulator(operation, s1.size() * s2.size());
+  std::size_t pieces = s1.size() * s2.size();
+  if (counted) {
+    pieces = 0;
+    const auto count = [&pieces](double, double, double) { ++pieces; };
+    for (const RealPUD::_PUD& a : s1) {
+      for (const RealPUD::_PUD& b : s2) combine(a, b, count);
+    }
+  }
+  Accumulator accumulator(operation, pieces);
   const auto add = [&accumulator](double lower, double upper, double prob) {
     accumulator.Add(lower, upper, prob);
   };
