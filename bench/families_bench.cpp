@@ -52,25 +52,35 @@ void BM_FromSamplesBesideSort(benchmark::State& state) {
 }
 
 BENCHMARK_CAPTURE(Family, Normal, [](std::int32_t n) { return Numeric_PUD::Normal(0, 1, n); })
-    ->Arg(15)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Family, LogNormal,
-                  [](std::int32_t n) { return Numeric_PUD::LogNormal(1, 1, n); })
-    ->Arg(100)->Unit(benchmark::kMillisecond);
+    ->Arg(15)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Family, LogNormal, [](std::int32_t n) { return Numeric_PUD::LogNormal(1, 1, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Family, Exponential,
                   [](std::int32_t n) { return Numeric_PUD::Exponential(1, n); })
-    ->Arg(100)->Unit(benchmark::kMillisecond);
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Family, Triangular,
                   [](std::int32_t n) { return Numeric_PUD::Triangular(0, 1, 3, n); })
-    ->Arg(100)->Unit(benchmark::kMillisecond);
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Family, Pert, [](std::int32_t n) { return Numeric_PUD::Pert(2, 4, 9, n); })
-    ->Arg(15)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+    ->Arg(15)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Family, Beta, [](std::int32_t n) { return Numeric_PUD::Beta(2, 5, 0, 1, n); })
-    ->Arg(100)->Unit(benchmark::kMillisecond);
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 // Shapes that are not whole numbers and a density unbounded at both ends: the table is
 // filled in from the density except near the ends, where that fails its check.
 BENCHMARK_CAPTURE(Family, BetaUnbounded,
                   [](std::int32_t n) { return Numeric_PUD::Beta(0.3, 0.6, 0, 1, n); })
-    ->Arg(100)->Unit(benchmark::kMillisecond);
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromSamplesBesideSort)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,7 +20,8 @@ struct Window {
   double hi;
 };
 
-Window EndWindow(const TabulatedCdf& t, std::size_t i, double y_i, std::size_t k, double tolerance) {
+Window EndWindow(const TabulatedCdf& t, std::size_t i, double y_i, std::size_t k,
+                 double tolerance) {
   Window w{std::max(y_i, t.F[k] - tolerance), std::min(1.0, t.F[k] + tolerance)};
   const double x0 = t.x[i];
   const double width = t.x[k] - x0;

@@ -87,8 +87,8 @@ void CheckMode(std::string_view family, double min, double mode, double max) {
   CheckFinite(family, "mode", mode);
   if (mode < min || mode > max) {
     Dubrix::detail::ThrowInvalidArgument(family, "mode " + FormatDouble(mode) + " is outside [" +
-                                                     FormatDouble(min) + ", " +
-                                                     FormatDouble(max) + "]");
+                                                     FormatDouble(min) + ", " + FormatDouble(max) +
+                                                     "]");
   }
 }
 
@@ -415,8 +415,8 @@ RealPUD FitUnitInterval(std::string_view family, const Dist& d, double min, doub
 RealPUD FitBeta(std::string_view family, double alpha, double beta, double min, double max,
                 std::int32_t pieces) {
   const boost::math::beta_distribution<double, Policy> standard(alpha, beta);
-  const bool closed_form = alpha == std::floor(alpha) || beta == std::floor(beta) ||
-                           (alpha == 0.5 && beta == 0.5);
+  const bool closed_form =
+      alpha == std::floor(alpha) || beta == std::floor(beta) || (alpha == 0.5 && beta == 0.5);
   const bool symmetric = alpha == beta;
   if (closed_form) return FitUnitInterval(family, standard, min, max, pieces, symmetric);
   const double log_norm = boost::math::lgamma(alpha + beta, Policy()) -
@@ -461,8 +461,7 @@ RealPUD LogNormal(double mu, double sigma, std::int32_t pieces) {
   const double u_hi = quantile(complement(standard, kTail));
   return FitStandard(
       kFamily, standard, u_lo, u_hi,
-      Placement{mu, sigma, std::exp(mu + sigma * u_lo), std::exp(mu + sigma * u_hi), true},
-      pieces);
+      Placement{mu, sigma, std::exp(mu + sigma * u_lo), std::exp(mu + sigma * u_hi), true}, pieces);
 }
 
 RealPUD Exponential(double rate, std::int32_t pieces) {
@@ -574,9 +573,9 @@ RealPUD FromPercentiles(const std::vector<std::pair<double, double>>& p_and_x) {
       Dubrix::detail::ThrowInvalidArgument(kFamily, "the first p " + FormatDouble(p) + " is not 0");
     }
     if (i > 0 && !(p > F.back())) {
-      Dubrix::detail::ThrowInvalidArgument(kFamily, "p " + FormatDouble(p) + pair +
-                                                        " does not rise above " +
-                                                        FormatDouble(F.back()));
+      Dubrix::detail::ThrowInvalidArgument(
+          kFamily,
+          "p " + FormatDouble(p) + pair + " does not rise above " + FormatDouble(F.back()));
     }
     if (i > 0 && v < x.back()) {
       Dubrix::detail::ThrowInvalidArgument(

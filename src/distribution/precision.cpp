@@ -111,9 +111,9 @@ void CheckDivisor(const RealPUD& y, std::string_view operation) {
     if (p.prob > 0.0 && p.ri.getlowerBound() <= 0.0 && p.ri.getupperBound() >= 0.0) {
       throw std::domain_error(Dubrix::detail::Message(
           operation, "second operand piece " + std::to_string(i) + " [" +
-                       Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
-                       Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
-                       Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
+                         Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
+                         Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
+                         Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
     }
   }
 }

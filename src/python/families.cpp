@@ -62,7 +62,9 @@ void BindFamilies(py::module_& m) {
           .c_str());
   m.def(
       "exponential",
-      [](double rate, std::int64_t pieces) { return Numeric_PUD::Exponential(rate, Pieces("exponential", pieces)); },
+      [](double rate, std::int64_t pieces) {
+        return Numeric_PUD::Exponential(rate, Pieces("exponential", pieces));
+      },
       py::arg("rate"), py::arg("pieces") = 100, Release(),
       Doc("The exponential distribution of the given rate, as at most `pieces` pieces.",
           ">>> round(dubrix.exponential(2.0).mean(), 2)   # 1 / rate\n0.5")
@@ -74,7 +76,8 @@ void BindFamilies(py::module_& m) {
       },
       py::arg("min"), py::arg("mode"), py::arg("max"), py::arg("pieces") = 100, Release(),
       Doc("The triangular distribution on [min, max] with its peak at mode.",
-          ">>> x = dubrix.triangular(1, 2, 4)\n>>> x.support(), round(x.mean(), 3)\n((1.0, 4.0), 2.333)")
+          ">>> x = dubrix.triangular(1, 2, 4)\n>>> x.support(), round(x.mean(), 3)\n((1.0, 4.0), "
+          "2.333)")
           .c_str());
   m.def(
       "pert",
@@ -107,7 +110,9 @@ void BindFamilies(py::module_& m) {
       py::arg("samples"), py::arg("pieces") = 100,
       Doc("A distribution of at most `pieces` pieces that follows the samples (a "
           "one-dimensional array-like). Also ValueError for fewer than two samples.",
-          ">>> samples = [0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0]\n>>> x = dubrix.from_samples(samples, pieces=4)\n>>> len(x) <= 4, x.support()\n(True, (0.5, 4.0))")
+          ">>> samples = [0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0]\n>>> x = "
+          "dubrix.from_samples(samples, pieces=4)\n>>> len(x) <= 4, x.support()\n(True, (0.5, "
+          "4.0))")
           .c_str());
   m.def(
       "from_percentiles",
@@ -119,7 +124,8 @@ void BindFamilies(py::module_& m) {
       Doc("The distribution whose CDF is linear between the given (p, x) pairs: p strictly "
           "ascending from exactly 0 to exactly 1, x non-decreasing (an equal x under a rising p "
           "is a point mass).",
-          ">>> x = dubrix.from_percentiles([(0, 1), (0.5, 2), (1, 5)])\n>>> x.quantile(0.5), x.cdf(3.5)\n(2.0, 0.75)")
+          ">>> x = dubrix.from_percentiles([(0, 1), (0.5, 2), (1, 5)])\n>>> x.quantile(0.5), "
+          "x.cdf(3.5)\n(2.0, 0.75)")
           .c_str());
 }
 

@@ -24,8 +24,8 @@ namespace {
 using Numeric_PUD::Precision;
 using Numeric_PUD::Reduction;
 
-Precision MakePrecision(std::string_view operation, std::int64_t pieces,
-                        double segment_probability, bool conserve) {
+Precision MakePrecision(std::string_view operation, std::int64_t pieces, double segment_probability,
+                        bool conserve) {
   Precision precision;
   precision.pieces = CheckedInt32(operation, "pieces", pieces);
   precision.segment_probability = segment_probability;
@@ -62,8 +62,8 @@ std::string Signature(const char* name) {
 
 using Binary = RealPUD (*)(const RealPUD&, const RealPUD&, const Precision&);
 
-void DefBinary(py::module_& m, const char* name, Binary op, bool symmetric,
-               const std::string& head, const char* errors, const char* example) {
+void DefBinary(py::module_& m, const char* name, Binary op, bool symmetric, const std::string& head,
+               const char* errors, const char* example) {
   const std::string operation = name;
   m.def(
       name,
@@ -90,7 +90,8 @@ void DefBinaries(py::module_& m) {
             "(True, 1.0, 1.5)\n"
             ">>> dubrix.add(x, y) == x + y\n"
             "True");
-  DefBinary(m, "subtract", &Numeric_PUD::Subtract, false, "The distribution of x - y: add(x, -y).", "",
+  DefBinary(m, "subtract", &Numeric_PUD::Subtract, false, "The distribution of x - y: add(x, -y).",
+            "",
             ">>> x, y = dubrix.uniform(0, 1), dubrix.uniform(0, 2)\n"
             ">>> abs(dubrix.subtract(x, y, pieces=30).normalized().mean() - -0.5) < 0.01\n"
             "True");
@@ -120,7 +121,6 @@ void DefBinaries(py::module_& m) {
 }
 
 void BindOthers(py::module_& m) {
-
   m.def(
       "map",
       [](const RealPUD& x, const py::function& f, std::int64_t pieces, double segment_probability,
@@ -132,7 +132,8 @@ void BindOthers(py::module_& m) {
           const py::object value = f(t);
           if (!IsScalar(value)) {
             throw py::type_error(Dubrix::detail::Message(
-                "map", "f returned a " + std::string(py::str(py::type::of(value).attr("__name__"))) +
+                "map", "f returned a " +
+                           std::string(py::str(py::type::of(value).attr("__name__"))) +
                            ", not a number"));
           }
           return ScalarValue(value, "map", "f's value");

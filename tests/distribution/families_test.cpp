@@ -20,12 +20,12 @@
 
 namespace {
 
-using Numeric_PUD::RealPUD;
 using dubrix_test::BitPiece;
 using dubrix_test::Describe;
 using dubrix_test::ExpectThrowMessage;
 using dubrix_test::HasPieces;
 using dubrix_test::PiecesOf;
+using Numeric_PUD::RealPUD;
 
 using Cdf = std::function<double(double)>;
 
@@ -242,8 +242,8 @@ TEST(FamiliesTest, SymmetricFamiliesAreMirrorImages) {
       {"Triangular(0, 1, 2)", [](std::int32_t n) { return Numeric_PUD::Triangular(0, 1, 2, n); },
        1.0, 2.0},
       {"Pert(0, 1, 2)", [](std::int32_t n) { return Numeric_PUD::Pert(0, 1, 2, n); }, 1.0, 2.0},
-      {"Beta(2, 2) on [0, 1]", [](std::int32_t n) { return Numeric_PUD::Beta(2, 2, 0, 1, n); },
-       0.5, 1.0},
+      {"Beta(2, 2) on [0, 1]", [](std::int32_t n) { return Numeric_PUD::Beta(2, 2, 0, 1, n); }, 0.5,
+       1.0},
       // Shapes that are not whole numbers (the table filled in from the density) on a
       // range whose ends are not exact in binary.
       {"Beta(1.5, 1.5) on [-0.3, 0.7]",
@@ -307,7 +307,9 @@ TEST(FamiliesTest, FromSamplesRunsStraightBetweenSortedSamples) {
       {"two samples", {5, -1}, 100, {{-1, 5, 1.0}}},
       {"all equal: a point", {4, 4, 4}, 100, {{4, 4, 1.0}}},
       // Three equal samples of five: the two gaps after them carry 1/4 each.
-      {"a run of equal samples is a jump", {1, 1, 1, 2, 4}, 100,
+      {"a run of equal samples is a jump",
+       {1, 1, 1, 2, 4},
+       100,
        {{1, 1, 0.5}, {1, 2, 0.25}, {2, 4, 0.25}}},
       {"one piece asked for", {0, 1, 10}, 1, {{0, 10, 1.0}}},
   };
@@ -339,14 +341,18 @@ TEST(FamiliesTest, FromPercentilesIsLinearBetweenThePairs) {
   };
   const Case cases[] = {
       {"two pairs", {{0.0, 2.0}, {1.0, 6.0}}, {{2, 6, 1.0}}},
-      {"quartiles", {{0.0, 0.0}, {0.25, 1.0}, {0.75, 2.0}, {1.0, 4.0}},
+      {"quartiles",
+       {{0.0, 0.0}, {0.25, 1.0}, {0.75, 2.0}, {1.0, 4.0}},
        {{0, 1, 0.25}, {1, 2, 0.5}, {2, 4, 0.25}}},
-      {"an equal x is a point mass", {{0.0, 1.0}, {0.3, 1.0}, {1.0, 2.0}},
+      {"an equal x is a point mass",
+       {{0.0, 1.0}, {0.3, 1.0}, {1.0, 2.0}},
        {{1, 1, 0.3}, {1, 2, 0.7}}},
-      {"a point mass inside", {{0.0, 0.0}, {0.5, 1.0}, {0.75, 1.0}, {1.0, 3.0}},
+      {"a point mass inside",
+       {{0.0, 0.0}, {0.5, 1.0}, {0.75, 1.0}, {1.0, 3.0}},
        {{0, 1, 0.5}, {1, 1, 0.25}, {1, 3, 0.25}}},
       // 0.7 + (0.9 − 0.7) + (1 − 0.9) is 0.9999999999999999: the last is the remainder.
-      {"the last probability is the remainder", {{0.0, 0.0}, {0.7, 1.0}, {0.9, 2.0}, {1.0, 3.0}},
+      {"the last probability is the remainder",
+       {{0.0, 0.0}, {0.7, 1.0}, {0.9, 2.0}, {1.0, 3.0}},
        {{0, 1, 0.7}, {1, 2, 0.9 - 0.7}, {2, 3, 1.0 - (0.7 + (0.9 - 0.7))}}},
   };
   for (const Case& c : cases) {
@@ -401,24 +407,49 @@ TEST(FamiliesTest, ParametersOutsideTheirRangeAreRefused) {
       {[] { Beta(2, 2, 0, 1, 0); }, "Dubrix: Beta: pieces 0 is below 1"},
       {[] { FromSamples({}); }, "Dubrix: FromSamples: at least 2 samples are needed, got 0"},
       {[] { FromSamples({1.0}); }, "Dubrix: FromSamples: at least 2 samples are needed, got 1"},
-      {[&] { FromSamples({1.0, nan, 2.0}); }, "Dubrix: FromSamples: sample 1 is nan"},
-      {[&] { FromSamples({1.0, 2.0, -inf}); }, "Dubrix: FromSamples: sample 2 is -inf"},
-      {[] { FromSamples({1.0, 2.0}, 0); }, "Dubrix: FromSamples: pieces 0 is below 1"},
-      {[] { FromPercentiles({{0.0, 1.0}}); },
+      {[&] {
+         FromSamples({1.0, nan, 2.0});
+       },
+       "Dubrix: FromSamples: sample 1 is nan"},
+      {[&] {
+         FromSamples({1.0, 2.0, -inf});
+       },
+       "Dubrix: FromSamples: sample 2 is -inf"},
+      {[] {
+         FromSamples({1.0, 2.0}, 0);
+       },
+       "Dubrix: FromSamples: pieces 0 is below 1"},
+      {[] {
+         FromPercentiles({{0.0, 1.0}});
+       },
        "Dubrix: FromPercentiles: at least 2 pairs are needed, got 1"},
-      {[] { FromPercentiles({{0.1, 1.0}, {1.0, 2.0}}); },
+      {[] {
+         FromPercentiles({{0.1, 1.0}, {1.0, 2.0}});
+       },
        "Dubrix: FromPercentiles: the first p 0.1 is not 0"},
-      {[] { FromPercentiles({{0.0, 1.0}, {0.9, 2.0}}); },
+      {[] {
+         FromPercentiles({{0.0, 1.0}, {0.9, 2.0}});
+       },
        "Dubrix: FromPercentiles: the last p 0.9 is not 1"},
-      {[] { FromPercentiles({{0.0, 1.0}, {0.5, 2.0}, {0.5, 3.0}, {1.0, 4.0}}); },
+      {[] {
+         FromPercentiles({{0.0, 1.0}, {0.5, 2.0}, {0.5, 3.0}, {1.0, 4.0}});
+       },
        "Dubrix: FromPercentiles: p 0.5 of pair 2 does not rise above 0.5"},
-      {[] { FromPercentiles({{0.0, 1.0}, {0.6, 2.0}, {0.4, 3.0}, {1.0, 4.0}}); },
+      {[] {
+         FromPercentiles({{0.0, 1.0}, {0.6, 2.0}, {0.4, 3.0}, {1.0, 4.0}});
+       },
        "Dubrix: FromPercentiles: p 0.4 of pair 2 does not rise above 0.6"},
-      {[] { FromPercentiles({{0.0, 1.0}, {0.5, 3.0}, {1.0, 2.0}}); },
+      {[] {
+         FromPercentiles({{0.0, 1.0}, {0.5, 3.0}, {1.0, 2.0}});
+       },
        "Dubrix: FromPercentiles: x 2 of pair 2 falls below 3"},
-      {[&] { FromPercentiles({{0.0, 1.0}, {nan, 3.0}, {1.0, 4.0}}); },
+      {[&] {
+         FromPercentiles({{0.0, 1.0}, {nan, 3.0}, {1.0, 4.0}});
+       },
        "Dubrix: FromPercentiles: (p, x) (nan, 3) of pair 1 is not a pair of finite numbers"},
-      {[&] { FromPercentiles({{0.0, 1.0}, {1.0, inf}}); },
+      {[&] {
+         FromPercentiles({{0.0, 1.0}, {1.0, inf}});
+       },
        "Dubrix: FromPercentiles: (p, x) (1, inf) of pair 1 is not a pair of finite numbers"},
   };
   for (const Case& c : cases) {

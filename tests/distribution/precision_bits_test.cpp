@@ -19,9 +19,9 @@
 
 namespace {
 
+using dubrix_test::Make;
 using Interval::RealInterval;
 using Numeric_PUD::RealPUD;
-using dubrix_test::Make;
 
 // Up to 20 pieces in full; a longer result as its piece count and a 64-bit FNV-1a
 // hash of the text it would have.
@@ -68,158 +68,161 @@ struct Case {
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"U(0,1)+U(0,1)", [] { return Uniform(0, 1) + Uniform(0, 1); },
-         "0x1.47ae147ae147bp-4 0x1.47ae147ae147bp-3 0x1.3a92a30553262p-7;"
-         "0x1.47ae147ae147bp-3 0x1.1eb851eb851ecp-2 0x1.b089a02752547p-6;"
-         "0x1.1eb851eb851ecp-2 0x1.851eb851eb852p-2 0x1.0e5604189374cp-5;"
-         "0x1.851eb851eb852p-2 0x1.0a3d70a3d70a4p-1 0x1.020c49ba5e354p-4;"
-         "0x1.0a3d70a3d70a4p-1 0x1.4cccccccccccdp-1 0x1.3780346dc5d65p-4;"
-         "0x1.4cccccccccccdp-1 0x1.9eb851eb851ecp-1 0x1.de69ad42c3ca2p-4;"
-         "0x1.9eb851eb851ecp-1 0x1.dc28f5c28f5c3p-1 0x1.ab9f559b3d081p-4;"
-         "0x1.dc28f5c28f5c3p-1 0x1.170a3d70a3d71p+0 0x1.3a5e353f7cedap-3;"
-         "0x1.170a3d70a3d71p+0 0x1.3851eb851eb85p+0 0x1.c1f212d77318cp-4;"
-         "0x1.3851eb851eb85p+0 0x1.547ae147ae148p+0 0x1.46a7ef9db22d3p-4;"
-         "0x1.547ae147ae148p+0 0x1.7851eb851eb85p+0 0x1.5810624dd2f13p-4;"
-         "0x1.7851eb851eb85p+0 0x1.947ae147ae148p+0 0x1.ac083126e978ap-5;"
-         "0x1.947ae147ae148p+0 0x1.a8f5c28f5c29p+0 0x1.f212d77318fb9p-6;"
-         "0x1.a8f5c28f5c29p+0 0x1.d1eb851eb851ep+0 0x1.54c985f06f674p-5;"
-         "0x1.d1eb851eb851ep+0 0x1.ee147ae147ae2p+0 0x1.c28f5c28f5c08p-7;"},
+       "0x1.47ae147ae147bp-4 0x1.47ae147ae147bp-3 0x1.3a92a30553262p-7;"
+       "0x1.47ae147ae147bp-3 0x1.1eb851eb851ecp-2 0x1.b089a02752547p-6;"
+       "0x1.1eb851eb851ecp-2 0x1.851eb851eb852p-2 0x1.0e5604189374cp-5;"
+       "0x1.851eb851eb852p-2 0x1.0a3d70a3d70a4p-1 0x1.020c49ba5e354p-4;"
+       "0x1.0a3d70a3d70a4p-1 0x1.4cccccccccccdp-1 0x1.3780346dc5d65p-4;"
+       "0x1.4cccccccccccdp-1 0x1.9eb851eb851ecp-1 0x1.de69ad42c3ca2p-4;"
+       "0x1.9eb851eb851ecp-1 0x1.dc28f5c28f5c3p-1 0x1.ab9f559b3d081p-4;"
+       "0x1.dc28f5c28f5c3p-1 0x1.170a3d70a3d71p+0 0x1.3a5e353f7cedap-3;"
+       "0x1.170a3d70a3d71p+0 0x1.3851eb851eb85p+0 0x1.c1f212d77318cp-4;"
+       "0x1.3851eb851eb85p+0 0x1.547ae147ae148p+0 0x1.46a7ef9db22d3p-4;"
+       "0x1.547ae147ae148p+0 0x1.7851eb851eb85p+0 0x1.5810624dd2f13p-4;"
+       "0x1.7851eb851eb85p+0 0x1.947ae147ae148p+0 0x1.ac083126e978ap-5;"
+       "0x1.947ae147ae148p+0 0x1.a8f5c28f5c29p+0 0x1.f212d77318fb9p-6;"
+       "0x1.a8f5c28f5c29p+0 0x1.d1eb851eb851ep+0 0x1.54c985f06f674p-5;"
+       "0x1.d1eb851eb851ep+0 0x1.ee147ae147ae2p+0 0x1.c28f5c28f5c08p-7;"},
       {"U(1,2)*U(1,2)", [] { return Uniform(1, 2) * Uniform(1, 2); },
-         "0x1.199999999999ap+0 0x1.2e147ae147ae1p+0 0x1.56e8891a4ca8cp-7;"
-         "0x1.2e147ae147ae1p+0 0x1.570a3d70a3d71p+0 0x1.2e073ed1e596p-5;"
-         "0x1.570a3d70a3d71p+0 0x1.8p+0 0x1.cae8dca912d5p-5;"
-         "0x1.8p+0 0x1.a8f5c28f5c29p+0 0x1.2b7dde9d39f3p-4;"
-         "0x1.a8f5c28f5c29p+0 0x1.e666666666666p+0 0x1.1b0a6c0671891p-3;"
-         "0x1.e666666666666p+0 0x1.170a3d70a3d71p+1 0x1.7828b0e066614p-3;"
-         "0x1.170a3d70a3d71p+1 0x1.2b851eb851eb8p+1 0x1.764e695d85a02p-4;"
-         "0x1.2b851eb851eb8p+1 0x1.4p+1 0x1.497526c0a8775p-4;"
-         "0x1.4p+1 0x1.547ae147ae148p+1 0x1.1f7cbb84754f4p-4;"
-         "0x1.547ae147ae148p+1 0x1.68f5c28f5c28fp+1 0x1.f01641265d06ep-5;"
-         "0x1.68f5c28f5c28fp+1 0x1.7d70a3d70a3d7p+1 0x1.a5ad12fbff1e4p-5;"
-         "0x1.7d70a3d70a3d7p+1 0x1.91eb851eb851ep+1 0x1.5f45045a5cb8cp-5;"
-         "0x1.91eb851eb851ep+1 0x1.a666666666666p+1 0x1.1c73bf60be571p-5;"
-         "0x1.a666666666666p+1 0x1.bae147ae147aep+1 0x1.b9c1deca85f73p-6;"
-         "0x1.bae147ae147aep+1 0x1.e3d70a3d70a3ep+1 0x1.068945bd15277p-5;"},
+       "0x1.199999999999ap+0 0x1.2e147ae147ae1p+0 0x1.56e8891a4ca8cp-7;"
+       "0x1.2e147ae147ae1p+0 0x1.570a3d70a3d71p+0 0x1.2e073ed1e596p-5;"
+       "0x1.570a3d70a3d71p+0 0x1.8p+0 0x1.cae8dca912d5p-5;"
+       "0x1.8p+0 0x1.a8f5c28f5c29p+0 0x1.2b7dde9d39f3p-4;"
+       "0x1.a8f5c28f5c29p+0 0x1.e666666666666p+0 0x1.1b0a6c0671891p-3;"
+       "0x1.e666666666666p+0 0x1.170a3d70a3d71p+1 0x1.7828b0e066614p-3;"
+       "0x1.170a3d70a3d71p+1 0x1.2b851eb851eb8p+1 0x1.764e695d85a02p-4;"
+       "0x1.2b851eb851eb8p+1 0x1.4p+1 0x1.497526c0a8775p-4;"
+       "0x1.4p+1 0x1.547ae147ae148p+1 0x1.1f7cbb84754f4p-4;"
+       "0x1.547ae147ae148p+1 0x1.68f5c28f5c28fp+1 0x1.f01641265d06ep-5;"
+       "0x1.68f5c28f5c28fp+1 0x1.7d70a3d70a3d7p+1 0x1.a5ad12fbff1e4p-5;"
+       "0x1.7d70a3d70a3d7p+1 0x1.91eb851eb851ep+1 0x1.5f45045a5cb8cp-5;"
+       "0x1.91eb851eb851ep+1 0x1.a666666666666p+1 0x1.1c73bf60be571p-5;"
+       "0x1.a666666666666p+1 0x1.bae147ae147aep+1 0x1.b9c1deca85f73p-6;"
+       "0x1.bae147ae147aep+1 0x1.e3d70a3d70a3ep+1 0x1.068945bd15277p-5;"},
       {"U(-1,1)*U(0,1)", [] { return Uniform(-1, 1) * Uniform(0, 1); },
-         "-0x1.8f5c28f5c28f6p-1 -0x1.3d70a3d70a3d7p-1 0x1.d66a31b915905p-6;"
-         "-0x1.3d70a3d70a3d7p-1 -0x1.d70a3d70a3d71p-2 0x1.964448a5f83bcp-5;"
-         "-0x1.d70a3d70a3d71p-2 -0x1.3333333333333p-2 0x1.3f897e7ba8594p-4;"
-         "-0x1.3333333333333p-2 -0x1.c28f5c28f5c29p-3 0x1.babeb4928836ap-5;"
-         "-0x1.c28f5c28f5c29p-3 -0x1.1eb851eb851ecp-3 0x1.1a585dc4f97a9p-4;"
-         "-0x1.1eb851eb851ecp-3 -0x1.eb851eb851eb8p-5 0x1.7de7a1f8b537cp-4;"
-         "-0x1.eb851eb851eb8p-5 -0x1.d7dbf487fcb92p-8 0x1.7d5337ac0cb2ap-4;"
-         "-0x1.d7dbf487fcb92p-8 0x1.d7dbf487fcb99p-8 0x1.5c6ddcf5110a3p-5;"
-         "0x1.d7dbf487fcb99p-8 0x1.eb851eb851eb8p-5 0x1.7d5337ac0cb24p-4;"
-         "0x1.eb851eb851eb8p-5 0x1.1eb851eb851ecp-3 0x1.7de7a1f8b536cp-4;"
-         "0x1.1eb851eb851ecp-3 0x1.c28f5c28f5c29p-3 0x1.1a585dc4f9792p-4;"
-         "0x1.c28f5c28f5c29p-3 0x1.3333333333333p-2 0x1.babeb49288342p-5;"
-         "0x1.3333333333333p-2 0x1.d70a3d70a3d71p-2 0x1.3f897e7ba856dp-4;"
-         "0x1.d70a3d70a3d71p-2 0x1.3d70a3d70a3d7p-1 0x1.964448a5f8382p-5;"
-         "0x1.3d70a3d70a3d7p-1 0x1.8f5c28f5c28f6p-1 0x1.d66a31b915886p-6;"},
+       "-0x1.8f5c28f5c28f6p-1 -0x1.3d70a3d70a3d7p-1 0x1.d66a31b915905p-6;"
+       "-0x1.3d70a3d70a3d7p-1 -0x1.d70a3d70a3d71p-2 0x1.964448a5f83bcp-5;"
+       "-0x1.d70a3d70a3d71p-2 -0x1.3333333333333p-2 0x1.3f897e7ba8594p-4;"
+       "-0x1.3333333333333p-2 -0x1.c28f5c28f5c29p-3 0x1.babeb4928836ap-5;"
+       "-0x1.c28f5c28f5c29p-3 -0x1.1eb851eb851ecp-3 0x1.1a585dc4f97a9p-4;"
+       "-0x1.1eb851eb851ecp-3 -0x1.eb851eb851eb8p-5 0x1.7de7a1f8b537cp-4;"
+       "-0x1.eb851eb851eb8p-5 -0x1.d7dbf487fcb92p-8 0x1.7d5337ac0cb2ap-4;"
+       "-0x1.d7dbf487fcb92p-8 0x1.d7dbf487fcb99p-8 0x1.5c6ddcf5110a3p-5;"
+       "0x1.d7dbf487fcb99p-8 0x1.eb851eb851eb8p-5 0x1.7d5337ac0cb24p-4;"
+       "0x1.eb851eb851eb8p-5 0x1.1eb851eb851ecp-3 0x1.7de7a1f8b536cp-4;"
+       "0x1.1eb851eb851ecp-3 0x1.c28f5c28f5c29p-3 0x1.1a585dc4f9792p-4;"
+       "0x1.c28f5c28f5c29p-3 0x1.3333333333333p-2 0x1.babeb49288342p-5;"
+       "0x1.3333333333333p-2 0x1.d70a3d70a3d71p-2 0x1.3f897e7ba856dp-4;"
+       "0x1.d70a3d70a3d71p-2 0x1.3d70a3d70a3d7p-1 0x1.964448a5f8382p-5;"
+       "0x1.3d70a3d70a3d7p-1 0x1.8f5c28f5c28f6p-1 0x1.d66a31b915886p-6;"},
       {"three sums", [] { return (Uniform(0, 1) + Uniform(0, 2)) + Uniform(0.5, 0.75); },
-         "0x1.4a3d70a3d70a4p-1 0x1.8a3d70a3d70a4p-1 0x1.6786482260698p-8;"
-         "0x1.8a3d70a3d70a4p-1 0x1.ccccccccccccdp-1 0x1.b93078e974826p-7;"
-         "0x1.ccccccccccccdp-1 0x1.0f5c28f5c28f6p+0 0x1.d0022844a7b18p-6;"
-         "0x1.0f5c28f5c28f6p+0 0x1.2851eb851eb85p+0 0x1.80397cd5a0e34p-6;"
-         "0x1.2851eb851eb85p+0 0x1.4e147ae147ae1p+0 0x1.6ee86024e6ee5p-5;"
-         "0x1.4e147ae147ae1p+0 0x1.7ae147ae147aep+0 0x1.155b674026934p-4;"
-         "0x1.7ae147ae147aep+0 0x1.a8f5c28f5c28fp+0 0x1.54eb39b96a312p-4;"
-         "0x1.a8f5c28f5c28fp+0 0x1.4b851eb851eb8p+1 0x1.da5e890752ad5p-2;"
-         "0x1.4b851eb851eb8p+1 0x1.651eb851eb852p+1 0x1.765a6efb91a9cp-4;"
-         "0x1.651eb851eb852p+1 0x1.75e6f8091a2b4p+1 0x1.a185fe116deaap-5;"
-         "0x1.75e6f8091a2b4p+1 0x1.8b851eb851eb8p+1 0x1.af6fa4d13993p-5;"
-         "0x1.8b851eb851eb8p+1 0x1.9ae147ae147aep+1 0x1.d2fccbd23528dp-6;"
-         "0x1.9ae147ae147aep+1 0x1.acccccccccccdp+1 0x1.8979ffa96975fp-6;"
-         "0x1.acccccccccccdp+1 0x1.b70a3d70a3d71p+1 0x1.305f4720f2064p-7;"
-         "0x1.b70a3d70a3d71p+1 0x1.c51eb851eb852p+1 0x1.f8ae92da886dp-8;"},
-      {"15-piece results", [] {
-         return (Uniform(0, 1) + Uniform(0, 2)) * (Uniform(1, 2) * Uniform(0.3, 3.1));
-       },
-         "0x1.26aa8eb463498p-3 0x1.3ac1d29dc725cp-2 0x1.4b78af91359ecp-7;"
-         "0x1.3ac1d29dc725cp-2 0x1.30b630a91537ap-1 0x1.1474ac2f401a9p-5;"
-         "0x1.30b630a91537ap-1 0x1.eda6612839044p-1 0x1.044790ba8c4aep-4;"
-         "0x1.eda6612839044p-1 0x1.dd3ed527e5215p+0 0x1.612b82387366fp-3;"
-         "0x1.dd3ed527e5215p+0 0x1.4927913e81451p+1 0x1.f2c7dd6e80d9ap-4;"
-         "0x1.4927913e81451p+1 0x1.949906cca2db6p+1 0x1.725a0ca2442cep-4;"
-         "0x1.949906cca2db6p+1 0x1.ef212d77318fdp+1 0x1.8683c8a5a8468p-4;"
-         "0x1.ef212d77318fdp+1 0x1.1fff583a53b8ep+2 0x1.2ced713f020fep-4;"
-         "0x1.1fff583a53b8ep+2 0x1.50725c3dee782p+2 0x1.31ac342ec897ep-4;"
-         "0x1.50725c3dee782p+2 0x1.8e7381d7dbf4ap+2 0x1.392810e4c028cp-4;"
-         "0x1.8e7381d7dbf4ap+2 0x1.c40ed6d74f258p+2 0x1.a1de11ae57426p-5;"
-         "0x1.c40ed6d74f258p+2 0x1.f59f9b82ef7acp+2 0x1.2b1cab0902095p-5;"
-         "0x1.f59f9b82ef7acp+2 0x1.1ef73c0c1fc8ep+3 0x1.392e9ee6d10aep-5;"
-         "0x1.1ef73c0c1fc8ep+3 0x1.658f7985271bcp+3 0x1.3f42685facffep-5;"
-         "0x1.658f7985271bcp+3 0x1.b64fd83dd281bp+3 0x1.c83d0621f9ee4p-7;"},
+       "0x1.4a3d70a3d70a4p-1 0x1.8a3d70a3d70a4p-1 0x1.6786482260698p-8;"
+       "0x1.8a3d70a3d70a4p-1 0x1.ccccccccccccdp-1 0x1.b93078e974826p-7;"
+       "0x1.ccccccccccccdp-1 0x1.0f5c28f5c28f6p+0 0x1.d0022844a7b18p-6;"
+       "0x1.0f5c28f5c28f6p+0 0x1.2851eb851eb85p+0 0x1.80397cd5a0e34p-6;"
+       "0x1.2851eb851eb85p+0 0x1.4e147ae147ae1p+0 0x1.6ee86024e6ee5p-5;"
+       "0x1.4e147ae147ae1p+0 0x1.7ae147ae147aep+0 0x1.155b674026934p-4;"
+       "0x1.7ae147ae147aep+0 0x1.a8f5c28f5c28fp+0 0x1.54eb39b96a312p-4;"
+       "0x1.a8f5c28f5c28fp+0 0x1.4b851eb851eb8p+1 0x1.da5e890752ad5p-2;"
+       "0x1.4b851eb851eb8p+1 0x1.651eb851eb852p+1 0x1.765a6efb91a9cp-4;"
+       "0x1.651eb851eb852p+1 0x1.75e6f8091a2b4p+1 0x1.a185fe116deaap-5;"
+       "0x1.75e6f8091a2b4p+1 0x1.8b851eb851eb8p+1 0x1.af6fa4d13993p-5;"
+       "0x1.8b851eb851eb8p+1 0x1.9ae147ae147aep+1 0x1.d2fccbd23528dp-6;"
+       "0x1.9ae147ae147aep+1 0x1.acccccccccccdp+1 0x1.8979ffa96975fp-6;"
+       "0x1.acccccccccccdp+1 0x1.b70a3d70a3d71p+1 0x1.305f4720f2064p-7;"
+       "0x1.b70a3d70a3d71p+1 0x1.c51eb851eb852p+1 0x1.f8ae92da886dp-8;"},
+      {"15-piece results",
+       [] { return (Uniform(0, 1) + Uniform(0, 2)) * (Uniform(1, 2) * Uniform(0.3, 3.1)); },
+       "0x1.26aa8eb463498p-3 0x1.3ac1d29dc725cp-2 0x1.4b78af91359ecp-7;"
+       "0x1.3ac1d29dc725cp-2 0x1.30b630a91537ap-1 0x1.1474ac2f401a9p-5;"
+       "0x1.30b630a91537ap-1 0x1.eda6612839044p-1 0x1.044790ba8c4aep-4;"
+       "0x1.eda6612839044p-1 0x1.dd3ed527e5215p+0 0x1.612b82387366fp-3;"
+       "0x1.dd3ed527e5215p+0 0x1.4927913e81451p+1 0x1.f2c7dd6e80d9ap-4;"
+       "0x1.4927913e81451p+1 0x1.949906cca2db6p+1 0x1.725a0ca2442cep-4;"
+       "0x1.949906cca2db6p+1 0x1.ef212d77318fdp+1 0x1.8683c8a5a8468p-4;"
+       "0x1.ef212d77318fdp+1 0x1.1fff583a53b8ep+2 0x1.2ced713f020fep-4;"
+       "0x1.1fff583a53b8ep+2 0x1.50725c3dee782p+2 0x1.31ac342ec897ep-4;"
+       "0x1.50725c3dee782p+2 0x1.8e7381d7dbf4ap+2 0x1.392810e4c028cp-4;"
+       "0x1.8e7381d7dbf4ap+2 0x1.c40ed6d74f258p+2 0x1.a1de11ae57426p-5;"
+       "0x1.c40ed6d74f258p+2 0x1.f59f9b82ef7acp+2 0x1.2b1cab0902095p-5;"
+       "0x1.f59f9b82ef7acp+2 0x1.1ef73c0c1fc8ep+3 0x1.392e9ee6d10aep-5;"
+       "0x1.1ef73c0c1fc8ep+3 0x1.658f7985271bcp+3 0x1.3f42685facffep-5;"
+       "0x1.658f7985271bcp+3 0x1.b64fd83dd281bp+3 0x1.c83d0621f9ee4p-7;"},
       {"N+N", [] { return Normal15() + Normal15(); },
-         "-0x1.adb6db6db6db7p+1 -0x1.638e38e38e38ep+1 0x1.1949fe527c0d2p-6;"
-         "-0x1.638e38e38e38ep+1 -0x1.2e38e38e38e39p+1 0x1.853a35fff6256p-6;"
-         "-0x1.2e38e38e38e39p+1 -0x1.0aaaaaaaaaaabp+1 0x1.835c55aa62b6fp-6;"
-         "-0x1.0aaaaaaaaaaabp+1 -0x1.9555555555555p+0 0x1.fab0fe89d4598p-5;"
-         "-0x1.9555555555555p+0 -0x1.471c71c71c71cp+0 0x1.a6ef2d472d568p-5;"
-         "-0x1.471c71c71c71cp+0 -0x1.d555555555556p-1 0x1.32525529908e6p-4;"
-         "-0x1.d555555555556p-1 -0x1.471c71c71c71cp-1 0x1.0ef20f95b4b2p-4;"
-         "-0x1.471c71c71c71cp-1 0x1.471c71c71c71cp-1 0x1.5e5b0d83ab3b7p-2;"
-         "0x1.471c71c71c71cp-1 0x1.d555555555556p-1 0x1.0ef20f95b4b2p-4;"
-         "0x1.d555555555556p-1 0x1.471c71c71c71cp+0 0x1.32525529908e2p-4;"
-         "0x1.471c71c71c71cp+0 0x1.9555555555555p+0 0x1.a6ef2d472d562p-5;"
-         "0x1.9555555555555p+0 0x1.0aaaaaaaaaaabp+1 0x1.fab0fe89d4588p-5;"
-         "0x1.0aaaaaaaaaaabp+1 0x1.2e38e38e38e39p+1 0x1.835c55aa62b6p-6;"
-         "0x1.2e38e38e38e39p+1 0x1.638e38e38e38ep+1 0x1.853a35fff6247p-6;"
-         "0x1.638e38e38e38ep+1 0x1.adb6db6db6db7p+1 0x1.1949fe527c0b7p-6;"},
-      {"points and signs", [] {
+       "-0x1.adb6db6db6db7p+1 -0x1.638e38e38e38ep+1 0x1.1949fe527c0d2p-6;"
+       "-0x1.638e38e38e38ep+1 -0x1.2e38e38e38e39p+1 0x1.853a35fff6256p-6;"
+       "-0x1.2e38e38e38e39p+1 -0x1.0aaaaaaaaaaabp+1 0x1.835c55aa62b6fp-6;"
+       "-0x1.0aaaaaaaaaaabp+1 -0x1.9555555555555p+0 0x1.fab0fe89d4598p-5;"
+       "-0x1.9555555555555p+0 -0x1.471c71c71c71cp+0 0x1.a6ef2d472d568p-5;"
+       "-0x1.471c71c71c71cp+0 -0x1.d555555555556p-1 0x1.32525529908e6p-4;"
+       "-0x1.d555555555556p-1 -0x1.471c71c71c71cp-1 0x1.0ef20f95b4b2p-4;"
+       "-0x1.471c71c71c71cp-1 0x1.471c71c71c71cp-1 0x1.5e5b0d83ab3b7p-2;"
+       "0x1.471c71c71c71cp-1 0x1.d555555555556p-1 0x1.0ef20f95b4b2p-4;"
+       "0x1.d555555555556p-1 0x1.471c71c71c71cp+0 0x1.32525529908e2p-4;"
+       "0x1.471c71c71c71cp+0 0x1.9555555555555p+0 0x1.a6ef2d472d562p-5;"
+       "0x1.9555555555555p+0 0x1.0aaaaaaaaaaabp+1 0x1.fab0fe89d4588p-5;"
+       "0x1.0aaaaaaaaaaabp+1 0x1.2e38e38e38e39p+1 0x1.835c55aa62b6p-6;"
+       "0x1.2e38e38e38e39p+1 0x1.638e38e38e38ep+1 0x1.853a35fff6247p-6;"
+       "0x1.638e38e38e38ep+1 0x1.adb6db6db6db7p+1 0x1.1949fe527c0b7p-6;"},
+      {"points and signs",
+       [] {
          return Make({{-3, -1, 0.6}, {-1, 2, 0.4}}) * Make({{-2, 0.5, 0.7}, {1, 1, 0.3}});
        },
-         "-0x1.8p+1 -0x1.edb6db6db6db6p+0 0x1.dba8a6b9a0b26p-4;"
-         "-0x1.edb6db6db6db6p+0 -0x1.6eeeeeeeeeeefp+0 0x1.f2248cecf5449p-5;"
-         "-0x1.6eeeeeeeeeeefp+0 -0x1.6666666666666p-1 0x1.c2ac28890811bp-4;"
-         "-0x1.6666666666666p-1 -0x1.6666666666666p-2 0x1.2313ee61f98c9p-4;"
-         "-0x1.6666666666666p-2 -0x1p-3 0x1.ef2800e2b4743p-5;"
-         "-0x1p-3 -0x1.d41d41d41d418p-6 0x1.19532d47d72a9p-5;"
-         "-0x1.d41d41d41d418p-6 0x1.249249249248cp-5 0x1.fd9d83a2bb253p-6;"
-         "0x1.249249249248cp-5 0x1.249249249249p-2 0x1.37cb368b08b52p-4;"
-         "0x1.249249249249p-2 0x1.8ccccccccccccp-1 0x1.a1b3e145b72d2p-4;"
-         "0x1.8ccccccccccccp-1 0x1.4924924924925p+0 0x1.4d9e202b5353cp-4;"
-         "0x1.4924924924925p+0 0x1p+1 0x1.9967c5266a66ap-4;"
-         "0x1p+1 0x1.8p+1 0x1.2f98a03cd8016p-4;"
-         "0x1.8p+1 0x1.c444444444444p+1 0x1.bf1bde6b12b58p-6;"
-         "0x1.c444444444444p+1 0x1.199999999999ap+2 0x1.f001655367976p-6;"
-         "0x1.199999999999ap+2 0x1.5dddddddddddep+2 0x1.224a6961ab8cp-6;"},
-      {"points in a sum", [] {
+       "-0x1.8p+1 -0x1.edb6db6db6db6p+0 0x1.dba8a6b9a0b26p-4;"
+       "-0x1.edb6db6db6db6p+0 -0x1.6eeeeeeeeeeefp+0 0x1.f2248cecf5449p-5;"
+       "-0x1.6eeeeeeeeeeefp+0 -0x1.6666666666666p-1 0x1.c2ac28890811bp-4;"
+       "-0x1.6666666666666p-1 -0x1.6666666666666p-2 0x1.2313ee61f98c9p-4;"
+       "-0x1.6666666666666p-2 -0x1p-3 0x1.ef2800e2b4743p-5;"
+       "-0x1p-3 -0x1.d41d41d41d418p-6 0x1.19532d47d72a9p-5;"
+       "-0x1.d41d41d41d418p-6 0x1.249249249248cp-5 0x1.fd9d83a2bb253p-6;"
+       "0x1.249249249248cp-5 0x1.249249249249p-2 0x1.37cb368b08b52p-4;"
+       "0x1.249249249249p-2 0x1.8ccccccccccccp-1 0x1.a1b3e145b72d2p-4;"
+       "0x1.8ccccccccccccp-1 0x1.4924924924925p+0 0x1.4d9e202b5353cp-4;"
+       "0x1.4924924924925p+0 0x1p+1 0x1.9967c5266a66ap-4;"
+       "0x1p+1 0x1.8p+1 0x1.2f98a03cd8016p-4;"
+       "0x1.8p+1 0x1.c444444444444p+1 0x1.bf1bde6b12b58p-6;"
+       "0x1.c444444444444p+1 0x1.199999999999ap+2 0x1.f001655367976p-6;"
+       "0x1.199999999999ap+2 0x1.5dddddddddddep+2 0x1.224a6961ab8cp-6;"},
+      {"points in a sum",
+       [] {
          return Make({{0, 1, 0.3}, {2, 2, 0.2}, {2, 5, 0.5}}) + Make({{1, 1, 0.5}, {1, 3, 0.5}});
        },
-         "0x1p+0 0x1.6666666666666p+0 0x1.0e5604189374fp-4;"
-         "0x1.6666666666666p+0 0x1.bbbbbbbbbbbbcp+0 0x1.06d9fb4ee7635p-4;"
-         "0x1.bbbbbbbbbbbbcp+0 0x1p+1 0x1.d5a001310a51p-5;"
-         "0x1p+1 0x1.8p+1 0x1.333333333333ep-4;"
-         "0x1.8p+1 0x1.8p+1 0x1.9999999999a1ep-4;"
-         "0x1.8p+1 0x1.c888888888888p+1 0x1.cda91b5c469e4p-4;"
-         "0x1.c888888888888p+1 0x1.0cccccccccccdp+2 0x1.d62deee12a06bp-4;"
-         "0x1.0cccccccccccdp+2 0x1.23d70a3d70a3ep+2 0x1.19652bd3c3616p-4;"
-         "0x1.23d70a3d70a3ep+2 0x1.4p+2 0x1.75fdfab3d77ap-4;"
-         "0x1.4p+2 0x1.8p+2 0x1.554e57c37d0a2p-3;"
-         "0x1.8p+2 0x1.9c28f5c28f5c2p+2 0x1.0b630a91537afp-5;"
-         "0x1.9c28f5c28f5c2p+2 0x1.b333333333333p+2 0x1.532617c1bda7ap-6;"
-         "0x1.b333333333333p+2 0x1.c51eb851eb852p+2 0x1.950331e3a7de8p-7;"
-         "0x1.c51eb851eb852p+2 0x1.d99999999999ap+2 0x1.4c447c30d30adp-7;"
-         "0x1.d99999999999ap+2 0x1.eb851eb851eb8p+2 0x1.5f45e0b4e123bp-8;"},
-      {"overlapping operand", [] {
+       "0x1p+0 0x1.6666666666666p+0 0x1.0e5604189374fp-4;"
+       "0x1.6666666666666p+0 0x1.bbbbbbbbbbbbcp+0 0x1.06d9fb4ee7635p-4;"
+       "0x1.bbbbbbbbbbbbcp+0 0x1p+1 0x1.d5a001310a51p-5;"
+       "0x1p+1 0x1.8p+1 0x1.333333333333ep-4;"
+       "0x1.8p+1 0x1.8p+1 0x1.9999999999a1ep-4;"
+       "0x1.8p+1 0x1.c888888888888p+1 0x1.cda91b5c469e4p-4;"
+       "0x1.c888888888888p+1 0x1.0cccccccccccdp+2 0x1.d62deee12a06bp-4;"
+       "0x1.0cccccccccccdp+2 0x1.23d70a3d70a3ep+2 0x1.19652bd3c3616p-4;"
+       "0x1.23d70a3d70a3ep+2 0x1.4p+2 0x1.75fdfab3d77ap-4;"
+       "0x1.4p+2 0x1.8p+2 0x1.554e57c37d0a2p-3;"
+       "0x1.8p+2 0x1.9c28f5c28f5c2p+2 0x1.0b630a91537afp-5;"
+       "0x1.9c28f5c28f5c2p+2 0x1.b333333333333p+2 0x1.532617c1bda7ap-6;"
+       "0x1.b333333333333p+2 0x1.c51eb851eb852p+2 0x1.950331e3a7de8p-7;"
+       "0x1.c51eb851eb852p+2 0x1.d99999999999ap+2 0x1.4c447c30d30adp-7;"
+       "0x1.d99999999999ap+2 0x1.eb851eb851eb8p+2 0x1.5f45e0b4e123bp-8;"},
+      {"overlapping operand",
+       [] {
          return Make({{0, 2, 0.5}, {1, 3, 0.5}}) + Make({{0, 1, 0.25}, {0.5, 0.6, 0.75}});
        },
-         "0x1.eb851eb851eb8p-4 0x1.015d867c3ece3p-1 0x1.e96c6df2efd51p-8;"
-         "0x1.147ae147ae148p-1 0x1.3078263ab596ep-1 0x1.21d1a137b9d2p-7;"
-         "0x1.3078263ab596ep-1 0x1.f5c28f5c28f5cp-1 0x1.756ced218f558p-4;"
-         "0x1.f5c28f5c28f5cp-1 0x1.4cccccccccccdp+0 0x1.532617c1bda57p-4;"
-         "0x1.4cccccccccccdp+0 0x1.84189374bc6a8p+0 0x1.e9a4cdf675d58p-5;"
-         "0x1.84189374bc6a8p+0 0x1.90624dd2f1aap+0 0x1.1a21ea3593602p-6;"
-         "0x1.90624dd2f1aap+0 0x1.dc28f5c28f5c2p+0 0x1.21a1d2deb8d41p-3;"
-         "0x1.dc28f5c28f5c2p+0 0x1.1eb851eb851ecp+1 0x1.8040b0bc5cf8ap-3;"
-         "0x1.1eb851eb851ecp+1 0x1.428f5c28f5c29p+1 0x1.104edac77d096p-3;"
-         "0x1.428f5c28f5c29p+1 0x1.4b17e4b17e4b2p+1 0x1.8e828d630a1fdp-6;"
-         "0x1.4b17e4b17e4b2p+1 0x1.6666666666666p+1 0x1.d814548b82ba2p-5;"
-         "0x1.6666666666666p+1 0x1.947ae147ae148p+1 0x1.727bb2fec56fap-4;"
-         "0x1.947ae147ae148p+1 0x1.c131d5acb6f46p+1 0x1.475350f016582p-4;"
-         "0x1.c131d5acb6f46p+1 0x1.c7ae147ae147bp+1 0x1.f8978b0e976e9p-8;"
-         "0x1.cb4395810624ep+1 0x1.e147ae147ae14p+1 0x1.dfbea2147dac7p-9;"},
-      {"template", [] {
+       "0x1.eb851eb851eb8p-4 0x1.015d867c3ece3p-1 0x1.e96c6df2efd51p-8;"
+       "0x1.147ae147ae148p-1 0x1.3078263ab596ep-1 0x1.21d1a137b9d2p-7;"
+       "0x1.3078263ab596ep-1 0x1.f5c28f5c28f5cp-1 0x1.756ced218f558p-4;"
+       "0x1.f5c28f5c28f5cp-1 0x1.4cccccccccccdp+0 0x1.532617c1bda57p-4;"
+       "0x1.4cccccccccccdp+0 0x1.84189374bc6a8p+0 0x1.e9a4cdf675d58p-5;"
+       "0x1.84189374bc6a8p+0 0x1.90624dd2f1aap+0 0x1.1a21ea3593602p-6;"
+       "0x1.90624dd2f1aap+0 0x1.dc28f5c28f5c2p+0 0x1.21a1d2deb8d41p-3;"
+       "0x1.dc28f5c28f5c2p+0 0x1.1eb851eb851ecp+1 0x1.8040b0bc5cf8ap-3;"
+       "0x1.1eb851eb851ecp+1 0x1.428f5c28f5c29p+1 0x1.104edac77d096p-3;"
+       "0x1.428f5c28f5c29p+1 0x1.4b17e4b17e4b2p+1 0x1.8e828d630a1fdp-6;"
+       "0x1.4b17e4b17e4b2p+1 0x1.6666666666666p+1 0x1.d814548b82ba2p-5;"
+       "0x1.6666666666666p+1 0x1.947ae147ae148p+1 0x1.727bb2fec56fap-4;"
+       "0x1.947ae147ae148p+1 0x1.c131d5acb6f46p+1 0x1.475350f016582p-4;"
+       "0x1.c131d5acb6f46p+1 0x1.c7ae147ae147bp+1 0x1.f8978b0e976e9p-8;"
+       "0x1.cb4395810624ep+1 0x1.e147ae147ae14p+1 0x1.dfbea2147dac7p-9;"},
+      {"template",
+       [] {
          const std::string tpl =
              "<tpud><piece prob=\"0.8\" low=\"0\" high=\"1\">"
              "<term index=\"0\" low_coef=\"1\" high_coef=\"1\"/>"
@@ -229,41 +232,41 @@ const std::vector<Case>& Cases() {
          return RealPUD::fromTemplateString(
              tpl, {Uniform(0, 1).toXml().OuterXml(), Uniform(2, 3).toXml().OuterXml()}, 2);
        },
-         "0x1.699999999999ap+0 0x1.e47ae147ae148p+0 0x1.440fc5f0f91c8p-6;"
-         "0x1.e47ae147ae148p+0 0x1.2a3d70a3d70a4p+1 0x1.ea8487ad00c6p-6;"
-         "0x1.2a3d70a3d70a4p+1 0x1.3eb851eb851ecp+1 0x1.90ecef54683edp-6;"
-         "0x1.3eb851eb851ecp+1 0x1.5333333333333p+1 0x1.1ef581bfa346ep-5;"
-         "0x1.5333333333333p+1 0x1.67ae147ae147bp+1 0x1.8c02cb5441d01p-5;"
-         "0x1.67ae147ae147bp+1 0x1.7c28f5c28f5c2p+1 0x1.09f403c1ce831p-4;"
-         "0x1.7c28f5c28f5c2p+1 0x1.8cccccccccccdp+1 0x1.11c30d057e025p-4;"
-         "0x1.8cccccccccccdp+1 0x1.ab851eb851eb8p+1 0x1.2cc446eb87038p-3;"
-         "0x1.ab851eb851eb8p+1 0x1.d47ae147ae148p+1 0x1.af6364a185094p-3;"
-         "0x1.d47ae147ae148p+1 0x1.f333333333333p+1 0x1.1fe019a458e59p-3;"
-         "0x1.f333333333333p+1 0x1.01eb851eb851ep+2 0x1.f3d797c512078p-5;"
-         "0x1.01eb851eb851ep+2 0x1.0c28f5c28f5c2p+2 0x1.d14908a1af306p-5;"
-         "0x1.0c28f5c28f5c2p+2 0x1.1666666666666p+2 0x1.3d798e183e578p-5;"
-         "0x1.1666666666666p+2 0x1.20a3d70a3d70ap+2 0x1.96b368628df8dp-6;"
-         "0x1.20a3d70a3d70ap+2 0x1.2ae147ae147aep+2 0x1.b8bb800b8e89p-7;"},
-      {"prob_bound_interval", [] {
+       "0x1.699999999999ap+0 0x1.e47ae147ae148p+0 0x1.440fc5f0f91c8p-6;"
+       "0x1.e47ae147ae148p+0 0x1.2a3d70a3d70a4p+1 0x1.ea8487ad00c6p-6;"
+       "0x1.2a3d70a3d70a4p+1 0x1.3eb851eb851ecp+1 0x1.90ecef54683edp-6;"
+       "0x1.3eb851eb851ecp+1 0x1.5333333333333p+1 0x1.1ef581bfa346ep-5;"
+       "0x1.5333333333333p+1 0x1.67ae147ae147bp+1 0x1.8c02cb5441d01p-5;"
+       "0x1.67ae147ae147bp+1 0x1.7c28f5c28f5c2p+1 0x1.09f403c1ce831p-4;"
+       "0x1.7c28f5c28f5c2p+1 0x1.8cccccccccccdp+1 0x1.11c30d057e025p-4;"
+       "0x1.8cccccccccccdp+1 0x1.ab851eb851eb8p+1 0x1.2cc446eb87038p-3;"
+       "0x1.ab851eb851eb8p+1 0x1.d47ae147ae148p+1 0x1.af6364a185094p-3;"
+       "0x1.d47ae147ae148p+1 0x1.f333333333333p+1 0x1.1fe019a458e59p-3;"
+       "0x1.f333333333333p+1 0x1.01eb851eb851ep+2 0x1.f3d797c512078p-5;"
+       "0x1.01eb851eb851ep+2 0x1.0c28f5c28f5c2p+2 0x1.d14908a1af306p-5;"
+       "0x1.0c28f5c28f5c2p+2 0x1.1666666666666p+2 0x1.3d798e183e578p-5;"
+       "0x1.1666666666666p+2 0x1.20a3d70a3d70ap+2 0x1.96b368628df8dp-6;"
+       "0x1.20a3d70a3d70ap+2 0x1.2ae147ae147aep+2 0x1.b8bb800b8e89p-7;"},
+      {"prob_bound_interval",
+       [] {
          const RealPUD x = Uniform(0, 1), y = Make({{1, 2, 0.5}, {2, 4, 0.5}});
-         return RealPUD::prob_bound_interval({&x, &y}, {-1.0, 0.5, 0.0}, {1.0, 1.0, 2.0}, 0.9,
-                                             2);
+         return RealPUD::prob_bound_interval({&x, &y}, {-1.0, 0.5, 0.0}, {1.0, 1.0, 2.0}, 0.9, 2);
        },
-         "-0x1.5c28f5c28f5c4p-3 0x1.3333333333334p-3 0x1.0f34b26e6ba89p-7;"
-         "0x1.3333333333334p-3 0x1p-1 0x1.8f65e49310726p-6;"
-         "0x1p-1 0x1.7ae147ae147aep-1 0x1.d808cacdf7aaap-6;"
-         "0x1.7ae147ae147aep-1 0x1.2p+0 0x1.027bf68ec1ff2p-4;"
-         "0x1.2p+0 0x1.71eb851eb851ep+0 0x1.02d37b3c2465p-4;"
-         "0x1.71eb851eb851ep+0 0x1.9e147ae147ae2p+1 0x1.99781998e3361p-2;"
-         "0x1.9e147ae147ae2p+1 0x1.c70a3d70a3d71p+1 0x1.1653676fb9bb2p-4;"
-         "0x1.c70a3d70a3d71p+1 0x1.fp+1 0x1.eb453a1559a6ap-5;"
-         "0x1.fp+1 0x1.06b851eb851ecp+2 0x1.2991badf663bp-5;"
-         "0x1.06b851eb851ecp+2 0x1.1b33333333333p+2 0x1.4f3a12225ffbdp-5;"
-         "0x1.1b33333333333p+2 0x1.2fae147ae147bp+2 0x1.05489e1e2e924p-5;"
-         "0x1.2fae147ae147bp+2 0x1.4428f5c28f5c2p+2 0x1.98ede9b470b6p-6;"
-         "0x1.4428f5c28f5c2p+2 0x1.58a3d70a3d70ap+2 0x1.3dbbf21d345bcp-6;"
-         "0x1.58a3d70a3d70ap+2 0x1.6d1eb851eb852p+2 0x1.cfd7db7341b3bp-7;"
-         "0x1.6d1eb851eb852p+2 0x1.96147ae147ae2p+2 0x1.c0a3aedb3a317p-7;"},
+       "-0x1.5c28f5c28f5c4p-3 0x1.3333333333334p-3 0x1.0f34b26e6ba89p-7;"
+       "0x1.3333333333334p-3 0x1p-1 0x1.8f65e49310726p-6;"
+       "0x1p-1 0x1.7ae147ae147aep-1 0x1.d808cacdf7aaap-6;"
+       "0x1.7ae147ae147aep-1 0x1.2p+0 0x1.027bf68ec1ff2p-4;"
+       "0x1.2p+0 0x1.71eb851eb851ep+0 0x1.02d37b3c2465p-4;"
+       "0x1.71eb851eb851ep+0 0x1.9e147ae147ae2p+1 0x1.99781998e3361p-2;"
+       "0x1.9e147ae147ae2p+1 0x1.c70a3d70a3d71p+1 0x1.1653676fb9bb2p-4;"
+       "0x1.c70a3d70a3d71p+1 0x1.fp+1 0x1.eb453a1559a6ap-5;"
+       "0x1.fp+1 0x1.06b851eb851ecp+2 0x1.2991badf663bp-5;"
+       "0x1.06b851eb851ecp+2 0x1.1b33333333333p+2 0x1.4f3a12225ffbdp-5;"
+       "0x1.1b33333333333p+2 0x1.2fae147ae147bp+2 0x1.05489e1e2e924p-5;"
+       "0x1.2fae147ae147bp+2 0x1.4428f5c28f5c2p+2 0x1.98ede9b470b6p-6;"
+       "0x1.4428f5c28f5c2p+2 0x1.58a3d70a3d70ap+2 0x1.3dbbf21d345bcp-6;"
+       "0x1.58a3d70a3d70ap+2 0x1.6d1eb851eb852p+2 0x1.cfd7db7341b3bp-7;"
+       "0x1.6d1eb851eb852p+2 0x1.96147ae147ae2p+2 0x1.c0a3aedb3a317p-7;"},
   };
   return cases;
 }
@@ -306,79 +309,80 @@ const std::vector<Case>& ConserveCases() {
   constexpr Numeric_PUD::Precision fine = Numeric_PUD::Precision::Fine();
   static const std::vector<Case> cases = {
       {"1000 pieces to 15", [=] { return Reduce(Scattered(1000, false, false), conserve(15)); },
-         "0x1.dacdabff5ed7dp+1 0x1.e5289edef6e79p+5 0x1.9d3b6afcb2d7ep-5;"
-         "0x1.e5289edef6e79p+5 0x1.1aaf9cf30e665p+6 0x1.692b755c8a54p-10;"
-         "0x1.1aaf9cf30e665p+6 0x1.42b2f900200ecp+6 0x1.c4eae80489cdp-7;"
-         "0x1.42b2f900200ecp+6 0x1.04af62d883fe6p+7 0x1.d836122f9fdc8p-6;"
-         "0x1.04af62d883fe6p+7 0x1.0cece9d5209b3p+7 0x1.8f29996cd6818p-7;"
-         "0x1.0cece9d5209b3p+7 0x1.065553b7b0f78p+8 0x1.9c651f9025829p-4;"
-         "0x1.065553b7b0f78p+8 0x1.113375c812d59p+8 0x1.b5ead93bc02cp-9;"
-         "0x1.113375c812d59p+8 0x1.1b7799fd9b51p+8 0x1.470d4033f534p-6;"
-         "0x1.1b7799fd9b51p+8 0x1.25e8ec5b233cap+8 0x1.32305cf997aep-8;"
-         "0x1.25e8ec5b233cap+8 0x1.280c38acbcadbp+8 0x1.206bcb1365a5p-7;"
-         "0x1.280c38acbcadbp+8 0x1.f9d1d528bc49p+8 0x1.5e5e4bb4b8233p-3;"
-         "0x1.f9d1d528bc49p+8 0x1.10886f1bd63dep+9 0x1.74741d3171a1p-6;"
-         "0x1.10886f1bd63dep+9 0x1.12005b140451fp+9 0x1.0e2b31edb5ep-7;"
-         "0x1.12005b140451fp+9 0x1.3123f98acc318p+9 0x1.5fae9965d7bcp-5;"
-         "0x1.3123f98acc318p+9 0x1.317ebe0760d24p+9 0x1.c20b1e8d9958p-8;"},
+       "0x1.dacdabff5ed7dp+1 0x1.e5289edef6e79p+5 0x1.9d3b6afcb2d7ep-5;"
+       "0x1.e5289edef6e79p+5 0x1.1aaf9cf30e665p+6 0x1.692b755c8a54p-10;"
+       "0x1.1aaf9cf30e665p+6 0x1.42b2f900200ecp+6 0x1.c4eae80489cdp-7;"
+       "0x1.42b2f900200ecp+6 0x1.04af62d883fe6p+7 0x1.d836122f9fdc8p-6;"
+       "0x1.04af62d883fe6p+7 0x1.0cece9d5209b3p+7 0x1.8f29996cd6818p-7;"
+       "0x1.0cece9d5209b3p+7 0x1.065553b7b0f78p+8 0x1.9c651f9025829p-4;"
+       "0x1.065553b7b0f78p+8 0x1.113375c812d59p+8 0x1.b5ead93bc02cp-9;"
+       "0x1.113375c812d59p+8 0x1.1b7799fd9b51p+8 0x1.470d4033f534p-6;"
+       "0x1.1b7799fd9b51p+8 0x1.25e8ec5b233cap+8 0x1.32305cf997aep-8;"
+       "0x1.25e8ec5b233cap+8 0x1.280c38acbcadbp+8 0x1.206bcb1365a5p-7;"
+       "0x1.280c38acbcadbp+8 0x1.f9d1d528bc49p+8 0x1.5e5e4bb4b8233p-3;"
+       "0x1.f9d1d528bc49p+8 0x1.10886f1bd63dep+9 0x1.74741d3171a1p-6;"
+       "0x1.10886f1bd63dep+9 0x1.12005b140451fp+9 0x1.0e2b31edb5ep-7;"
+       "0x1.12005b140451fp+9 0x1.3123f98acc318p+9 0x1.5fae9965d7bcp-5;"
+       "0x1.3123f98acc318p+9 0x1.317ebe0760d24p+9 0x1.c20b1e8d9958p-8;"},
       {"999 pieces to 3", [=] { return Reduce(Scattered(999, false, false), conserve(3)); },
-         "0x1.7848b8f3c7abep+4 0x1.de5aa6a4eea4dp+8 0x1.a8f986be81ff8p-2;"
-         "0x1.de5aa6a4eea4dp+8 0x1.27fa4667bfdafp+9 0x1.6be5e0b229018p-5;"
-         "0x1.27fa4667bfdafp+9 0x1.282665b48fa25p+9 0x1.2ae675a929678p-5;"},
+       "0x1.7848b8f3c7abep+4 0x1.de5aa6a4eea4dp+8 0x1.a8f986be81ff8p-2;"
+       "0x1.de5aa6a4eea4dp+8 0x1.27fa4667bfdafp+9 0x1.6be5e0b229018p-5;"
+       "0x1.27fa4667bfdafp+9 0x1.282665b48fa25p+9 0x1.2ae675a929678p-5;"},
       {"points, 400 pieces to 15",
        [=] { return Reduce(Scattered(400, true, false), conserve(15)); },
-         "0x1.3f325894cf48cp+0 0x1.3f325894cf48cp+0 0x1.3cb5731c3382p-8;"
-         "0x1.3f325894cf48cp+0 0x1.8a262dd5e54fcp+5 0x1.be2a208733334p-4;"
-         "0x1.8a262dd5e54fcp+5 0x1.db3b0701f69ep+5 0x1.e8d8eefbe34fp-7;"
-         "0x1.db3b0701f69ep+5 0x1.db3b0701f69ep+5 0x1.67e7579b087ep-8;"
-         "0x1.db3b0701f69ep+5 0x1.cb25f3683e17bp+6 0x1.d139280735a18p-4;"
-         "0x1.cb25f3683e17bp+6 0x1.d6f060e7c2eb4p+6 0x1.3c7e4fed14698p-6;"
-         "0x1.d6f060e7c2eb4p+6 0x1.f10dae6dc2c36p+6 0x1.e8dfbc9cef12p-7;"
-         "0x1.f10dae6dc2c36p+6 0x1.f10dae6dc2c36p+6 0x1.5ba3769cddfcp-8;"
-         "0x1.f10dae6dc2c36p+6 0x1.2cf96f1bd53fp+7 0x1.0b58112224dep-4;"
-         "0x1.2cf96f1bd53fp+7 0x1.45d9eaec1373p+7 0x1.e573bddc97dcp-7;"
-         "0x1.45d9eaec1373p+7 0x1.ad61549ce9f97p+7 0x1.edd2866f4a5a4p-4;"
-         "0x1.ad61549ce9f97p+7 0x1.b465af992b9e1p+7 0x1.6fa7546b674p-10;"
-         "0x1.b465af992b9e1p+7 0x1.b4ee03723557bp+7 0x1.45f22fd83fe8p-8;"},
+       "0x1.3f325894cf48cp+0 0x1.3f325894cf48cp+0 0x1.3cb5731c3382p-8;"
+       "0x1.3f325894cf48cp+0 0x1.8a262dd5e54fcp+5 0x1.be2a208733334p-4;"
+       "0x1.8a262dd5e54fcp+5 0x1.db3b0701f69ep+5 0x1.e8d8eefbe34fp-7;"
+       "0x1.db3b0701f69ep+5 0x1.db3b0701f69ep+5 0x1.67e7579b087ep-8;"
+       "0x1.db3b0701f69ep+5 0x1.cb25f3683e17bp+6 0x1.d139280735a18p-4;"
+       "0x1.cb25f3683e17bp+6 0x1.d6f060e7c2eb4p+6 0x1.3c7e4fed14698p-6;"
+       "0x1.d6f060e7c2eb4p+6 0x1.f10dae6dc2c36p+6 0x1.e8dfbc9cef12p-7;"
+       "0x1.f10dae6dc2c36p+6 0x1.f10dae6dc2c36p+6 0x1.5ba3769cddfcp-8;"
+       "0x1.f10dae6dc2c36p+6 0x1.2cf96f1bd53fp+7 0x1.0b58112224dep-4;"
+       "0x1.2cf96f1bd53fp+7 0x1.45d9eaec1373p+7 0x1.e573bddc97dcp-7;"
+       "0x1.45d9eaec1373p+7 0x1.ad61549ce9f97p+7 0x1.edd2866f4a5a4p-4;"
+       "0x1.ad61549ce9f97p+7 0x1.b465af992b9e1p+7 0x1.6fa7546b674p-10;"
+       "0x1.b465af992b9e1p+7 0x1.b4ee03723557bp+7 0x1.45f22fd83fe8p-8;"},
       {"ties, 500 pieces to 15", [=] { return Reduce(Scattered(500, false, true), conserve(15)); },
-         "0x1.cp+0 0x1.313db7acb6207p+6 0x1.aa243e0826bcep-2;"
-         "0x1.313db7acb6207p+6 0x1.d44f1b3d917c8p+6 0x1.688ac181aa21p-3;"
-         "0x1.d44f1b3d917c8p+6 0x1.de4f1b3d917c8p+6 0x1.4f87ae757082p-5;"
-         "0x1.de4f1b3d917c8p+6 0x1.35c6171353adep+7 0x1.37acc8996d554p-3;"
-         "0x1.35c6171353adep+7 0x1.5cfeca60ca1b7p+7 0x1.5f030f2d29b88p-3;"
-         "0x1.5cfeca60ca1b7p+7 0x1.1dfca81b76a2fp+8 0x1.1b168a9e382fp-1;"
-         "0x1.1dfca81b76a2fp+8 0x1.20bca81b76a2fp+8 0x1.69f8418c612cp-5;"
-         "0x1.20bca81b76a2fp+8 0x1.30de4b94b3d2cp+8 0x1.56d601ee91d8p-5;"
-         "0x1.30de4b94b3d2cp+8 0x1.37500e93b22bbp+8 0x1.bf720075aeaap-5;"
-         "0x1.37500e93b22bbp+8 0x1.402eba56b205p+8 0x1.da1f02bd7fecp-6;"
-         "0x1.402eba56b205p+8 0x1.5c178598ec1f3p+8 0x1.b9ba1db596e38p-3;"
-         "0x1.5c178598ec1f3p+8 0x1.677fdf83c055dp+8 0x1.95fb710bbbcp-5;"
-         "0x1.677fdf83c055dp+8 0x1.6eaccfe1846f9p+8 0x1.3d847e91dda9p-4;"},
+       "0x1.cp+0 0x1.313db7acb6207p+6 0x1.aa243e0826bcep-2;"
+       "0x1.313db7acb6207p+6 0x1.d44f1b3d917c8p+6 0x1.688ac181aa21p-3;"
+       "0x1.d44f1b3d917c8p+6 0x1.de4f1b3d917c8p+6 0x1.4f87ae757082p-5;"
+       "0x1.de4f1b3d917c8p+6 0x1.35c6171353adep+7 0x1.37acc8996d554p-3;"
+       "0x1.35c6171353adep+7 0x1.5cfeca60ca1b7p+7 0x1.5f030f2d29b88p-3;"
+       "0x1.5cfeca60ca1b7p+7 0x1.1dfca81b76a2fp+8 0x1.1b168a9e382fp-1;"
+       "0x1.1dfca81b76a2fp+8 0x1.20bca81b76a2fp+8 0x1.69f8418c612cp-5;"
+       "0x1.20bca81b76a2fp+8 0x1.30de4b94b3d2cp+8 0x1.56d601ee91d8p-5;"
+       "0x1.30de4b94b3d2cp+8 0x1.37500e93b22bbp+8 0x1.bf720075aeaap-5;"
+       "0x1.37500e93b22bbp+8 0x1.402eba56b205p+8 0x1.da1f02bd7fecp-6;"
+       "0x1.402eba56b205p+8 0x1.5c178598ec1f3p+8 0x1.b9ba1db596e38p-3;"
+       "0x1.5c178598ec1f3p+8 0x1.677fdf83c055dp+8 0x1.95fb710bbbcp-5;"
+       "0x1.677fdf83c055dp+8 0x1.6eaccfe1846f9p+8 0x1.3d847e91dda9p-4;"},
       {"points and ties, 300 pieces to 40",
        [=] { return Reduce(Scattered(300, true, true), conserve(40)); },
-         "40 pieces, fnv 013bf35e6dc0b4aa"},
+       "40 pieces, fnv 013bf35e6dc0b4aa"},
       {"20000 pieces to 100", [=] { return Reduce(Scattered(20000, false, false), conserve(100)); },
-         "86 pieces, fnv 573626ba7cdd2663"},
+       "86 pieces, fnv 573626ba7cdd2663"},
       {"2 pieces to 1", [=] { return Reduce(Scattered(2, false, false), conserve(1)); },
-         "0x0p+0 0x1.152ed855b7a8cp+0 0x1.189ca629581a2p-1;"},
+       "0x0p+0 0x1.152ed855b7a8cp+0 0x1.189ca629581a2p-1;"},
       {"12 pieces to 100", [=] { return Reduce(Scattered(12, false, false), conserve(100)); },
-         "0x0p+0 0x1.88341dcd67684p-1 0x1.df6180c678697p-5;"
-         "0x1.88341dcd67684p-1 0x1.152ed855b7a8cp+0 0x1.0ceae4fd1d319p-5;"
-         "0x1.152ed855b7a8cp+0 0x1.3f325894cf48cp+0 0x1.4a6d5c2e9e81cp-5;"
-         "0x1.3f325894cf48cp+0 0x1.25cb4cf8f4723p+1 0x1.e1c9e6069a588p-6;"
-         "0x1.25cb4cf8f4723p+1 0x1.82f8f0130d505p+1 0x1.a64bea68f27p-5;"
-         "0x1.82f8f0130d505p+1 0x1.dacdabff5ed7dp+1 0x1.1ab48d618f25cp-4;"
-         "0x1.dacdabff5ed7dp+1 0x1.311d91c61528cp+2 0x1.62c8de525d4p-6;"
-         "0x1.311d91c61528cp+2 0x1.5669aee49c7f4p+2 0x1.229982532dae4p-4;"
-         "0x1.5669aee49c7f4p+2 0x1.9a6163f4c8bb6p+2 0x1.8598529f81d8p-5;"
-         "0x1.9a6163f4c8bb6p+2 0x1.badc2da93f7dfp+2 0x1.c6a3fb5b831ep-5;"
-         "0x1.badc2da93f7dfp+2 0x1.c625992b98d3bp+2 0x1.d0559ae109cap-6;"
-         "0x1.c625992b98d3bp+2 0x1.0122c903f67dap+3 0x1.bffa2c9df5a5p-5;"},
-      {"three Fine sums", [=] {
+       "0x0p+0 0x1.88341dcd67684p-1 0x1.df6180c678697p-5;"
+       "0x1.88341dcd67684p-1 0x1.152ed855b7a8cp+0 0x1.0ceae4fd1d319p-5;"
+       "0x1.152ed855b7a8cp+0 0x1.3f325894cf48cp+0 0x1.4a6d5c2e9e81cp-5;"
+       "0x1.3f325894cf48cp+0 0x1.25cb4cf8f4723p+1 0x1.e1c9e6069a588p-6;"
+       "0x1.25cb4cf8f4723p+1 0x1.82f8f0130d505p+1 0x1.a64bea68f27p-5;"
+       "0x1.82f8f0130d505p+1 0x1.dacdabff5ed7dp+1 0x1.1ab48d618f25cp-4;"
+       "0x1.dacdabff5ed7dp+1 0x1.311d91c61528cp+2 0x1.62c8de525d4p-6;"
+       "0x1.311d91c61528cp+2 0x1.5669aee49c7f4p+2 0x1.229982532dae4p-4;"
+       "0x1.5669aee49c7f4p+2 0x1.9a6163f4c8bb6p+2 0x1.8598529f81d8p-5;"
+       "0x1.9a6163f4c8bb6p+2 0x1.badc2da93f7dfp+2 0x1.c6a3fb5b831ep-5;"
+       "0x1.badc2da93f7dfp+2 0x1.c625992b98d3bp+2 0x1.d0559ae109cap-6;"
+       "0x1.c625992b98d3bp+2 0x1.0122c903f67dap+3 0x1.bffa2c9df5a5p-5;"},
+      {"three Fine sums",
+       [=] {
          const RealPUD u = Uniform(0, 1);
          return Add(Add(Add(u, u, fine), u, fine), Uniform(0, 2), fine);
        },
-         "100 pieces, fnv 9276d8aed3a29a70"},
+       "100 pieces, fnv 9276d8aed3a29a70"},
   };
   return cases;
 }
@@ -396,97 +400,97 @@ const std::vector<Case>& MaxMinCases() {
   const auto b = [] { return Uniform(1, 2) * Uniform(0.3, 3.1); };
   static const std::vector<Case> cases = {
       {"Max(a, b)", [=] { return Max(a(), b()); },
-         "0x1.0c49ba5e353f8p-1 0x1.851eb851eb852p-1 0x1.452d79b9811d7p-7;"
-         "0x1.851eb851eb852p-1 0x1.e147ae147ae14p-1 0x1.059a12e09837ep-6;"
-         "0x1.e147ae147ae14p-1 0x1.2b851eb851eb8p+0 0x1.1194b79d5388dp-5;"
-         "0x1.2b851eb851eb8p+0 0x1.68f5c28f5c28fp+0 0x1.8f79c2f5d0d49p-5;"
-         "0x1.68f5c28f5c28fp+0 0x1.a666666666667p+0 0x1.01f35557df426p-4;"
-         "0x1.a666666666667p+0 0x1.d99999999999ap+0 0x1.036d432e769c1p-4;"
-         "0x1.d99999999999ap+0 0x1.3ae147ae147aep+1 0x1.d3ba9f1e691b4p-3;"
-         "0x1.3ae147ae147aep+1 0x1.570a3d70a3d71p+1 0x1.3a492650e02ccp-4;"
-         "0x1.570a3d70a3d71p+1 0x1.7851eb851eb85p+1 0x1.3f5fcb0bced38p-4;"
-         "0x1.7851eb851eb85p+1 0x1.b47ae147ae147p+1 0x1.c5e21628f37d4p-4;"
-         "0x1.b47ae147ae147p+1 0x1.fbe76c8b43957p+1 0x1.a7d4fa1f5c3a5p-4;"
-         "0x1.fbe76c8b43957p+1 0x1.13c6a7ef9db23p+2 0x1.92d29436ef4f8p-5;"
-         "0x1.13c6a7ef9db23p+2 0x1.377ced916872ap+2 0x1.ebb5bff1d2978p-5;"
-         "0x1.377ced916872ap+2 0x1.5b33333333332p+2 0x1.30767f1e1b59ep-5;"
-         "0x1.5b33333333332p+2 0x1.7af1a9fbe76c8p+2 0x1.025bcb15ffb4p-6;"},
+       "0x1.0c49ba5e353f8p-1 0x1.851eb851eb852p-1 0x1.452d79b9811d7p-7;"
+       "0x1.851eb851eb852p-1 0x1.e147ae147ae14p-1 0x1.059a12e09837ep-6;"
+       "0x1.e147ae147ae14p-1 0x1.2b851eb851eb8p+0 0x1.1194b79d5388dp-5;"
+       "0x1.2b851eb851eb8p+0 0x1.68f5c28f5c28fp+0 0x1.8f79c2f5d0d49p-5;"
+       "0x1.68f5c28f5c28fp+0 0x1.a666666666667p+0 0x1.01f35557df426p-4;"
+       "0x1.a666666666667p+0 0x1.d99999999999ap+0 0x1.036d432e769c1p-4;"
+       "0x1.d99999999999ap+0 0x1.3ae147ae147aep+1 0x1.d3ba9f1e691b4p-3;"
+       "0x1.3ae147ae147aep+1 0x1.570a3d70a3d71p+1 0x1.3a492650e02ccp-4;"
+       "0x1.570a3d70a3d71p+1 0x1.7851eb851eb85p+1 0x1.3f5fcb0bced38p-4;"
+       "0x1.7851eb851eb85p+1 0x1.b47ae147ae147p+1 0x1.c5e21628f37d4p-4;"
+       "0x1.b47ae147ae147p+1 0x1.fbe76c8b43957p+1 0x1.a7d4fa1f5c3a5p-4;"
+       "0x1.fbe76c8b43957p+1 0x1.13c6a7ef9db23p+2 0x1.92d29436ef4f8p-5;"
+       "0x1.13c6a7ef9db23p+2 0x1.377ced916872ap+2 0x1.ebb5bff1d2978p-5;"
+       "0x1.377ced916872ap+2 0x1.5b33333333332p+2 0x1.30767f1e1b59ep-5;"
+       "0x1.5b33333333332p+2 0x1.7af1a9fbe76c8p+2 0x1.025bcb15ffb4p-6;"},
       {"Max(a, b), Conserve", [=] { return Max(a(), b(), conserve); },
-         "0x1.0c49ba5e353f8p-1 0x1.beb851eb851ebp-1 0x1.39d6a473e3b48p-6;"
-         "0x1.beb851eb851ebp-1 0x1.2e147ae147ae1p+0 0x1.57d516e2d3accp-5;"
-         "0x1.2e147ae147ae1p+0 0x1.8p+0 0x1.1a8c4994ba138p-4;"
-         "0x1.8p+0 0x1.d1eb851eb851ep+0 0x1.81ef1d12da164p-4;"
-         "0x1.d1eb851eb851ep+0 0x1.4cccccccccccdp+1 0x1.29f314aded505p-2;"
-         "0x1.4cccccccccccdp+1 0x1.75b2f4c8e6281p+1 0x1.979ca8dcc37ep-4;"
-         "0x1.75b2f4c8e6281p+1 0x1.b47ae147ae147p+1 0x1.dc52a87a066d8p-4;"
-         "0x1.b47ae147ae147p+1 0x1.d83126e978d4fp+1 0x1.c23647ac328p-5;"
-         "0x1.d83126e978d4fp+1 0x1.fbe76c8b43957p+1 0x1.88fda9ddf45bp-5;"
-         "0x1.fbe76c8b43957p+1 0x1.13c6a7ef9db23p+2 0x1.92d29436ef51p-5;"
-         "0x1.13c6a7ef9db23p+2 0x1.25a1cac083126p+2 0x1.0ea53c74fp-5;"
-         "0x1.25a1cac083126p+2 0x1.377ced916872ap+2 0x1.ba2106f9c52ap-6;"
-         "0x1.377ced916872ap+2 0x1.5b33333333332p+2 0x1.3813b09f6b95p-5;"
-         "0x1.5b33333333332p+2 0x1.7af1a9fbe76c8p+2 0x1.d0c0cd08097cp-7;"},
-      {"Max(b, a), Fine", [=] { return Max(b(), a(), fine); },
-         "100 pieces, fnv a76a025ba7c0da9e"},
+       "0x1.0c49ba5e353f8p-1 0x1.beb851eb851ebp-1 0x1.39d6a473e3b48p-6;"
+       "0x1.beb851eb851ebp-1 0x1.2e147ae147ae1p+0 0x1.57d516e2d3accp-5;"
+       "0x1.2e147ae147ae1p+0 0x1.8p+0 0x1.1a8c4994ba138p-4;"
+       "0x1.8p+0 0x1.d1eb851eb851ep+0 0x1.81ef1d12da164p-4;"
+       "0x1.d1eb851eb851ep+0 0x1.4cccccccccccdp+1 0x1.29f314aded505p-2;"
+       "0x1.4cccccccccccdp+1 0x1.75b2f4c8e6281p+1 0x1.979ca8dcc37ep-4;"
+       "0x1.75b2f4c8e6281p+1 0x1.b47ae147ae147p+1 0x1.dc52a87a066d8p-4;"
+       "0x1.b47ae147ae147p+1 0x1.d83126e978d4fp+1 0x1.c23647ac328p-5;"
+       "0x1.d83126e978d4fp+1 0x1.fbe76c8b43957p+1 0x1.88fda9ddf45bp-5;"
+       "0x1.fbe76c8b43957p+1 0x1.13c6a7ef9db23p+2 0x1.92d29436ef51p-5;"
+       "0x1.13c6a7ef9db23p+2 0x1.25a1cac083126p+2 0x1.0ea53c74fp-5;"
+       "0x1.25a1cac083126p+2 0x1.377ced916872ap+2 0x1.ba2106f9c52ap-6;"
+       "0x1.377ced916872ap+2 0x1.5b33333333332p+2 0x1.3813b09f6b95p-5;"
+       "0x1.5b33333333332p+2 0x1.7af1a9fbe76c8p+2 0x1.d0c0cd08097cp-7;"},
+      {"Max(b, a), Fine", [=] { return Max(b(), a(), fine); }, "100 pieces, fnv a76a025ba7c0da9e"},
       {"Min(a, b)", [=] { return Min(a(), b()); },
-         "0x1.eb851eb851eb8p-5 0x1.c28f5c28f5c29p-3 0x1.6e02cfe497643p-7;"
-         "0x1.c28f5c28f5c29p-3 0x1.4ed916872b021p-2 0x1.e4a3442fd237bp-7;"
-         "0x1.4ed916872b021p-2 0x1.c28f5c28f5c29p-2 0x1.fda4b296b73c6p-6;"
-         "0x1.c28f5c28f5c29p-2 0x1.1eb851eb851ecp-1 0x1.96948e803eb5dp-5;"
-         "0x1.1eb851eb851ecp-1 0x1.851eb851eb852p-1 0x1.af4424af26ad6p-4;"
-         "0x1.851eb851eb852p-1 0x1.35c28f5c28f5cp+0 0x1.0f8bf994d7015p-2;"
-         "0x1.35c28f5c28f5cp+0 0x1.7333333333333p+0 0x1.0509937b9438dp-3;"
-         "0x1.7333333333333p+0 0x1.9c28f5c28f5c3p+0 0x1.3bb5a0b83c7abp-4;"
-         "0x1.9c28f5c28f5c3p+0 0x1.bae147ae147aep+0 0x1.b79b5828cab5ap-5;"
-         "0x1.bae147ae147aep+0 0x1.ee147ae147ae1p+0 0x1.4dffa58aca716p-4;"
-         "0x1.ee147ae147ae1p+0 0x1.07ae147ae147bp+1 0x1.86d784a4ec1ep-5;"
-         "0x1.07ae147ae147bp+1 0x1.2147ae147ae14p+1 0x1.d08a4e69ecc6ap-5;"
-         "0x1.2147ae147ae14p+1 0x1.3ae147ae147aep+1 0x1.3b280493e117dp-5;"
-         "0x1.3ae147ae147aep+1 0x1.570a3d70a3d71p+1 0x1.9659e1038d10ep-6;"
-         "0x1.570a3d70a3d71p+1 0x1.6666666666666p+1 0x1.d50a5a5ad94cdp-8;"},
+       "0x1.eb851eb851eb8p-5 0x1.c28f5c28f5c29p-3 0x1.6e02cfe497643p-7;"
+       "0x1.c28f5c28f5c29p-3 0x1.4ed916872b021p-2 0x1.e4a3442fd237bp-7;"
+       "0x1.4ed916872b021p-2 0x1.c28f5c28f5c29p-2 0x1.fda4b296b73c6p-6;"
+       "0x1.c28f5c28f5c29p-2 0x1.1eb851eb851ecp-1 0x1.96948e803eb5dp-5;"
+       "0x1.1eb851eb851ecp-1 0x1.851eb851eb852p-1 0x1.af4424af26ad6p-4;"
+       "0x1.851eb851eb852p-1 0x1.35c28f5c28f5cp+0 0x1.0f8bf994d7015p-2;"
+       "0x1.35c28f5c28f5cp+0 0x1.7333333333333p+0 0x1.0509937b9438dp-3;"
+       "0x1.7333333333333p+0 0x1.9c28f5c28f5c3p+0 0x1.3bb5a0b83c7abp-4;"
+       "0x1.9c28f5c28f5c3p+0 0x1.bae147ae147aep+0 0x1.b79b5828cab5ap-5;"
+       "0x1.bae147ae147aep+0 0x1.ee147ae147ae1p+0 0x1.4dffa58aca716p-4;"
+       "0x1.ee147ae147ae1p+0 0x1.07ae147ae147bp+1 0x1.86d784a4ec1ep-5;"
+       "0x1.07ae147ae147bp+1 0x1.2147ae147ae14p+1 0x1.d08a4e69ecc6ap-5;"
+       "0x1.2147ae147ae14p+1 0x1.3ae147ae147aep+1 0x1.3b280493e117dp-5;"
+       "0x1.3ae147ae147aep+1 0x1.570a3d70a3d71p+1 0x1.9659e1038d10ep-6;"
+       "0x1.570a3d70a3d71p+1 0x1.6666666666666p+1 0x1.d50a5a5ad94cdp-8;"},
       {"Min(a, b), Conserve", [=] { return Min(a(), b(), conserve); },
-         "0x1.eb851eb851eb8p-5 0x1.c28f5c28f5c29p-3 0x1.7ae9a49baadcp-7;"
-         "0x1.c28f5c28f5c29p-3 0x1.4ed916872b021p-2 0x1.b9d905a1714cp-7;"
-         "0x1.4ed916872b021p-2 0x1.c28f5c28f5c29p-2 0x1.03dcebdba70ep-5;"
-         "0x1.c28f5c28f5c29p-2 0x1.1e353f7ced916p-1 0x1.8eeae5aaf9fap-5;"
-         "0x1.1e353f7ced916p-1 0x1.6c8b439581062p-1 0x1.477d632ce55c8p-4;"
-         "0x1.6c8b439581062p-1 0x1.ca3d70a3d70a4p-1 0x1.ad69376ad93p-4;"
-         "0x1.ca3d70a3d70a4p-1 0x1.114c5c73dbb8ap+0 0x1.b0311083829d8p-4;"
-         "0x1.114c5c73dbb8ap+0 0x1.515f15f15f15fp+0 0x1.219f9bddc7228p-3;"
-         "0x1.515f15f15f15fp+0 0x1.91eb851eb851fp+0 0x1.03ba2c67c3b4p-3;"
-         "0x1.91eb851eb851fp+0 0x1.d1eb851eb851fp+0 0x1.c357dba42a8b4p-4;"
-         "0x1.d1eb851eb851fp+0 0x1.07ae147ae147bp+1 0x1.75c6c12ae44fcp-4;"
-         "0x1.07ae147ae147bp+1 0x1.24237fa89e61p+1 0x1.fa78f14e1e2f4p-5;"
-         "0x1.24237fa89e61p+1 0x1.3e322092ad01ep+1 0x1.2fb4bc0302dc5p-5;"
-         "0x1.3e322092ad01ep+1 0x1.5989ff0656cbep+1 0x1.6febd58dc779ap-6;"
-         "0x1.5989ff0656cbep+1 0x1.75b2f4c8e6281p+1 0x1.1cfb8c122fda8p-7;"},
-      {"Min(a, b), Fine", [=] { return Min(a(), b(), fine); },
-         "100 pieces, fnv 39f50beb7e38df43"},
+       "0x1.eb851eb851eb8p-5 0x1.c28f5c28f5c29p-3 0x1.7ae9a49baadcp-7;"
+       "0x1.c28f5c28f5c29p-3 0x1.4ed916872b021p-2 0x1.b9d905a1714cp-7;"
+       "0x1.4ed916872b021p-2 0x1.c28f5c28f5c29p-2 0x1.03dcebdba70ep-5;"
+       "0x1.c28f5c28f5c29p-2 0x1.1e353f7ced916p-1 0x1.8eeae5aaf9fap-5;"
+       "0x1.1e353f7ced916p-1 0x1.6c8b439581062p-1 0x1.477d632ce55c8p-4;"
+       "0x1.6c8b439581062p-1 0x1.ca3d70a3d70a4p-1 0x1.ad69376ad93p-4;"
+       "0x1.ca3d70a3d70a4p-1 0x1.114c5c73dbb8ap+0 0x1.b0311083829d8p-4;"
+       "0x1.114c5c73dbb8ap+0 0x1.515f15f15f15fp+0 0x1.219f9bddc7228p-3;"
+       "0x1.515f15f15f15fp+0 0x1.91eb851eb851fp+0 0x1.03ba2c67c3b4p-3;"
+       "0x1.91eb851eb851fp+0 0x1.d1eb851eb851fp+0 0x1.c357dba42a8b4p-4;"
+       "0x1.d1eb851eb851fp+0 0x1.07ae147ae147bp+1 0x1.75c6c12ae44fcp-4;"
+       "0x1.07ae147ae147bp+1 0x1.24237fa89e61p+1 0x1.fa78f14e1e2f4p-5;"
+       "0x1.24237fa89e61p+1 0x1.3e322092ad01ep+1 0x1.2fb4bc0302dc5p-5;"
+       "0x1.3e322092ad01ep+1 0x1.5989ff0656cbep+1 0x1.6febd58dc779ap-6;"
+       "0x1.5989ff0656cbep+1 0x1.75b2f4c8e6281p+1 0x1.1cfb8c122fda8p-7;"},
+      {"Min(a, b), Fine", [=] { return Min(a(), b(), fine); }, "100 pieces, fnv 39f50beb7e38df43"},
       {"Max(U(0,1), 0.5)", [] { return Max(Uniform(0, 1), Uniform(0.5, 0.5)); },
-         "0x1p-1 0x1p-1 0x1.0000000000002p-1;"
-         "0x1p-1 0x1.1eb851eb851ecp-1 0x1.eb851eb851eb9p-5;"
-         "0x1.1eb851eb851ecp-1 0x1.23d70a3d70a3dp-1 0x1.47ae147ae147bp-7;"
-         "0x1.23d70a3d70a3dp-1 0x1.428f5c28f5c29p-1 0x1.eb851eb851eb9p-5;"
-         "0x1.428f5c28f5c29p-1 0x1.5c28f5c28f5c3p-1 0x1.999999999999ap-5;"
-         "0x1.5c28f5c28f5c3p-1 0x1.6147ae147ae14p-1 0x1.47ae147ae147bp-7;"
-         "0x1.6147ae147ae14p-1 0x1.7ae147ae147aep-1 0x1.999999999999ap-5;"
-         "0x1.7ae147ae147aep-1 0x1.8p-1 0x1.47ae147ae147bp-7;"
-         "0x1.8p-1 0x1.999999999999ap-1 0x1.999999999999ap-5;"
-         "0x1.999999999999ap-1 0x1.9eb851eb851ecp-1 0x1.47ae147ae147bp-7;"
-         "0x1.9eb851eb851ecp-1 0x1.a3d70a3d70a3dp-1 0x1.47ae147ae147bp-7;"
-         "0x1.a3d70a3d70a3dp-1 0x1.dc28f5c28f5c3p-1 0x1.c28f5c28f5c2ap-4;"
-         "0x1.dc28f5c28f5c3p-1 0x1.e147ae147ae14p-1 0x1.47ae147ae147bp-7;"
-         "0x1.e147ae147ae14p-1 0x1.e666666666666p-1 0x1.47ae147ae147bp-7;"
-         "0x1.e666666666666p-1 0x1p+0 0x1.999999999999ap-5;"},
+       "0x1p-1 0x1p-1 0x1.0000000000002p-1;"
+       "0x1p-1 0x1.1eb851eb851ecp-1 0x1.eb851eb851eb9p-5;"
+       "0x1.1eb851eb851ecp-1 0x1.23d70a3d70a3dp-1 0x1.47ae147ae147bp-7;"
+       "0x1.23d70a3d70a3dp-1 0x1.428f5c28f5c29p-1 0x1.eb851eb851eb9p-5;"
+       "0x1.428f5c28f5c29p-1 0x1.5c28f5c28f5c3p-1 0x1.999999999999ap-5;"
+       "0x1.5c28f5c28f5c3p-1 0x1.6147ae147ae14p-1 0x1.47ae147ae147bp-7;"
+       "0x1.6147ae147ae14p-1 0x1.7ae147ae147aep-1 0x1.999999999999ap-5;"
+       "0x1.7ae147ae147aep-1 0x1.8p-1 0x1.47ae147ae147bp-7;"
+       "0x1.8p-1 0x1.999999999999ap-1 0x1.999999999999ap-5;"
+       "0x1.999999999999ap-1 0x1.9eb851eb851ecp-1 0x1.47ae147ae147bp-7;"
+       "0x1.9eb851eb851ecp-1 0x1.a3d70a3d70a3dp-1 0x1.47ae147ae147bp-7;"
+       "0x1.a3d70a3d70a3dp-1 0x1.dc28f5c28f5c3p-1 0x1.c28f5c28f5c2ap-4;"
+       "0x1.dc28f5c28f5c3p-1 0x1.e147ae147ae14p-1 0x1.47ae147ae147bp-7;"
+       "0x1.e147ae147ae14p-1 0x1.e666666666666p-1 0x1.47ae147ae147bp-7;"
+       "0x1.e666666666666p-1 0x1p+0 0x1.999999999999ap-5;"},
       {"Min(a, a), coarse segments",
-       [=] { return Min(a(), a(), Precision{7, 0.05, Reduction::Drop}); },
-         "0x1.c28f5c28f5c29p-3 0x1.c28f5c28f5c29p-2 0x1.201b460197044p-4;"
-         "0x1.c28f5c28f5c29p-2 0x1.851eb851eb852p-1 0x1.62f4c1de5c41dp-3;"
-         "0x1.851eb851eb852p-1 0x1.206d3a06d3a06p+0 0x1.0b52fabba7063p-2;"
-         "0x1.206d3a06d3a06p+0 0x1.8p+0 0x1.c34832c4e62dcp-3;"
-         "0x1.8p+0 0x1.c7ae147ae147bp+0 0x1.eacd35277f20ap-4;"
-         "0x1.c7ae147ae147bp+0 0x1.07ae147ae147bp+1 0x1.4b44d84c31dd4p-4;"
-         "0x1.07ae147ae147bp+1 0x1.2147ae147ae14p+1 0x1.e9f2778140ddep-6;"},
+       [=] {
+         return Min(a(), a(), Precision{7, 0.05, Reduction::Drop});
+       },
+       "0x1.c28f5c28f5c29p-3 0x1.c28f5c28f5c29p-2 0x1.201b460197044p-4;"
+       "0x1.c28f5c28f5c29p-2 0x1.851eb851eb852p-1 0x1.62f4c1de5c41dp-3;"
+       "0x1.851eb851eb852p-1 0x1.206d3a06d3a06p+0 0x1.0b52fabba7063p-2;"
+       "0x1.206d3a06d3a06p+0 0x1.8p+0 0x1.c34832c4e62dcp-3;"
+       "0x1.8p+0 0x1.c7ae147ae147bp+0 0x1.eacd35277f20ap-4;"
+       "0x1.c7ae147ae147bp+0 0x1.07ae147ae147bp+1 0x1.4b44d84c31dd4p-4;"
+       "0x1.07ae147ae147bp+1 0x1.2147ae147ae14p+1 0x1.e9f2778140ddep-6;"},
   };
   return cases;
 }
@@ -505,9 +509,7 @@ void ExpectBits(const std::vector<Case>& cases) {
   }
 }
 
-TEST(PrecisionBitsTest, CombiningResultsKeepTheirBits) {
-  ExpectBits(Cases());
-}
+TEST(PrecisionBitsTest, CombiningResultsKeepTheirBits) { ExpectBits(Cases()); }
 
 TEST(PrecisionBitsTest, ConservingReductionKeepsItsBits) { ExpectBits(ConserveCases()); }
 
