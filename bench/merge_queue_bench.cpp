@@ -11,29 +11,13 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
 namespace {
 
-using Interval::RealInterval;
+using dubrix_bench::AscendingPieces;
 using Numeric_PUD::RealPUD;
-
-// n touching pieces of random width and probability, with an occasional gap: the
-// shape accumulation hands to the reduction.
-RealPUD AscendingPieces(std::int64_t n) {
-  std::mt19937_64 rng(42);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<RealPUD::_PUD> pieces;
-  pieces.reserve(static_cast<std::size_t>(n));
-  double x = 0.0;
-  for (std::int64_t i = 0; i < n; ++i) {
-    if (unit(rng) < 0.05) x += unit(rng);
-    const double w = 0.1 + unit(rng);
-    pieces.push_back({RealInterval(x, x + w, false), unit(rng) * 2.0 / static_cast<double>(n)});
-    x += w;
-  }
-  return RealPUD(std::move(pieces), false);
-}
 
 // Each iteration also sorts N random doubles with std::sort, the reference the
 // "ratio_to_sort" counter divides by (the reduction's goal: within 4× at 10⁶).

@@ -14,11 +14,14 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
 namespace {
 
+using dubrix_bench::AscendingPieces;
+using dubrix_bench::BesideSort;
 using Interval::RealInterval;
 using Numeric_PUD::Precision;
 using Numeric_PUD::RealPUD;
@@ -94,32 +97,6 @@ void MaxPair(const RealPUD::_PUD& a, const RealPUD::_PUD& b, std::vector<double>
   for (const double v : {lo, mid, mid, m, m, hi}) out.push_back(v);
 }
 
-// Times `op` beside std::sort of `positions`, both in every iteration.
-void BesideSort(benchmark::State& state, const std::vector<double>& positions,
-                const std::function<RealPUD()>& op) {
-  std::vector<double> work(positions.size());
-  using Clock = std::chrono::steady_clock;
-  double op_seconds = 0.0, sort_seconds = 0.0;
-  for (auto _ : state) {
-    std::copy(positions.begin(), positions.end(), work.begin());
-    const auto t0 = Clock::now();
-    std::sort(work.begin(), work.end());
-    benchmark::DoNotOptimize(work.data());
-    const auto t1 = Clock::now();
-    RealPUD r = op();
-    benchmark::DoNotOptimize(r);
-    const auto t2 = Clock::now();
-    sort_seconds += std::chrono::duration<double>(t1 - t0).count();
-    op_seconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["bounds"] = static_cast<double>(positions.size());
-  state.counters["op_us"] = op_seconds / n * 1e6;
-  state.counters["sort_us"] = sort_seconds / n * 1e6;
-  state.counters["ratio"] = op_seconds / sort_seconds;
-}
-
 void BM_Subtract(benchmark::State& state) {
   const RealPUD a = OperandA(), b = OperandB();
   BesideSort(state, PairPositions(a, -b, SumPair), [&] { return a - b; });
@@ -185,23 +162,6 @@ void BM_AddFine(benchmark::State& state) {
   BesideSort(state, positions, [&] { return Add(a, b, Precision::Fine()); });
 }
 BENCHMARK(BM_AddFine)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-// n touching pieces of random width and probability, with an occasional gap: the
-// shape accumulation hands to the reduction (as in the merge queue's benchmark).
-RealPUD AscendingPieces(std::int64_t n) {
-  std::mt19937_64 rng(42);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<RealPUD::_PUD> pieces;
-  pieces.reserve(static_cast<std::size_t>(n));
-  double x = 0.0;
-  for (std::int64_t i = 0; i < n; ++i) {
-    if (unit(rng) < 0.05) x += unit(rng);
-    const double w = 0.1 + unit(rng);
-    pieces.push_back({RealInterval(x, x + w, false), unit(rng) * 2.0 / static_cast<double>(n)});
-    x += w;
-  }
-  return RealPUD(std::move(pieces), false);
-}
 
 // Reduce(x) both ways on the same ascending pieces, to 15 pieces.
 void BM_ReduceConserveBesideDrop(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
 namespace {
@@ -44,28 +45,7 @@ void CombineBesideSort(benchmark::State& state, Op op) {
       positions.push_back(ri.getupperBound());
     }
   }
-  std::vector<double> work(positions.size());
-
-  using Clock = std::chrono::steady_clock;
-  double op_seconds = 0.0, sort_seconds = 0.0;
-  for (auto _ : state) {
-    std::copy(positions.begin(), positions.end(), work.begin());
-    const auto t0 = Clock::now();
-    std::sort(work.begin(), work.end());
-    benchmark::DoNotOptimize(work.data());
-    const auto t1 = Clock::now();
-    RealPUD r = op(a, b);
-    benchmark::DoNotOptimize(r);
-    const auto t2 = Clock::now();
-    sort_seconds += std::chrono::duration<double>(t1 - t0).count();
-    op_seconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["bounds"] = static_cast<double>(positions.size());
-  state.counters["op_us"] = op_seconds / n * 1e6;
-  state.counters["sort_us"] = sort_seconds / n * 1e6;
-  state.counters["ratio"] = op_seconds / sort_seconds;
+  dubrix_bench::BesideSort(state, positions, [&] { return op(a, b); });
 }
 
 void BM_SumOfTwo15PieceDistributions(benchmark::State& state) {
