@@ -76,18 +76,27 @@ struct SortReference {
   }
 };
 
+// kQueries random t over the table's support, then kQueries random p.
+struct Arguments {
+  std::vector<double> t, p;
+};
+Arguments RandomArguments(const CdfTable& table, std::mt19937_64& rng) {
+  const RealInterval support = table.Support();
+  Arguments arguments{std::vector<double>(kQueries), std::vector<double>(kQueries)};
+  for (double& v : arguments.t) {
+    v = support.getlowerBound() + (support.getupperBound() - support.getlowerBound()) * Unit(rng);
+  }
+  for (double& v : arguments.p) v = Unit(rng);
+  return arguments;
+}
+
 // 10^6 Cdf at random t over the support, then 10^6 Quantile at random p, one at a
 // time on a table built beforehand.
 void BM_CdfTableQueries(benchmark::State& state) {
   std::mt19937_64 rng(42);
   const RealPUD x = Distribution(static_cast<int>(state.range(0)), rng);
   const CdfTable table(x);
-  const RealInterval support = table.Support();
-  std::vector<double> t(kQueries), p(kQueries);
-  for (double& v : t) {
-    v = support.getlowerBound() + (support.getupperBound() - support.getlowerBound()) * Unit(rng);
-  }
-  for (double& v : p) v = Unit(rng);
+  const auto [t, p] = RandomArguments(table, rng);
   SortReference sort(rng);
 
   double cdf_seconds = 0.0, quantile_seconds = 0.0, sort_seconds = 0.0;
@@ -124,12 +133,7 @@ void BM_CdfTableQueriesAtOnce(benchmark::State& state) {
   std::mt19937_64 rng(42);
   const RealPUD x = Distribution(static_cast<int>(state.range(0)), rng);
   const CdfTable table(x);
-  const RealInterval support = table.Support();
-  std::vector<double> t(kQueries), p(kQueries);
-  for (double& v : t) {
-    v = support.getlowerBound() + (support.getupperBound() - support.getlowerBound()) * Unit(rng);
-  }
-  for (double& v : p) v = Unit(rng);
+  const auto [t, p] = RandomArguments(table, rng);
   SortReference sort(rng);
 
   double query_seconds = 0.0, sort_seconds = 0.0;
