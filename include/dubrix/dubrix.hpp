@@ -18,9 +18,12 @@
 #include "dubrix/interval/integer_interval.hpp"
 #include "dubrix/interval/real_interval.hpp"
 
+#include "dubrix/distribution/certified.hpp"
+#include "dubrix/distribution/dependence.hpp"
 #include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/integer_pud.hpp"
 #include "dubrix/distribution/merge_queue.hpp"
+#include "dubrix/distribution/pbox.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/queries.hpp"
 #include "dubrix/distribution/real_pud.hpp"

@@ -32,6 +32,20 @@ void CheckPrecision(std::string_view operation, const Precision& precision) {
                        Dubrix::Xml::FormatDouble(precision.segment_probability) +
                        " is not in (0, 1]");
   }
+  if (precision.combining == Combining::Exact && precision.reduction == Reduction::Drop) {
+    Dubrix::detail::ThrowInvalidArgument(
+        operation, "precision Combining::Exact needs Reduction::Conserve, not Reduction::Drop");
+  }
+  if (!(precision.target >= 0.0)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        operation, "precision target " + Dubrix::Xml::FormatDouble(precision.target) +
+                       " is negative or NaN");
+  }
+  if (precision.target > 0.0 && precision.combining == Combining::Segments) {
+    Dubrix::detail::ThrowInvalidArgument(
+        operation, "precision target " + Dubrix::Xml::FormatDouble(precision.target) +
+                       " needs Combining::Exact, not Combining::Segments");
+  }
 }
 
 RealPUD Reduced(Accumulator& accumulator, const Precision& precision) {

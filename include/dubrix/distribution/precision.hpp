@@ -52,12 +52,22 @@ enum class Reduction {
   Conserve,  // chords along the accumulated CDF: every piece's probability is kept
 };
 
-// Precision: the piece budget of a result, the largest segment probability and the
-// reduction. The default is what the operators + and * use.
+// Combining: how the pairs of operand pieces are combined before the reduction.
+enum class Combining {
+  Segments,  // both operands cut into segments, each pair of segments a uniform piece
+  Exact,     // each pair of pieces in closed form: the exact CDF of the operands' pieces
+};
+
+// Precision: the piece budget of a result, the largest segment probability, the
+// reduction, the way pairs are combined and the distance a reduction may add. The
+// default is what the operators + and * use; every field added after the first
+// three has a default that means what the code did before.
 struct Precision {
-  std::int32_t pieces = RealPUD::kResultPieces;               // 15
-  double segment_probability = RealPUD::kSegmentProbability;  // 0.01
+  std::int32_t pieces = RealPUD::kResultPieces;               // 15; with target > 0, the most allowed
+  double segment_probability = RealPUD::kSegmentProbability;  // 0.01; Combining::Segments only
   Reduction reduction = Reduction::Drop;
+  Combining combining = Combining::Segments;
+  double target = 0.0;  // > 0: the fewest pieces whose added distance is at most target
 
   // Fine: 100 pieces, segments of probability at most 0.01, Reduction::Conserve. A
   // single sum, difference, maximum or minimum of uniforms comes within 4e-5 of the
@@ -65,10 +75,24 @@ struct Precision {
   // chain of ten sums of U(0, 1) within 1.2e-4 in about 7 ms. Sampling needs tens of
   // millions of draws to come as close (the accuracy report has the figures).
   static constexpr Precision Fine() noexcept { return {100, 0.01, Reduction::Conserve}; }
+
+  // Exact: every pair of operand pieces combined in closed form, then reduced to at
+  // most `pieces` pieces against that exact CDF, keeping all probability and the
+  // exact support.
+  static constexpr Precision Exact(std::int32_t pieces = RealPUD::kResultPieces) noexcept {
+    return {pieces, RealPUD::kSegmentProbability, Reduction::Conserve, Combining::Exact, 0.0};
+  }
+  // Target: exact combining, reduced to the fewest pieces (at most `max_pieces`)
+  // whose added Kolmogorov distance is at most `ks`.
+  static constexpr Precision Target(double ks, std::int32_t max_pieces = 4096) noexcept {
+    return {max_pieces, RealPUD::kSegmentProbability, Reduction::Conserve, Combining::Exact, ks};
+  }
 };
 
 // Errors common to every operation below: `pieces` < 1 or `segment_probability`
-// outside (0, 1] throws std::invalid_argument naming the value. An operand piece of
+// outside (0, 1] throws std::invalid_argument naming the value, and so do
+// Combining::Exact with Reduction::Drop, a negative or NaN `target`, and a `target`
+// above 0 with Combining::Segments. An operand piece of
 // positive probability with lower > upper or a bound that is not finite, and an
 // operand piece whose probability is NaN or infinite, throw std::invalid_argument
 // naming the operation, the operand (first or second), the piece's index and its

@@ -1,0 +1,69 @@
+// Certified results: a distribution together with a proven upper bound on its
+// Kolmogorov distance from the exact distribution it stands for.
+//
+//   using namespace Numeric_PUD;
+//   const Certified a = certified::Normal(10.0, 2.0);
+//   const Certified b = certified::Pert(2.0, 4.0, 9.0);
+//   const Certified total = Add(a, b, Precision::Target(1e-4));
+//   auto [lo, hi] = CdfBounds(total, 14.0);   // the exact P(total <= 14) lies in [lo, hi]
+//
+// Why bounds add: for independent operands and an operation monotone in each
+// argument (+, −, ×, ÷ away from 0, max, min), the Kolmogorov distance does not grow
+// through the operation: if X' is within a of X and Y' within b of Y, then X' op Y'
+// is within a + b of X op Y. So an operation's error is x.error + y.error + the
+// distance its own reduction added, and bounds add along any expression of
+// independent inputs. They do not add for dependent operands: an expression that
+// uses one input twice is not the operation of two independent ones.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "dubrix/distribution/precision.hpp"
+#include "dubrix/distribution/real_pud.hpp"
+
+namespace Numeric_PUD {
+
+// Certified: `value` and a proven upper bound `error` on sup |Cdf(value) − F| for the
+// exact F it stands for. A caller's own RealPUD converts with error 0.
+struct Certified {
+  RealPUD value;
+  double error = 0.0;
+
+  Certified() = default;
+  Certified(RealPUD v, double e = 0.0) : value(std::move(v)), error(e) {}  // NOLINT: implicit on purpose
+};
+
+Certified Add(const Certified& x, const Certified& y, const Precision& precision = Precision::Exact());
+Certified Subtract(const Certified& x, const Certified& y,
+                   const Precision& precision = Precision::Exact());
+Certified Multiply(const Certified& x, const Certified& y,
+                   const Precision& precision = Precision::Exact());
+Certified Divide(const Certified& x, const Certified& y,
+                 const Precision& precision = Precision::Exact());
+Certified Max(const Certified& x, const Certified& y, const Precision& precision = Precision::Exact());
+Certified Min(const Certified& x, const Certified& y, const Precision& precision = Precision::Exact());
+Certified Map(const Certified& x, const std::function<double(double)>& f,
+              const Precision& precision = Precision::Exact());
+Certified Reduce(const Certified& x, const Precision& precision);
+
+// CdfBounds: {lo, hi} that hold the exact P(X ≤ t): Cdf(value, t) ∓ error, clamped to [0, 1].
+std::pair<double, double> CdfBounds(const Certified& c, double t);
+// QuantileBounds: {lo, hi} that hold the exact quantile at p.
+std::pair<double, double> QuantileBounds(const Certified& c, double p);
+
+namespace certified {
+// Every family with the same parameters as in families.hpp; error = the fit's proven
+// distance from the family, cut tails included.
+Certified Uniform(double min, double max);  // error 0
+Certified Normal(double mean, double sd, std::int32_t pieces = 100);
+Certified LogNormal(double mu, double sigma, std::int32_t pieces = 100);
+Certified Exponential(double rate, std::int32_t pieces = 100);
+Certified Triangular(double min, double mode, double max, std::int32_t pieces = 100);
+Certified Pert(double min, double mode, double max, std::int32_t pieces = 100);
+Certified Beta(double alpha, double beta, double min, double max, std::int32_t pieces = 100);
+Certified TruncatedNormal(double mean, double sd, double lo, double hi, std::int32_t pieces = 100);
+}  // namespace certified
+
+}  // namespace Numeric_PUD

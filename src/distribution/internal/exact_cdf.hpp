@@ -1,0 +1,47 @@
+// A CDF known exactly: what the exact combination of two operands' pieces produces
+// and what the exact reduction and its certificate read.
+//
+// The combination of two piecewise-uniform operands has a closed-form CDF between
+// sorted breakpoints (a piecewise quadratic for a sum, difference, maximum or minimum;
+// terms in z and z·ln|z| for a product; in z and 1/z for a quotient), plus point
+// masses where both combined pieces are points. Other producers (a monotone function
+// of one operand, the pushforward of a quantile coupling) give a CDF of the same
+// kind: monotone, right-continuous, evaluable at any position, with its breakpoints,
+// atoms and support known. The reduction only needs that.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace Numeric_PUD::internal {
+
+struct Atom {
+  double position;
+  double prob;
+};
+
+class ExactCdf {
+ public:
+  virtual ~ExactCdf() = default;
+
+  // The support: the lowest and the highest position with probability. Lower() <=
+  // Upper(); equal for a distribution on one point.
+  virtual double Lower() const = 0;
+  virtual double Upper() const = 0;
+  // Total: the probability the CDF reaches at Upper() (the product of the operands'
+  // totals for a combination).
+  virtual double Total() const = 0;
+  // Atoms: the point masses, ascending by position, each prob > 0.
+  virtual const std::vector<Atom>& Atoms() const = 0;
+  // Breakpoints: ascending positions, Lower() and Upper() included, between which the
+  // CDF has one closed form without kinks; atoms are among them.
+  virtual const std::vector<double>& Breakpoints() const = 0;
+  // Evaluate: out[i] = P(X <= ts[i]) (atoms at ts[i] included), for ascending ts. The
+  // value is monotone in ts whatever the rounding.
+  virtual void Evaluate(const std::vector<double>& ts, std::vector<double>& out) const = 0;
+  // RoundingError: an upper bound on |computed − exact| of any value Evaluate gives,
+  // so that a certificate built on computed values stays proven.
+  virtual double RoundingError() const = 0;
+};
+
+}  // namespace Numeric_PUD::internal
