@@ -38,6 +38,7 @@
 // how a pair is combined is said at Max below.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -88,6 +89,12 @@ struct Precision {
     return {max_pieces, RealPUD::kSegmentProbability, Reduction::Conserve, Combining::Exact, ks};
   }
 };
+
+// kCombinationMemoryLimit: the most memory, in bytes, that one combination's working
+// set may take. A combination whose working set, estimated from its pair count before
+// anything is allocated, would pass it throws std::length_error naming the operation
+// and the pair count.
+inline constexpr std::size_t kCombinationMemoryLimit = std::size_t{4} << 30;  // 4 GiB
 
 // Errors common to every operation below: `pieces` < 1 or `segment_probability`
 // outside (0, 1] throws std::invalid_argument naming the value, and so do
