@@ -38,8 +38,8 @@ void CheckPrecision(std::string_view operation, const Precision& precision) {
   }
   if (!(precision.target >= 0.0)) {
     Dubrix::detail::ThrowInvalidArgument(
-        operation, "precision target " + Dubrix::Xml::FormatDouble(precision.target) +
-                       " is negative or NaN");
+        operation,
+        "precision target " + Dubrix::Xml::FormatDouble(precision.target) + " is negative or NaN");
   }
   if (precision.target > 0.0 && precision.combining == Combining::Segments) {
     Dubrix::detail::ThrowInvalidArgument(
@@ -225,7 +225,13 @@ RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision) {
 RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Precision& precision) {
   internal::CheckPrecision(kMap, precision);
   if (x.unknown) return RealPUD();
-  const std::vector<RealPUD::_PUD> segments = internal::SegmentOperand(x, kMap, {}, precision);
+  const internal::SegmentCaller caller{kMap, {}};
+  // Each segment is held as a piece, with f at its two ends, while it is accumulated.
+  internal::CheckWorkingSetOf(kMap, internal::CountSegments(x, caller, precision), "segments",
+                              sizeof(RealPUD::_PUD) + 2 * sizeof(std::pair<double, double>) +
+                                  internal::PieceBytes(precision.reduction));
+  const std::vector<RealPUD::_PUD> segments =
+      internal::Segment(x, precision.segment_probability, caller);
   // f at every segment end, kept with its position for the monotonicity check. The
   // segments of ascending pieces share their ends, so f runs once per end.
   std::vector<std::pair<double, double>> values;
@@ -273,6 +279,8 @@ RealPUD Reduce(const RealPUD& x, const Precision& precision) {
   internal::CheckPrecision(kReduce, precision);
   if (x.unknown) return RealPUD();
   internal::CheckOperandPieces(x, {kReduce, {}});
+  internal::CheckWorkingSetOf(kReduce, x.pieces.size(), "pieces",
+                              internal::PieceBytes(precision.reduction));
   internal::Accumulator accumulator(kReduce, x.pieces.size());
   for (const RealPUD::_PUD& p : x.pieces) {
     if (p.prob > 0.0) accumulator.Add(p.ri.getlowerBound(), p.ri.getupperBound(), p.prob);

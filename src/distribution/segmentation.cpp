@@ -84,17 +84,22 @@ void CheckOperandPieces(const RealPUD& rp, const SegmentCaller& caller) {
   }
 }
 
-std::vector<RealPUD::_PUD> Segment(const RealPUD& rp, double prob, const SegmentCaller& caller) {
-  if (rp.isSingularPUD()) return {rp.pieces.front()};
-
-  // Every count is checked before anything is built, and the result is sized once.
+std::size_t SegmentCount(const RealPUD& rp, double prob, const SegmentCaller& caller) {
+  if (rp.isSingularPUD()) return 1;
   std::size_t total = 0;
   for (std::size_t i = 0; i < rp.pieces.size(); ++i) {
     const std::int32_t k = SubPieceCount(rp.pieces[i].prob, prob, i, caller);
     if (k > 0) total += static_cast<std::size_t>(k);
   }
+  return total;
+}
+
+std::vector<RealPUD::_PUD> Segment(const RealPUD& rp, double prob, const SegmentCaller& caller) {
+  if (rp.isSingularPUD()) return {rp.pieces.front()};
+
+  // Every count is checked before anything is built, and the result is sized once.
   std::vector<RealPUD::_PUD> result;
-  result.reserve(total);
+  result.reserve(SegmentCount(rp, prob, caller));
   for (std::size_t i = 0; i < rp.pieces.size(); ++i) {
     const RealPUD::_PUD& piece = rp.pieces[i];
     const std::int32_t k = SubPieceCount(piece.prob, prob, i, caller);
