@@ -226,10 +226,11 @@ RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Prec
   internal::CheckPrecision(kMap, precision);
   if (x.unknown) return RealPUD();
   const internal::SegmentCaller caller{kMap, {}};
-  // Each segment is held as a piece, with f at its two ends, while it is accumulated.
+  // Each segment is held as a piece, with f at its two ends, while it is accumulated;
+  // neighbouring segments share their ends, and so do their images.
   internal::CheckWorkingSetOf(kMap, internal::CountSegments(x, caller, precision), "segments",
                               sizeof(RealPUD::_PUD) + 2 * sizeof(std::pair<double, double>) +
-                                  internal::PieceBytes(precision.reduction));
+                                  internal::PieceBytes(precision.reduction, true));
   const std::vector<RealPUD::_PUD> segments =
       internal::Segment(x, precision.segment_probability, caller);
   // f at every segment end, kept with its position for the monotonicity check. The
@@ -280,7 +281,7 @@ RealPUD Reduce(const RealPUD& x, const Precision& precision) {
   if (x.unknown) return RealPUD();
   internal::CheckOperandPieces(x, {kReduce, {}});
   internal::CheckWorkingSetOf(kReduce, x.pieces.size(), "pieces",
-                              internal::PieceBytes(precision.reduction));
+                              internal::PieceBytes(precision.reduction, false));
   internal::Accumulator accumulator(kReduce, x.pieces.size());
   for (const RealPUD::_PUD& p : x.pieces) {
     if (p.prob > 0.0) accumulator.Add(p.ri.getlowerBound(), p.ri.getupperBound(), p.prob);

@@ -32,15 +32,17 @@ RealPUD Reduced(Accumulator& accumulator, const Precision& precision);
 // same way whichever comes first.
 bool CanonicalOrder(const RealPUD& x, const RealPUD& y) noexcept;
 
-// kPieceBytes: the most memory one combined piece takes in the pipeline, the peak of
-// the phase that holds the most per piece. Under Reduction::Drop that is the
-// accumulation's sort: the piece's two bounds (16 bytes each), the sort's copy of
-// them, a 4-byte bucket index each and a 4-byte bucket end per two bounds, 76 bytes
-// (the merge queue that follows takes less). Under Reduction::Conserve it is the
-// chord sweep's input: each piece may leave two accumulated pieces of 32 bytes and
-// four CDF coordinates of 8 bytes, 128 bytes.
-constexpr std::uint64_t PieceBytes(Reduction reduction) noexcept {
-  return reduction == Reduction::Conserve ? 128 : 76;
+// PieceBytes: the most memory one combined piece takes in the pipeline, the peak of
+// the phase that holds the most per piece. The accumulation's sort holds the piece's
+// two bounds (16 bytes each), the sort's copy of them, a 4-byte bucket index each and
+// a 4-byte bucket end per two bounds: 76 bytes, measured as the peak of a sum or
+// product under either reduction (the merge queue of Reduction::Drop takes less).
+// Reduction::Conserve then holds every accumulated piece (32 bytes) and its two CDF
+// vertices (16 bytes each). Pieces whose ends are shared, as the pairs of two
+// segment grids share them, leave at most about one accumulated piece each, 64
+// bytes, below the sort; pieces whose ends are not may leave two each, 128 bytes.
+constexpr std::uint64_t PieceBytes(Reduction reduction, bool shared_ends) noexcept {
+  return reduction == Reduction::Conserve && !shared_ends ? 128 : 76;
 }
 
 // CountSegments: the segments SegmentOperand would give x, its pieces checked first,
@@ -87,7 +89,7 @@ RealPUD CombineSegments(const RealPUD& x, const RealPUD& y, std::string_view ope
     Dubrix::detail::ThrowOverflow(operation, std::to_string(n1) + " × " + std::to_string(n2) +
                                                  " segment pairs exceed the address space");
   }
-  const std::uint64_t bytes = PieceBytes(precision.reduction);
+  const std::uint64_t bytes = PieceBytes(precision.reduction, !counted);
   CheckWorkingSet(operation, n1 * n2, bytes);
   const std::vector<RealPUD::_PUD> s1 = Segment(first, precision.segment_probability, first_caller);
   const std::vector<RealPUD::_PUD> s2 =
