@@ -45,22 +45,13 @@ constexpr std::uint64_t PieceBytes(Reduction reduction, bool shared_ends) noexce
   return reduction == Reduction::Conserve && !shared_ends ? 128 : 76;
 }
 
-// CountSegments: the segments SegmentOperand would give x, its pieces checked first,
+// CountSegments: the segments Segment gives x at the precision's segment probability,
+// x's pieces checked first (errors naming the caller's operation and operand),
 // counted without building them.
 inline std::size_t CountSegments(const RealPUD& x, const SegmentCaller& caller,
                                  const Precision& precision) {
   CheckOperandPieces(x, caller);
   return SegmentCount(x, precision.segment_probability, caller);
-}
-
-// SegmentOperand: the operand's pieces checked, then cut into segments, errors naming
-// the operation and the operand.
-inline std::vector<RealPUD::_PUD> SegmentOperand(const RealPUD& x, std::string_view operation,
-                                                 std::string_view operand,
-                                                 const Precision& precision) {
-  const SegmentCaller caller{operation, operand};
-  CheckOperandPieces(x, caller);
-  return Segment(x, precision.segment_probability, caller);
 }
 
 // CombineSegments: every segment of x (outer) with every segment of y (inner);
