@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "dubrix/distribution/precision.hpp"
 #include "support/expect.hpp"
@@ -72,6 +73,14 @@ TEST(MemoryLimitTest, CombinationsBeyondTheLimitAreRefusedBeforeTheyStart) {
     SCOPED_TRACE(c.name);
     ExpectThrowMessage<std::length_error>(c.call, c.message);
   }
+  // The operators too: 10^4 pieces a side at segments of 0.01 are 10^8 pairs.
+  std::vector<RealPUD::_PUD> many;
+  for (int i = 0; i < 10000; ++i) many.push_back({RealInterval(i, i + 1, false), 1e-4});
+  const RealPUD wide(many, false);
+  ExpectThrowMessage<std::length_error>([&] { (void)(wide + wide); },
+                                        "Dubrix: RealPUD operator+: 100000000 segment pairs");
+  ExpectThrowMessage<std::length_error>([&] { (void)(wide * wide); },
+                                        "Dubrix: RealPUD operator*: 100000000 segment pairs");
   // Within the limit the same operands combine.
   EXPECT_EQ(Add(u, v, {15, 1e-3, Reduction::Drop}).pieces.size(), 15u);
 }

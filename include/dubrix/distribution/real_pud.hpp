@@ -194,7 +194,9 @@ RealPUD operator*(RealPUD ip, double num);
 // accumulated and reduced to at most 15 pieces; the pieces the reduction removes
 // take their probability with them, so the result may not be valid. On this path an
 // operand piece with lower > upper or a bound that is not finite throws
-// std::invalid_argument.
+// std::invalid_argument, and a pair count whose working set would pass
+// kCombinationMemoryLimit (precision.hpp: 4 GiB, about 5.6e7 pairs, as two operands
+// of 10^4 pieces each give) throws std::length_error before anything is allocated.
 RealPUD operator+(const RealPUD& ip1, const RealPUD& ip2);
 RealPUD operator*(const RealPUD& ip1, const RealPUD& ip2);
 
