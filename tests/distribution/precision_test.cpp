@@ -388,6 +388,17 @@ TEST(PrecisionTest, ANarrowOperandIsADistributionNotANumber) {
     EXPECT_NEAR(RealPUD::Mean(normalized), c.mean, c.tolerance * c.sd);
     EXPECT_NEAR(RealPUD::Std_Dev(normalized), c.sd, c.tolerance * c.sd);
   }
+  // The header's figure: at Fine() the quotient comes within 1e-4 of its exact CDF,
+  // the mean over y in [a, b] of P(X <= z y), a ramp from y = 1/z to 2/z.
+  const auto quotient_cdf = [=](double z) {
+    if (z <= 1.0 / b) return 0.0;
+    if (z >= 2.0 / a) return 1.0;
+    const double lo = std::clamp(1.0 / z, a, b), hi = std::clamp(2.0 / z, a, b);
+    return (z * (hi * hi - lo * lo) / 2.0 - (hi - lo) + (b - hi)) / (b - a);
+  };
+  EXPECT_LE(
+      Distance(Divide(Uniform(1, 2), Uniform(a, b), Precision::Fine()), quotient_cdf, 2e6, 2e7),
+      1e-4);
 }
 
 // A number carrying part of the probability passes its share on, as a combination

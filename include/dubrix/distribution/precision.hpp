@@ -124,7 +124,9 @@ inline constexpr std::size_t kCombinationMemoryLimit = std::size_t{4} << 30;  //
 // a NaN number is an operand piece with a NaN bound (std::invalid_argument). A piece
 // that is only narrow (isSingularPUD, narrower than 1e-6, but of positive width) is
 // a distribution like any other here and is segmented, unlike in + and *, which take
-// it as its lower bound: U(1, 2) / U(1e-7, 5e-7) lies on [2e6, 2e7], not [1e7, 2e7].
+// it as its lower bound: U(1, 2) / U(1e-7, 5e-7), exactly on [2e6, 2e7] with mean
+// 6.04e6, comes within 1e-4 of its CDF at Fine(), where the quotient by 1e-7 would
+// lie on [1e7, 2e7] with mean 1.5e7.
 // The unknown distribution is its one piece [0, 0] with probability 1: the number 0
 // in Add, Subtract and Multiply, as in + and *.
 
