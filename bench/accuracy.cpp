@@ -203,6 +203,8 @@ void PrintEdgeCases() {
       {"sd [0,1], [10,10+1e-12]", pud({{0, 1, 0.5}, {10, 10 + 1e-12, 0.5}}),
        std::sqrt((4.75 + 2.5e-13) * (4.75 + 2.5e-13) + 1.0 / 24.0)},
       {"sd U(0,1)", RealPUD({{RealInterval(0.0, 1.0, false), 1.0}}, false), std::sqrt(1.0 / 12.0)},
+      {"sd [0,1e-200]", pud({{0, 1e-200, 1.0}}), 1e-200 / std::sqrt(12.0)},
+      {"sd points 0, 1e-170", pud({{0, 0, 0.5}, {1e-170, 1e-170, 0.5}}), 5e-171},
   };
   std::printf(
       "\nAt the edges of the double range: the library against the closed form (relative\n"
@@ -637,13 +639,14 @@ double SignedProductCdf(double z) {
   return z >= 0.0 ? 0.5 + 0.5 * g : 0.5 - 0.5 * g;
 }
 
-// X / Y for independent X, Y ~ U(1, 2): ∫₁² P(X ≤ z·y) dy, on [1/2, 2].
-double QuotientOfUniforms12Cdf(double z) {
-  if (z <= 0.5) return 0.0;
-  if (z >= 2.0) return 1.0;
-  const double a = std::max(1.0, 1.0 / z), b = std::min(2.0, 2.0 / z);
-  const double ramp = b > a ? z * (b * b - a * a) / 2.0 - (b - a) : 0.0;
-  return ramp + (2.0 - std::max(1.0, b));
+// P(X / Y <= z) for X ~ U(1, 2) and Y ~ U(a, b), 0 < a < b: the mean over y of
+// P(X <= z y), a ramp from y = 1/z to y = 2/z clamped to [a, b].
+double QuotientOfUniformsCdf(double z, double a, double b) {
+  if (z <= 1.0 / b) return 0.0;
+  if (z >= 2.0 / a) return 1.0;
+  const double lo = std::clamp(1.0 / z, a, b), hi = std::clamp(2.0 / z, a, b);
+  const double ramp = hi > lo ? z * (hi * hi - lo * lo) / 2.0 - (hi - lo) : 0.0;
+  return (ramp + (b - hi)) / (b - a);
 }
 
 // Equal-width pieces of N(0, 1) over [−4, 4], the tails folded into the end pieces.
@@ -776,6 +779,8 @@ void PrecisionReport() {
   const RealPUD u01({{RealInterval(0.0, 1.0, false), 1.0}}, false);
   const RealPUD u12({{RealInterval(1.0, 2.0, false), 1.0}}, false);
   const RealPUD um11({{RealInterval(-1.0, 1.0, false), 1.0}}, false);
+  const RealPUD narrow({{RealInterval(1e-7, 5e-7, false), 1.0}}, false);
+  const RealPUD half_micro({{RealInterval(0.0, 5e-7, false), 1.0}}, false);
   const RealPUD n15 = StandardNormal15();
   const RealPUD n100 = StandardNormal(100);
   const SumOfPieces n15_sum(n15, n15), n100_sum(n100, n100);
@@ -822,8 +827,18 @@ void PrecisionReport() {
       {"U(0,1)-U(0,1)", [&](P p) { return Subtract(u01, u01, p); },
        [](double x) { return IrwinHallCdf(2, x + 1.0); }, -1.0, 1.0, 0.0,
        [&](std::mt19937_64& g) { return unit(g) - unit(g); }},
-      {"U(1,2)/U(1,2)", [&](P p) { return Divide(u12, u12, p); }, QuotientOfUniforms12Cdf, 0.5, 2.0,
-       1.5 * std::log(2.0), [&](std::mt19937_64& g) { return (1.0 + unit(g)) / (1.0 + unit(g)); }},
+      {"U(1,2)/U(1,2)", [&](P p) { return Divide(u12, u12, p); },
+       [](double z) { return QuotientOfUniformsCdf(z, 1.0, 2.0); }, 0.5, 2.0, 1.5 * std::log(2.0),
+       [&](std::mt19937_64& g) { return (1.0 + unit(g)) / (1.0 + unit(g)); }},
+      // Operands narrower than 1e-6, which the operators take as a number, are
+      // combined as distributions at every precision.
+      {"U(1,2)/U(1e-7,5e-7), narrow", [&](P p) { return Divide(u12, narrow, p); },
+       [](double z) { return QuotientOfUniformsCdf(z, 1e-7, 5e-7); }, 2e6, 2e7,
+       1.5 * std::log(5.0) / 4e-7,
+       [&](std::mt19937_64& g) { return (1.0 + unit(g)) / (1e-7 + 4e-7 * unit(g)); }},
+      {"U(0,5e-7)+U(0,5e-7), narrow", [&](P p) { return Add(half_micro, half_micro, p); },
+       [](double x) { return IrwinHallCdf(2, x / 5e-7); }, 0.0, 1e-6, 5e-7,
+       [&](std::mt19937_64& g) { return 5e-7 * unit(g) + 5e-7 * unit(g); }},
       {"Max(U(0,1), U(0,1))", [&](P p) { return Max(u01, u01, p); },
        [](double x) { return x <= 0.0   ? 0.0
                              : x >= 1.0 ? 1.0

@@ -1,6 +1,7 @@
 // Knot placement for the standard families: a minimax piecewise-linear fit to a CDF
 // table, and the pieces through the chosen knots.
 #include "distribution/internal/cdf_fit.hpp"
+#include "distribution/internal/unit_total.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -235,28 +236,6 @@ RealPUD PiecesThroughKnots(const std::vector<double>& x, const std::vector<doubl
     }
   }
   return PiecesSummingToOne(std::move(pieces));
-}
-
-RealPUD PiecesSummingToOne(std::vector<RealPUD::_PUD> pieces) {
-  // The last piece takes what the others leave, so that the sum in piece order is
-  // exactly 1.0. Should the others already reach 1 (the CDF rounded to 1 before the
-  // last knot), the last piece is merged into the one before it.
-  for (;;) {
-    double sum = 0.0;
-    for (std::size_t k = 0; k + 1 < pieces.size(); ++k) sum += pieces[k].prob;
-    if (sum < 1.0 || pieces.size() == 1) {
-      double rest = 1.0 - sum;
-      for (int nudge = 0; nudge < 8 && sum + rest != 1.0; ++nudge) {
-        rest = std::nextafter(rest, sum + rest < 1.0 ? 2.0 : 0.0);
-      }
-      pieces.back().prob = rest;
-      break;
-    }
-    const double upper = pieces.back().ri.getupperBound();
-    pieces.pop_back();
-    pieces.back().ri = Interval::RealInterval(pieces.back().ri.getlowerBound(), upper, false);
-  }
-  return RealPUD(std::move(pieces), false);
 }
 
 RealPUD FitCdfTable(const TabulatedCdf& table, std::int32_t pieces) {
