@@ -127,8 +127,9 @@ class RealPUD {
   // `prob`, uniformly between A = a[size] + Σ a[i]·X_i and B = b[size] + Σ b[i]·X_i
   // for independent inputs X_i = *rp_vec[i]. Throws std::invalid_argument for a
   // negative size, rp_vec without size entries, a or b without size + 1, a null
-  // input, an input piece with lower > upper; std::out_of_range for an input without
-  // segments.
+  // input, an input piece with lower > upper, a NaN coefficient or constant, a prob
+  // outside [0, 1] (or NaN), and, with no inputs, a[0] > b[0] (the one piece would be
+  // inverted); std::out_of_range for an input without segments.
   static RealPUD prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
                                      const std::vector<double>& a, const std::vector<double>& b,
                                      double prob, std::int32_t size);
