@@ -95,6 +95,31 @@ inline double SlopedValue(double y, Slopes slopes, double dx, double lean, doubl
   }
 }
 
+// Narrows `slopes` vertex by vertex from j on, up to the last vertex but one, and
+// returns whether a vertex (j, on return) rejected them, with what it left in
+// `failed`; otherwise j stops at the last vertex or at a spacing too large to scale.
+template <KnotRule kRule, bool kScaled>
+inline bool Extend(const Chain& c, std::size_t& j, double xi, double y, double epsilon,
+                   Spacing spacing, Slopes& slopes, Slopes& failed) {
+  const double room = c.total - y;
+  for (; j < c.last; ++j) {
+    double dx = c.x[j] - xi;
+    if constexpr (kScaled) {
+      dx = spacing(dx);
+      if (!(dx <= kLargest)) return false;
+    }
+    double below, above;
+    Band<kRule>(c.f[j], y, epsilon, below, above);
+    const Slopes next = Narrowed(slopes, below, std::min(above, room), 1.0 / dx);
+    if (next.low > next.high) {
+      failed = next;
+      return true;
+    }
+    slopes = next;
+  }
+  return false;
+}
+
 // One chord of a sweep: from knot (x[i], y), the knot it ends at.
 template <KnotRule kRule, bool kPoints>
 ChordKnot Reach(const Chain& c, std::size_t i, double y, const ChordRules& rules, double smallest) {
@@ -161,18 +186,10 @@ ChordKnot Reach(const Chain& c, std::size_t i, double y, const ChordRules& rules
     }
   }
   Slopes failed{};  // the slopes at the vertex that ended the chord
-  for (; !rejected && j < last; ++j) {
-    const double dx = spacing(x[j] - xi);
-    if (!(dx <= kLargest)) break;
-    double below, above;
-    Band<kRule>(f[j], y, epsilon, below, above);
-    const Slopes next = Narrowed(slopes, below, std::min(above, room), 1.0 / dx);
-    if (next.low > next.high) {
-      failed = next;
-      rejected = true;
-      break;
-    }
-    slopes = next;
+  if (!rejected) {
+    rejected = spacing.exponent == 0
+                   ? Extend<kRule, false>(c, j, xi, y, epsilon, spacing, slopes, failed)
+                   : Extend<kRule, true>(c, j, xi, y, epsilon, spacing, slopes, failed);
   }
   if (!rejected && j == last) {
     // The last vertex, where the chord ends exactly on the total.
@@ -309,6 +326,28 @@ std::string VertexText(std::size_t k, double x, double f) {
          ")";
 }
 
+// Thinning's chord from vertex i, its jump passed: the farthest vertex from j on
+// whose own slope from i lies within the slopes that pass every vertex before it.
+template <bool kScaled>
+std::size_t FarthestOnCurve(const double* x, const double* f, std::size_t n, std::size_t i,
+                            std::size_t j, double tolerance, Spacing spacing, std::size_t best) {
+  Slopes slopes{-kInfinity, kInfinity};
+  for (; j < n; ++j) {
+    const double df = f[j] - f[i];
+    double dx = x[j] - x[i];
+    if constexpr (kScaled) {
+      dx = spacing(dx);
+      if (!(dx <= kLargest)) break;
+    }
+    const double inverse = 1.0 / dx;
+    const double slope = df * inverse;
+    if (slope >= slopes.low && slope <= slopes.high) best = j;
+    slopes = Narrowed(slopes, df - tolerance, df + tolerance, inverse);
+    if (slopes.low > slopes.high) break;
+  }
+  return best;
+}
+
 }  // namespace
 
 void CheckChordVertices(std::string_view operation, CdfVertices cdf) {
@@ -431,30 +470,19 @@ std::size_t ThinVertices(double* x, double* f, std::size_t n, double tolerance) 
         }
       }
     }
-    Slopes slopes{-kInfinity, kInfinity};
-    bool open = true;  // whether a chord of positive width can still pass the vertices
+    // Vertices at the knot's own position are a jump, taken as a point; a sloped
+    // chord passes it only within the tolerance.
     std::size_t best = i + 1;
-    Spacing spacing;
-    bool measured = false;
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double df = f[j] - f[i];
-      if (x[j] == x[i]) {
-        best = j;
-        if (std::fabs(df) > tolerance) open = false;
-        continue;
-      }
-      if (!open) break;
-      if (!measured) {
-        spacing = SpacingFor(x[j] - x[i], smallest);
-        measured = true;
-      }
-      const double dx = spacing(x[j] - x[i]);
-      if (!(dx <= kLargest)) break;
-      const double inverse = 1.0 / dx;
-      const double slope = df * inverse;
-      if (slope >= slopes.low && slope <= slopes.high) best = j;
-      slopes = Narrowed(slopes, df - tolerance, df + tolerance, inverse);
-      if (slopes.low > slopes.high) break;
+    std::size_t j = i + 1;
+    bool open = true;
+    for (; j < n && x[j] == x[i]; ++j) {
+      best = j;
+      if (std::fabs(f[j] - f[i]) > tolerance) open = false;
+    }
+    if (open && j < n) {
+      const Spacing spacing = SpacingFor(x[j] - x[i], smallest);
+      best = spacing.exponent == 0 ? FarthestOnCurve<false>(x, f, n, i, j, tolerance, spacing, best)
+                                   : FarthestOnCurve<true>(x, f, n, i, j, tolerance, spacing, best);
     }
     x[count] = x[best];
     f[count] = f[best];
