@@ -216,9 +216,10 @@ TEST(PrecisionTest, ConserveKeepsPointsAtTheEnds) {
   }
 }
 
-// Neighbouring vertices closer than about 5.6e-308 make 1/dx overflow; the chords
-// must keep every piece's probability and the support all the same.
-TEST(PrecisionTest, ConserveAtSubnormalSpacings) {
+// Neighbouring vertices closer than about 5.6e-308 make 1/dx overflow, and positions
+// across the whole range make dx overflow; the chords must keep every piece's
+// probability and the support all the same.
+TEST(PrecisionTest, ConserveAtTheEdgesOfTheRange) {
   std::vector<RealPUD::_PUD> pieces;
   double total = 0.0;
   for (int i = 0; i < 40; ++i) {
@@ -238,6 +239,16 @@ TEST(PrecisionTest, ConserveAtSubnormalSpacings) {
   EXPECT_NEAR(Total(sum), 1.0, 1e-12);
   EXPECT_EQ(sum.pieces.front().ri.getlowerBound(), 0.0);
   EXPECT_EQ(sum.pieces.back().ri.getupperBound(), 2e-307);
+
+  const RealPUD wide = Make({{-1e308, -1e307, 0.3}, {0, 1, 0.2}, {1e307, 1e308, 0.5}});
+  for (const std::int32_t budget : {1, 2, 15}) {
+    SCOPED_TRACE(budget);
+    const RealPUD r = Reduce(wide, {budget, 0.01, Reduction::Conserve});
+    EXPECT_TRUE(IsReducedResult(r, budget));
+    EXPECT_NEAR(Total(r), 1.0, 1e-12);
+    EXPECT_EQ(r.pieces.front().ri.getlowerBound(), -1e308);
+    EXPECT_EQ(r.pieces.back().ri.getupperBound(), 1e308);
+  }
 }
 
 TEST(PrecisionTest, SymmetricOperationsUnderConserveIgnoreTheOperandOrder) {
