@@ -186,7 +186,8 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
        },
        -1, 1, 4e-3},
       {"ten sums", chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-3},
-      {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-4},
+      // Fine()'s header promises 1.3e-4 for this chain.
+      {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 1.3e-4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
