@@ -161,8 +161,13 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
   };
   const Case cases[] = {
       {"U+U", Add(u01, u01, kConserve), [](double t) { return IrwinHallCdf(2, t); }, 0, 2, 2.5e-3},
+      // The figures precision.hpp states for the sum and the maximum.
+      {"U+U, Fine", Add(u01, u01, Precision::Fine()), [](double t) { return IrwinHallCdf(2, t); },
+       0, 2, 5e-5},
       {"Max", Max(u01, u01, kConserve), [](double t) { return std::clamp(t * t, 0.0, 1.0); }, 0, 1,
-       2.5e-3},
+       6.3e-4},
+      {"Max, Fine", Max(u01, u01, Precision::Fine()),
+       [](double t) { return std::clamp(t * t, 0.0, 1.0); }, 0, 1, 1.9e-5},
       {"Min", Min(u01, u01, kConserve),
        [](double t) { return t < 0   ? 0.0
                              : t > 1 ? 1.0
