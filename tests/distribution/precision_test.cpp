@@ -161,8 +161,13 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
   };
   const Case cases[] = {
       {"U+U", Add(u01, u01, kConserve), [](double t) { return IrwinHallCdf(2, t); }, 0, 2, 2.5e-3},
+      // The figures precision.hpp states for the sum and the maximum.
+      {"U+U, Fine", Add(u01, u01, Precision::Fine()), [](double t) { return IrwinHallCdf(2, t); },
+       0, 2, 5e-5},
       {"Max", Max(u01, u01, kConserve), [](double t) { return std::clamp(t * t, 0.0, 1.0); }, 0, 1,
-       2.5e-3},
+       6.3e-4},
+      {"Max, Fine", Max(u01, u01, Precision::Fine()),
+       [](double t) { return std::clamp(t * t, 0.0, 1.0); }, 0, 1, 1.9e-5},
       {"Min", Min(u01, u01, kConserve),
        [](double t) { return t < 0   ? 0.0
                              : t > 1 ? 1.0
@@ -186,13 +191,70 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
        },
        -1, 1, 4e-3},
       {"ten sums", chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-3},
-      {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-4},
+      // Fine()'s header promises 1.3e-4 for this chain.
+      {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 1.3e-4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_LE(Distance(c.result, c.exact, c.lo, c.hi), c.goal);
+    // No tail is cut: the support is the exact one.
+    EXPECT_EQ(c.result.pieces.front().ri.getlowerBound(), c.lo);
+    EXPECT_EQ(c.result.pieces.back().ri.getupperBound(), c.hi);
   }
   EXPECT_NEAR(RealPUD::Mean(chain), 5.0, 0.005);
+}
+
+// Point pieces at the ends of the support stay points, with their own probability.
+TEST(PrecisionTest, ConserveKeepsPointsAtTheEnds) {
+  const RealPUD mixed = Make({{0, 0, 0.3}, {0, 1, 0.5}, {1, 1, 0.2}});
+  for (const std::int32_t pieces : {3, 15}) {
+    SCOPED_TRACE(pieces);
+    const RealPUD r = Reduce(mixed, {pieces, 0.01, Reduction::Conserve});
+    ASSERT_GE(r.pieces.size(), 3u);
+    const RealPUD::_PUD& first = r.pieces.front();
+    EXPECT_EQ(first.ri.getlowerBound(), 0.0);
+    EXPECT_EQ(first.ri.getupperBound(), 0.0);
+    EXPECT_EQ(first.prob, 0.3);
+    const RealPUD::_PUD& last = r.pieces.back();
+    EXPECT_EQ(last.ri.getlowerBound(), 1.0);
+    EXPECT_EQ(last.ri.getupperBound(), 1.0);
+    EXPECT_NEAR(last.prob, 0.2, 1e-15);
+  }
+}
+
+// Neighbouring vertices closer than about 5.6e-308 make 1/dx overflow, and positions
+// across the whole range make dx overflow; the chords must keep every piece's
+// probability and the support all the same.
+TEST(PrecisionTest, ConserveAtTheEdgesOfTheRange) {
+  std::vector<RealPUD::_PUD> pieces;
+  double total = 0.0;
+  for (int i = 0; i < 40; ++i) {
+    const double prob = (1.0 + i % 7) / 160.0;
+    pieces.push_back({RealInterval(i * 1e-309, (i + 1) * 1e-309, false), prob});
+    total += prob;
+  }
+  const RealPUD reduced = Reduce(RealPUD(pieces, false), kConserve);
+  EXPECT_TRUE(IsReducedResult(reduced, 15));
+  EXPECT_NEAR(Total(reduced), total, 1e-12);
+  EXPECT_EQ(reduced.pieces.front().ri.getlowerBound(), 0.0);
+  EXPECT_EQ(reduced.pieces.back().ri.getupperBound(), 40 * 1e-309);
+
+  const RealPUD v = Make({{0, 5e-308, 0.5}, {5e-308, 1e-307, 0.5}});
+  const RealPUD sum = Add(v, v, kConserve);
+  EXPECT_TRUE(IsReducedResult(sum, 15));
+  EXPECT_NEAR(Total(sum), 1.0, 1e-12);
+  EXPECT_EQ(sum.pieces.front().ri.getlowerBound(), 0.0);
+  EXPECT_EQ(sum.pieces.back().ri.getupperBound(), 2e-307);
+
+  const RealPUD wide = Make({{-1e308, -1e307, 0.3}, {0, 1, 0.2}, {1e307, 1e308, 0.5}});
+  for (const std::int32_t budget : {1, 2, 15}) {
+    SCOPED_TRACE(budget);
+    const RealPUD r = Reduce(wide, {budget, 0.01, Reduction::Conserve});
+    EXPECT_TRUE(IsReducedResult(r, budget));
+    EXPECT_NEAR(Total(r), 1.0, 1e-12);
+    EXPECT_EQ(r.pieces.front().ri.getlowerBound(), -1e308);
+    EXPECT_EQ(r.pieces.back().ri.getupperBound(), 1e308);
+  }
 }
 
 TEST(PrecisionTest, SymmetricOperationsUnderConserveIgnoreTheOperandOrder) {
