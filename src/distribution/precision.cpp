@@ -69,6 +69,19 @@ bool CanonicalOrder(const RealPUD& x, const RealPUD& y) noexcept {
   return true;
 }
 
+void CheckDivisor(const RealPUD& y, std::string_view operation) {
+  for (std::size_t i = 0; i < y.pieces.size(); ++i) {
+    const RealPUD::_PUD& p = y.pieces[i];
+    if (p.prob > 0.0 && p.ri.getlowerBound() <= 0.0 && p.ri.getupperBound() >= 0.0) {
+      throw std::domain_error(Dubrix::detail::Message(
+          operation, "second operand piece " + std::to_string(i) + " [" +
+                         Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
+                         Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
+                         Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
+    }
+  }
+}
+
 }  // namespace internal
 
 namespace {
@@ -116,20 +129,6 @@ void QuotientOfSegments(const RealPUD::_PUD& a, const RealPUD::_PUD& b, auto add
   const double q[4] = {a1 / b1, a1 / b2, a2 / b1, a2 / b2};
   add(std::min(std::min(q[0], q[1]), std::min(q[2], q[3])),
       std::max(std::max(q[0], q[1]), std::max(q[2], q[3])), a.prob * b.prob);
-}
-
-// A divisor with probability on an interval that holds 0 has no finite quotient.
-void CheckDivisor(const RealPUD& y, std::string_view operation) {
-  for (std::size_t i = 0; i < y.pieces.size(); ++i) {
-    const RealPUD::_PUD& p = y.pieces[i];
-    if (p.prob > 0.0 && p.ri.getlowerBound() <= 0.0 && p.ri.getupperBound() >= 0.0) {
-      throw std::domain_error(Dubrix::detail::Message(
-          operation, "second operand piece " + std::to_string(i) + " [" +
-                         Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
-                         Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
-                         Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
-    }
-  }
 }
 
 // A number operand: one piece of zero width carrying positive probability, the only
@@ -281,7 +280,7 @@ RealPUD DivideAs(const RealPUD& x, const RealPUD& y, const Precision& precision,
   if (const auto n = NumberOf(y)) {
     return Weighted(DivideByNumber(x, n->value, operation), n->prob);
   }
-  CheckDivisor(y, operation);
+  internal::CheckDivisor(y, operation);
   return internal::CombineSegments(
       x, y, operation, precision, false,
       [](const auto& a, const auto& b, auto add) { QuotientOfSegments(a, b, add); });

@@ -53,6 +53,11 @@ inline std::size_t CountSegments(const RealPUD& x, const SegmentCaller& caller,
   return SegmentCount(x, precision.segment_probability, caller);
 }
 
+// CheckDivisor throws std::domain_error naming the operation and the piece when a
+// piece of y with positive probability has an interval that holds 0, for which no
+// quotient is finite.
+void CheckDivisor(const RealPUD& y, std::string_view operation);
+
 // SegmentOperand: the operand's pieces checked, then cut into segments, errors naming
 // the operation and the operand.
 inline std::vector<RealPUD::_PUD> SegmentOperand(const RealPUD& x, std::string_view operation,
