@@ -22,10 +22,11 @@ struct BasisAt {
   double slope_error = 0.0;
 };
 
-BasisAt AtPosition(Basis basis, double o) {
+// o_from_origin is o − origin in double-double; only the square basis has an origin.
+BasisAt AtPosition(Basis basis, double o, DoubleDouble o_from_origin) {
   switch (basis) {
     case Basis::Square:
-      return {TwoProduct(o, o), {2.0 * o, 0.0}};
+      return {o_from_origin * o_from_origin, o_from_origin * 2.0};
     case Basis::XLogX: {
       if (o == 0.0) return {{0.0, 0.0}, {0.0, 0.0}};
       const double log_o = std::log(o);
@@ -102,8 +103,9 @@ double SlopeError(const TermSizes& sizes, std::size_t events, const BasisAt& at)
 void SweptCdf::Close(const ClosedForm& form, const TermSizes& sizes, double next,
                      std::size_t events) {
   const double left = breakpoints_.back();
-  const BasisAt at = AtPosition(basis_, next);
-  const double value = Value(form.constant + form.linear * next + form.top * at.g);
+  const DoubleDouble z = DoubleDouble{next, 0.0} - origin_;
+  const BasisAt at = AtPosition(basis_, next, z);
+  const double value = Value(form.constant + form.linear * z + form.top * at.g);
   const double slope = Value(form.linear + form.top * at.slope);
   const double top = Value(form.top);
   value_.push_back(value);
@@ -125,9 +127,10 @@ void SweptCdf::Close(const ClosedForm& form, const TermSizes& sizes, double next
 
 void SweptCdf::Finish(const ClosedForm& form, const TermSizes& sizes, std::size_t events) {
   const double last = breakpoints_.back();
-  const BasisAt at = AtPosition(basis_, last);
-  final_value_ = Value(form.constant + form.linear * last + form.top * at.g);
-  const double error = DoubleDoubleError(sizes, events, last, at) +
+  const DoubleDouble z = DoubleDouble{last, 0.0} - origin_;
+  const BasisAt at = AtPosition(basis_, last, z);
+  final_value_ = Value(form.constant + form.linear * z + form.top * at.g);
+  const double error = DoubleDoubleError(sizes, events, z.hi, at) +
                        std::fabs(Value(form.top)) * at.g_error + 2.0 * u * std::fabs(final_value_) +
                        sizes.model * std::fabs(last);
   error_ = std::max(error_, error);
