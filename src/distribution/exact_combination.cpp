@@ -202,12 +202,12 @@ void SumTerm(const DensityJump& a, const DensityJump& b, DoubleDouble s, ClosedF
     sizes.linear += std::fabs(w.hi);
     sizes.constant += std::fabs(ws.hi);
   }
-  const DoubleDouble q = (a.jump * b.jump) * 0.5;
+  const DoubleDouble q = Scaled(a.jump * b.jump, 0.5);
   if (q.hi != 0.0) {
     const DoubleDouble qs = q * s;
     const DoubleDouble qss = qs * s;
     form.top += q;
-    form.linear += -(qs * 2.0);
+    form.linear += -Scaled(qs, 2.0);
     form.constant += qss;
     sizes.top += std::fabs(q.hi);
     sizes.linear += 2.0 * std::fabs(qs.hi);
@@ -457,9 +457,9 @@ void QuotientTerm(const Part& a, const Part& b, std::uint32_t kind, ClosedForm& 
   const double bj = corner < 2 ? b.upper : b.lower;
   const DoubleDouble gamma = TwoProduct(a.density, b.density);
   const DoubleDouble signed_gamma = (corner == 0 || corner == 3) ? gamma : -gamma;
-  const DoubleDouble linear = signed_gamma * TwoProduct(bj, bj) * 0.5;
+  const DoubleDouble linear = Scaled(signed_gamma * TwoProduct(bj, bj), 0.5);
   const DoubleDouble constant = signed_gamma * TwoProduct(ai, bj);
-  const DoubleDouble top = signed_gamma * TwoProduct(ai, ai) * 0.5;
+  const DoubleDouble top = Scaled(signed_gamma * TwoProduct(ai, ai), 0.5);
   form.linear += linear;
   form.constant += -constant;
   form.top += top;
