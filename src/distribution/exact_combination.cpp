@@ -27,9 +27,10 @@ namespace {
 
 constexpr double u = kUnitRoundoff;
 
-// What the sweep holds per breakpoint: its event (16 bytes) and its interval's
-// breakpoint, value, slope and top (32 bytes).
-constexpr std::uint64_t kBytesPerBreakpoint = sizeof(SweepEvent) + 4 * sizeof(double);
+// What the sweep keeps per interval: its breakpoint, value, slope and top; and per
+// breakpoint of a product or quotient also its event, sorted before the sweep.
+constexpr std::uint64_t kBytesPerInterval = 4 * sizeof(double);
+constexpr std::uint64_t kBytesPerBreakpoint = sizeof(SweepEvent) + kBytesPerInterval;
 
 // Indices into the operands' parts share the event's second field with the kind of
 // term, in its top three bits.
@@ -215,6 +216,57 @@ void SumTerm(const DensityJump& a, const DensityJump& b, DoubleDouble s, ClosedF
   }
 }
 
+// The pairs of density jumps in ascending order of their sums, without holding them
+// all: for each jump of x, the sums with y's ascending jumps ascend (rounding up is
+// monotone), so a heap of one cursor per jump of x merges the rows.
+class SumOrder {
+ public:
+  SumOrder(const std::vector<DensityJump>& ex, const std::vector<DensityJump>& ey)
+      : ex_(ex), ey_(ey) {
+    heap_.reserve(ex.size());
+    for (std::size_t i = 0; i < ex.size() && !ey.empty(); ++i) {
+      heap_.push_back({Sum(i, 0), static_cast<std::uint32_t>(i), 0});
+    }
+    for (std::size_t k = heap_.size() / 2; k-- > 0;) SiftDown(k);
+  }
+
+  bool Next(SweepEvent& event) {
+    if (heap_.empty()) return false;
+    event = heap_.front();
+    const std::uint32_t j = event.second + 1;
+    if (j < ey_.size()) {
+      heap_.front() = {Sum(event.first, j), event.first, j};
+    } else {
+      heap_.front() = heap_.back();
+      heap_.pop_back();
+    }
+    if (!heap_.empty()) SiftDown(0);
+    return true;
+  }
+
+ private:
+  double Sum(std::size_t i, std::size_t j) const {
+    return RoundedUp(TwoSum(ex_[i].position, ey_[j].position));
+  }
+  void SiftDown(std::size_t k) {
+    const std::size_t n = heap_.size();
+    const SweepEvent moving = heap_[k];
+    while (true) {
+      std::size_t child = 2 * k + 1;
+      if (child >= n) break;
+      if (child + 1 < n && heap_[child + 1].position < heap_[child].position) ++child;
+      if (!(heap_[child].position < moving.position)) break;
+      heap_[k] = heap_[child];
+      k = child;
+    }
+    heap_[k] = moving;
+  }
+
+  const std::vector<DensityJump>& ex_;
+  const std::vector<DensityJump>& ey_;
+  std::vector<SweepEvent> heap_;
+};
+
 std::unique_ptr<ExactCdf> CombineSum(const RealPUD& x, const RealPUD& y, bool subtract,
                                      std::string_view operation) {
   const double total =
@@ -224,22 +276,13 @@ std::unique_ptr<ExactCdf> CombineSum(const RealPUD& x, const RealPUD& y, bool su
   RefuseIndexRange(operation, ex.size());
   RefuseIndexRange(operation, ey.size());
   CheckWorkingSetOf(operation, std::uint64_t{ex.size()} * std::uint64_t{ey.size()},
-                    "breakpoints of piece pairs", kBytesPerBreakpoint);
-  std::vector<SweepEvent> events;
-  events.reserve(ex.size() * ey.size());
-  for (std::size_t i = 0; i < ex.size(); ++i) {
-    for (std::size_t j = 0; j < ey.size(); ++j) {
-      events.push_back({RoundedUp(TwoSum(ex[i].position, ey[j].position)),
-                        static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
-    }
-  }
-  std::sort(events.begin(), events.end(),
-            [](const SweepEvent& a, const SweepEvent& b) { return a.position < b.position; });
+                    "breakpoints of piece pairs", kBytesPerInterval);
+  SumOrder order(ex, ey);
   // z is measured from the lowest sum, so that the coefficients stay of the size of
   // the support's width however far from 0 it lies.
   const double ex0 = ex.front().position, ey0 = ey.front().position;
   SweptCdf cdf = SweptCdf::Sweep(
-      Basis::Square, events,
+      Basis::Square, ex.size() * ey.size(), [&](SweepEvent& e) { return order.Next(e); },
       [&](const SweepEvent& e, ClosedForm& form, TermSizes& sizes, double& atom) {
         const DensityJump& a = ex[e.first];
         const DensityJump& b = ey[e.second];

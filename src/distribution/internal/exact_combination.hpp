@@ -16,7 +16,9 @@
 // Sums and differences pair the operands' density jumps rather than their pieces, so
 // touching pieces share their breakpoints: (n + 1)(m + 1) breakpoints for n and m
 // touching pieces, 4·n·m at most. Products and quotients keep 4 per pair of pieces.
-// Memory is 48 bytes per breakpoint while building, 32 kept, never 1/segment².
+// A sum merges its pairs in order without holding them (a heap of one cursor per
+// jump of x), so it takes 32 bytes per breakpoint; a product or quotient sorts its
+// events first, 48 bytes per breakpoint while building, 32 kept. Never 1/segment².
 //
 // Errors: a piece with a NaN or infinite probability, or one of positive probability
 // with a non-finite bound or lower > upper, is std::invalid_argument naming the

@@ -19,7 +19,7 @@
 // whose true position s is not a double is switched on at the least double above s,
 // so that every double t has t >= s exactly when it is at or above the switch (the
 // mirror of a side, evaluated strictly left, is rounded down for the same reason).
-// Memory: 16 bytes per event while sweeping, 32 per interval kept.
+// Memory: 32 bytes per interval kept, and whatever the producer's events take.
 #pragma once
 
 #include <cstdint>
@@ -63,14 +63,29 @@ class SweptCdf {
  public:
   SweptCdf() = default;
 
-  // Sweep: events sorted by position; contribute(event, form, sizes, atom) adds the
-  // event's term to form and sizes and its point mass, if any, to atom. The square
-  // basis may take its z from an origin near the support (a sum far from 0 then
-  // keeps its coefficients of the size of the support's width); the others are
-  // anchored at 0.
+  // Sweep: events in ascending order of position, from `next(event)`, which gives
+  // the next one and returns false when there is none (at most `count` of them);
+  // contribute(event, form, sizes, atom) adds the event's term to form and sizes and
+  // its point mass, if any, to atom. The square basis may take its z from an origin
+  // near the support (a sum far from 0 then keeps its coefficients of the size of the
+  // support's width); the others are anchored at 0.
+  template <class Next, class Contribute>
+  static SweptCdf Sweep(Basis basis, std::size_t count, Next&& next, Contribute&& contribute,
+                        DoubleDouble origin = {});
+  // Sweep over events already sorted by position.
   template <class Contribute>
   static SweptCdf Sweep(Basis basis, const std::vector<SweepEvent>& events, Contribute&& contribute,
-                        DoubleDouble origin = {});
+                        DoubleDouble origin = {}) {
+    std::size_t i = 0;
+    return Sweep(
+        basis, events.size(),
+        [&](SweepEvent& e) {
+          if (i == events.size()) return false;
+          e = events[i++];
+          return true;
+        },
+        contribute, origin);
+  }
 
   bool Empty() const noexcept { return breakpoints_.empty(); }
   double Lower() const noexcept { return breakpoints_.front(); }
@@ -101,33 +116,37 @@ class SweptCdf {
   double error_ = 0.0;
 };
 
-template <class Contribute>
-SweptCdf SweptCdf::Sweep(Basis basis, const std::vector<SweepEvent>& events,
-                         Contribute&& contribute, DoubleDouble origin) {
+template <class Next, class Contribute>
+SweptCdf SweptCdf::Sweep(Basis basis, std::size_t count, Next&& next, Contribute&& contribute,
+                         DoubleDouble origin) {
   SweptCdf cdf;
   cdf.basis_ = basis;
   cdf.origin_ = basis == Basis::Square ? origin : DoubleDouble{};
-  if (events.empty()) return cdf;
+  SweepEvent event;
+  bool more = next(event);
+  if (!more) return cdf;
   // At most one interval per event: reserved at once, so nothing is copied as it grows.
-  cdf.breakpoints_.reserve(events.size());
-  cdf.value_.reserve(events.size());
-  cdf.slope_.reserve(events.size());
-  cdf.top_.reserve(events.size());
+  cdf.breakpoints_.reserve(count);
+  cdf.value_.reserve(count);
+  cdf.slope_.reserve(count);
+  cdf.top_.reserve(count);
   ClosedForm form;
   TermSizes sizes;
-  std::size_t e = 0;
-  while (e < events.size()) {
-    const double position = events[e].position;
+  std::size_t processed = 0;
+  while (more) {
+    const double position = event.position;
     double atom = 0.0;
-    for (; e < events.size() && events[e].position == position; ++e) {
-      contribute(events[e], form, sizes, atom);
-    }
+    do {
+      contribute(event, form, sizes, atom);
+      ++processed;
+      more = next(event);
+    } while (more && event.position == position);
     if (atom > 0.0) cdf.atoms_.push_back({position, atom});
     cdf.breakpoints_.push_back(position);
-    if (e < events.size()) {
-      cdf.Close(form, sizes, events[e].position, e);
+    if (more) {
+      cdf.Close(form, sizes, event.position, processed);
     } else {
-      cdf.Finish(form, sizes, e);
+      cdf.Finish(form, sizes, processed);
     }
   }
   return cdf;
