@@ -118,75 +118,76 @@ TEST(ExactCombination, MatchesClosedFormsWithinItsBound) {
 // A numerical reference: the CDF of x op y as the sum over pairs of pieces of
 // p·q·P(A op B ≤ z), integrated over A by Gauss–Legendre between the points where
 // the integrand has a kink, so that it is exact to rounding.
-double PairProbability(Op op, const RealPUD::_PUD& a, const RealPUD::_PUD& b, double z) {
-  const double a1 = a.ri.getlowerBound(), a2 = a.ri.getupperBound();
-  const double b1 = b.ri.getlowerBound(), b2 = b.ri.getupperBound();
-  const auto cdf_b = [&](double t) {  // P(B ≤ t)
-    if (b1 == b2) return t >= b1 ? 1.0 : 0.0;
-    return std::clamp((t - b1) / (b2 - b1), 0.0, 1.0);
+double PairProbability(Op op, const RealPUD::_PUD& a, const RealPUD::_PUD& b, double z_in) {
+  using Real = long double;  // 11 bits beyond the library's doubles
+  const Real z = z_in;
+  const Real a1 = a.ri.getlowerBound(), a2 = a.ri.getupperBound();
+  const Real b1 = b.ri.getlowerBound(), b2 = b.ri.getupperBound();
+  const auto cdf_b = [&](Real t) -> Real {  // P(B ≤ t)
+    if (b1 == b2) return t >= b1 ? Real{1} : Real{0};
+    return std::clamp((t - b1) / (b2 - b1), Real{0}, Real{1});
   };
-  const auto cdf_b_left = [&](double t) {  // P(B < t)
-    if (b1 == b2) return t > b1 ? 1.0 : 0.0;
-    return std::clamp((t - b1) / (b2 - b1), 0.0, 1.0);
+  const auto cdf_b_left = [&](Real t) -> Real {  // P(B < t)
+    if (b1 == b2) return t > b1 ? Real{1} : Real{0};
+    return std::clamp((t - b1) / (b2 - b1), Real{0}, Real{1});
   };
-  const auto given = [&](double x) {  // P(x op B ≤ z)
+  const auto given = [&](Real x) -> Real {  // P(x op B ≤ z)
     switch (op) {
       case Op::Add:
         return cdf_b(z - x);
       case Op::Subtract:
-        return 1.0 - cdf_b_left(x - z);
+        return 1 - cdf_b_left(x - z);
       case Op::Multiply:
         if (x > 0.0) return cdf_b(z / x);
-        if (x < 0.0) return 1.0 - cdf_b_left(z / x);
-        return z >= 0.0 ? 1.0 : 0.0;
+        if (x < 0.0) return 1 - cdf_b_left(z / x);
+        return z >= 0.0 ? Real{1} : Real{0};
       case Op::Divide:  // B holds no 0; x/B ≤ z is x ≤ z·B, flipped for a negative B
-        if (z == 0.0) return (b1 > 0.0 ? x <= 0.0 : x >= 0.0) ? 1.0 : 0.0;
-        if ((b1 > 0.0) == (z > 0.0)) return 1.0 - cdf_b_left(x / z);
+        if (z == 0.0) return (b1 > 0.0 ? x <= 0.0 : x >= 0.0) ? Real{1} : Real{0};
+        if ((b1 > 0.0) == (z > 0.0)) return 1 - cdf_b_left(x / z);
         return cdf_b(x / z);
       case Op::Max:
-        return x <= z ? cdf_b(z) : 0.0;
+        return x <= z ? cdf_b(z) : Real{0};
       case Op::Min:
-        return x <= z ? 1.0 : cdf_b(z);
+        return x <= z ? Real{1} : cdf_b(z);
     }
-    return 0.0;
+    return Real{0};
   };
-  if (a1 == a2) return given(a1);
-  std::vector<double> cuts = {a1, a2, 0.0, z - b1, z - b2, z + b1, z + b2, z};
-  if (b1 != 0.0) cuts.push_back(z / b1);
-  if (b2 != 0.0) cuts.push_back(z / b2);
+  if (a1 == a2) return static_cast<double>(given(a1));
+  std::vector<Real> cuts = {a1, a2, 0.0L, z - b1, z - b2, z + b1, z + b2, z};
+  if (b1 != 0) cuts.push_back(z / b1);
+  if (b2 != 0) cuts.push_back(z / b2);
   cuts.push_back(z * b1);
   cuts.push_back(z * b2);
   std::sort(cuts.begin(), cuts.end());
-  static const double kNodes[] = {-0.9739065285171717, -0.8650633666889845, -0.6794095682990244,
-                                  -0.4333953941292472, -0.1488743389816312, 0.1488743389816312,
-                                  0.4333953941292472,  0.6794095682990244,  0.8650633666889845,
-                                  0.9739065285171717};
-  static const double kWeights[] = {0.0666713443086881, 0.1494513491505806, 0.2190863625159820,
-                                    0.2692667193099963, 0.2955242247147529, 0.2955242247147529,
-                                    0.2692667193099963, 0.2190863625159820, 0.1494513491505806,
-                                    0.0666713443086881};
-  double integral = 0.0;
+  static const Real kNodes[] = {-0.9739065285171717, -0.8650633666889845, -0.6794095682990244,
+                                -0.4333953941292472, -0.1488743389816312, 0.1488743389816312,
+                                0.4333953941292472,  0.6794095682990244,  0.8650633666889845,
+                                0.9739065285171717};
+  static const Real kWeights[] = {0.0666713443086881, 0.1494513491505806, 0.2190863625159820,
+                                  0.2692667193099963, 0.2955242247147529, 0.2955242247147529,
+                                  0.2692667193099963, 0.2190863625159820, 0.1494513491505806,
+                                  0.0666713443086881};
+  Real integral = 0.0;
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-    const double lo = std::max(cuts[k], a1), hi = std::min(cuts[k + 1], a2);
+    const Real lo = std::max(cuts[k], a1), hi = std::min(cuts[k + 1], a2);
     if (!(hi > lo)) continue;
     // Panels of ratio at most 1.2 away from 0, where the integrands (1/x terms) are
     // smooth enough for ten nodes to be exact to rounding.
-    const bool one_side = lo > 0.0 || hi < 0.0;
+    const bool one_side = lo > 0 || hi < 0;
     const int panels =
         one_side
             ? std::max(1, static_cast<int>(std::ceil(std::fabs(std::log(hi / lo)) / std::log(1.2))))
             : 1;
     for (int panel = 0; panel < panels; ++panel) {
-      const double p0 = one_side ? lo * std::pow(hi / lo, static_cast<double>(panel) / panels) : lo;
-      const double p1 =
-          one_side ? lo * std::pow(hi / lo, static_cast<double>(panel + 1) / panels) : hi;
+      const Real p0 = one_side ? lo * std::pow(hi / lo, static_cast<Real>(panel) / panels) : lo;
+      const Real p1 = one_side ? lo * std::pow(hi / lo, static_cast<Real>(panel + 1) / panels) : hi;
       for (int n = 0; n < 10; ++n) {
-        const double x = (p0 + p1) / 2.0 + (p1 - p0) / 2.0 * kNodes[n];
-        integral += kWeights[n] * (p1 - p0) / 2.0 * given(x);
+        const Real x = (p0 + p1) / 2 + (p1 - p0) / 2 * kNodes[n];
+        integral += kWeights[n] * (p1 - p0) / 2 * given(x);
       }
     }
   }
-  return integral / (a2 - a1);
+  return static_cast<double>(integral / (a2 - a1));
 }
 
 double MixtureReference(Op op, const RealPUD& x, const RealPUD& y, double z) {
@@ -232,6 +233,28 @@ TEST(ExactCombination, MatchesQuadratureOfMixtures) {
     EXPECT_LT(worst, 1e-12);
     EXPECT_LT(cdf->RoundingError(), 1e-12);
     EXPECT_DOUBLE_EQ(cdf->Total(), 1.0);
+  }
+}
+
+// Narrow pieces beside wide ones, where the closed forms' coefficients are large and
+// cancel: every value within the stated bound of the reference.
+TEST(ExactCombination, NarrowBesideWideWithinItsBound) {
+  const RealPUD x = Pieces({Piece(0.0, 1e-4, 0.5), Piece(-10.0, 10.0, 0.3), Piece(3.0, 3.0, 0.2)});
+  const RealPUD y = Pieces({Piece(5.0, 5.0 + 1e-3, 0.5), Piece(1.0, 3.0, 0.5)});
+  for (Op op : {Op::Add, Op::Subtract, Op::Multiply, Op::Divide, Op::Max, Op::Min}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    const auto cdf = CombineExactly(op, x, y, "Test");
+    std::vector<double> ts;
+    const std::vector<double>& b = cdf->Breakpoints();
+    for (std::size_t k = 0; k + 1 < b.size(); ++k) {
+      for (int i = 0; i < 8; ++i) ts.push_back(b[k] + (b[k + 1] - b[k]) * i / 8.0);
+    }
+    ts.push_back(b.back());
+    std::vector<double> out;
+    cdf->Evaluate(ts, out);
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+      ASSERT_NEAR(out[i], MixtureReference(op, x, y, ts[i]), cdf->RoundingError() + 1e-14) << ts[i];
+    }
   }
 }
 

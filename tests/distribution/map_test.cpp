@@ -70,7 +70,8 @@ TEST(Map, ExactCdfMatchesClosedForms) {
     EXPECT_DOUBLE_EQ(cdf->Total(), 1.0);
     EXPECT_LT(cdf->RoundingError(), 1e-14);
     std::vector<double> ts, out;
-    for (int i = 0; i <= 500; ++i) ts.push_back(c.lower - 0.5 + (c.upper - c.lower + 1.0) * i / 500);
+    for (int i = 0; i <= 500; ++i)
+      ts.push_back(c.lower - 0.5 + (c.upper - c.lower + 1.0) * i / 500);
     cdf->Evaluate(ts, out);
     for (std::size_t i = 0; i < ts.size(); ++i) {
       EXPECT_NEAR(out[i], c.cdf(ts[i]), 1e-12) << ts[i];
@@ -80,7 +81,9 @@ TEST(Map, ExactCdfMatchesClosedForms) {
     }
   }
   std::vector<double> at0;
-  internal::MapExactly(Uniform(0, 6), [](double t) { return std::sin(t); }, "Map")->Evaluate({0.0}, at0);
+  internal::MapExactly(
+      Uniform(0, 6), [](double t) { return std::sin(t); }, "Map")
+      ->Evaluate({0.0}, at0);
   EXPECT_NEAR(at0[0], 0.4765, 1e-4);
 }
 
@@ -145,8 +148,9 @@ TEST(Map, ErrorsNameFunctionAndPosition) {
             "Dubrix: Map: f(-1) = nan is not finite");
   EXPECT_EQ(message([&] { Map(Uniform(0, 1), [](double t) { return 1.0 / (t - 0.5); }); }),
             "Dubrix: Map: f(0.5) = inf is not finite");
-  EXPECT_NE(message([&] { internal::MapExactly(RealPUD({}, false), log, "Map"); })
-                .find("no piece of positive probability"),
+  EXPECT_NE(message([&] {
+              internal::MapExactly(RealPUD({}, false), log, "Map");
+            }).find("no piece of positive probability"),
             std::string::npos);
 }
 
