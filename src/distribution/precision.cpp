@@ -69,6 +69,19 @@ bool CanonicalOrder(const RealPUD& x, const RealPUD& y) noexcept {
   return true;
 }
 
+void CheckDivisor(const RealPUD& y, std::string_view operation) {
+  for (std::size_t i = 0; i < y.pieces.size(); ++i) {
+    const RealPUD::_PUD& p = y.pieces[i];
+    if (p.prob > 0.0 && p.ri.getlowerBound() <= 0.0 && p.ri.getupperBound() >= 0.0) {
+      throw std::domain_error(Dubrix::detail::Message(
+          operation, "second operand piece " + std::to_string(i) + " [" +
+                         Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
+                         Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
+                         Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
+    }
+  }
+}
+
 }  // namespace internal
 
 namespace {
@@ -79,7 +92,6 @@ constexpr const char* kDivide = "Divide";
 constexpr const char* kMax = "Max";
 constexpr const char* kMin = "Min";
 constexpr const char* kSubtract = "Subtract";
-constexpr const char* kMap = "Map";
 constexpr const char* kReduce = "Reduce";
 
 // The CDF of a uniform segment [lower, upper] at t; a point holds all at its position.
@@ -117,20 +129,6 @@ void QuotientOfSegments(const RealPUD::_PUD& a, const RealPUD::_PUD& b, auto add
   const double q[4] = {a1 / b1, a1 / b2, a2 / b1, a2 / b2};
   add(std::min(std::min(q[0], q[1]), std::min(q[2], q[3])),
       std::max(std::max(q[0], q[1]), std::max(q[2], q[3])), a.prob * b.prob);
-}
-
-// A divisor with probability on an interval that holds 0 has no finite quotient.
-void CheckDivisor(const RealPUD& y, std::string_view operation) {
-  for (std::size_t i = 0; i < y.pieces.size(); ++i) {
-    const RealPUD::_PUD& p = y.pieces[i];
-    if (p.prob > 0.0 && p.ri.getlowerBound() <= 0.0 && p.ri.getupperBound() >= 0.0) {
-      throw std::domain_error(Dubrix::detail::Message(
-          operation, "second operand piece " + std::to_string(i) + " [" +
-                         Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
-                         Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
-                         Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
-    }
-  }
 }
 
 // A number operand: one piece of zero width carrying positive probability, the only
@@ -282,7 +280,7 @@ RealPUD DivideAs(const RealPUD& x, const RealPUD& y, const Precision& precision,
   if (const auto n = NumberOf(y)) {
     return Weighted(DivideByNumber(x, n->value, operation), n->prob);
   }
-  CheckDivisor(y, operation);
+  internal::CheckDivisor(y, operation);
   return internal::CombineSegments(
       x, y, operation, precision, false,
       [](const auto& a, const auto& b, auto add) { QuotientOfSegments(a, b, add); });
@@ -336,60 +334,6 @@ RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision) {
                                   p.ri.isIntervalUnknown());
   }
   return min;
-}
-
-RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Precision& precision) {
-  internal::CheckPrecision(kMap, precision);
-  if (x.unknown) return RealPUD();
-  const internal::SegmentCaller caller{kMap, {}};
-  // Each segment is held as a piece, with f at its two ends, while it is accumulated;
-  // neighbouring segments share their ends, and so do their images.
-  internal::CheckWorkingSetOf(kMap, internal::CountSegments(x, caller, precision), "segments",
-                              sizeof(RealPUD::_PUD) + 2 * sizeof(std::pair<double, double>) +
-                                  internal::PieceBytes(precision.reduction, true));
-  const std::vector<RealPUD::_PUD> segments =
-      internal::Segment(x, precision.segment_probability, caller);
-  // f at every segment end, kept with its position for the monotonicity check. The
-  // segments of ascending pieces share their ends, so f runs once per end.
-  std::vector<std::pair<double, double>> values;
-  values.reserve(2 * segments.size());
-  const auto value = [&](double t) {
-    if (!values.empty() && values.back().first == t) return values.back().second;
-    const double v = f(t);
-    if (!std::isfinite(v)) {
-      throw std::domain_error(Dubrix::detail::Message(
-          kMap, "f(" + Dubrix::Xml::FormatDouble(t) + ") = " + Dubrix::Xml::FormatDouble(v) +
-                    " is not finite"));
-    }
-    values.emplace_back(t, v);
-    return v;
-  };
-  internal::Accumulator accumulator(kMap, segments.size());
-  for (const RealPUD::_PUD& s : segments) {
-    const double fl = value(s.ri.getlowerBound());
-    const double fu = value(s.ri.getupperBound());
-    accumulator.Add(std::min(fl, fu), std::max(fl, fu), s.prob);
-  }
-  const auto by_position = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(values.begin(), values.end(), by_position)) {
-    std::sort(values.begin(), values.end(), by_position);
-  }
-  int direction = 0;  // +1 rising, −1 falling, 0 not yet known
-  for (std::size_t i = 1; i < values.size(); ++i) {
-    const double step = values[i].second - values[i - 1].second;
-    const int d = step > 0.0 ? 1 : (step < 0.0 ? -1 : 0);
-    if (d == 0) continue;
-    if (direction == 0) direction = d;
-    if (d != direction) {
-      throw std::domain_error(Dubrix::detail::Message(
-          kMap, "f is not monotone over the support: f(" +
-                    Dubrix::Xml::FormatDouble(values[i - 1].first) +
-                    ") = " + Dubrix::Xml::FormatDouble(values[i - 1].second) + ", f(" +
-                    Dubrix::Xml::FormatDouble(values[i].first) +
-                    ") = " + Dubrix::Xml::FormatDouble(values[i].second)));
-    }
-  }
-  return internal::Reduced(accumulator, precision);
 }
 
 RealPUD Reduce(const RealPUD& x, const Precision& precision) {

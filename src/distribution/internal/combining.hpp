@@ -54,6 +54,11 @@ inline std::size_t CountSegments(const RealPUD& x, const SegmentCaller& caller,
   return SegmentCount(x, precision.segment_probability, caller);
 }
 
+// CheckDivisor throws std::domain_error naming the operation and the piece when a
+// piece of y with positive probability has an interval that holds 0, for which no
+// quotient is finite.
+void CheckDivisor(const RealPUD& y, std::string_view operation);
+
 // CombineSegments: every segment of x (outer) with every segment of y (inner);
 // combine(a, b, add) calls add(lower, upper, prob) for each piece the pair gives.
 // The precision must have been checked. With `symmetric` and Reduction::Conserve the
