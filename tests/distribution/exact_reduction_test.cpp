@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "distribution/internal/exact_reduction.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
 #include "distribution/internal/proven_distance.hpp"
 #include "dubrix/distribution/queries.hpp"
@@ -21,9 +22,12 @@ namespace {
 
 using dubrix_test::ExpectThrowMessage;
 using dubrix_test::Make;
+using Numeric_PUD::Precision;
 using Numeric_PUD::RealPUD;
+using Numeric_PUD::internal::ExactlyReduced;
 using Numeric_PUD::internal::PiecesCdf;
 using Numeric_PUD::internal::ProvenDistance;
+using Numeric_PUD::internal::ReduceExactly;
 
 // The mixture CDF of pieces in any order, overlaps allowed, points as steps.
 double MixtureCdf(const RealPUD& r, double t) {
@@ -136,6 +140,137 @@ TEST(ProvenDistance, NeverBelowTheExactSupremum) {
     EXPECT_LE(tight, std::max(1.001 * exact, 1e-5) + 1e-12);
     EXPECT_GE(ProvenDistance(f, g, {}, 1e-5, 0), tight - 1e-14);
   }
+}
+
+// What every exact reduction keeps: its pieces ascending, its probability added in
+// piece order to the total, its support the exact one.
+void ExpectKept(const ExactlyReduced& r, double lower, double upper, double total,
+                std::int32_t pieces) {
+  ASSERT_FALSE(r.value.pieces.empty());
+  EXPECT_LE(r.value.pieces.size(), static_cast<std::size_t>(pieces));
+  EXPECT_EQ(r.value.pieces.front().ri.getlowerBound(), lower);
+  EXPECT_EQ(r.value.pieces.back().ri.getupperBound(), upper);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < r.value.pieces.size(); ++i) {
+    const RealPUD::_PUD& p = r.value.pieces[i];
+    EXPECT_GT(p.prob, 0.0);
+    EXPECT_LE(p.ri.getlowerBound(), p.ri.getupperBound());
+    if (i > 0) {
+      EXPECT_LE(r.value.pieces[i - 1].ri.getupperBound(), p.ri.getlowerBound());
+    }
+    sum += p.prob;
+  }
+  EXPECT_NEAR(sum, total, 1e-12 * total);
+  EXPECT_GT(r.added, 0.0);
+}
+
+double Triangle(double t) {
+  if (t <= 0.0) return 0.0;
+  if (t >= 2.0) return 1.0;
+  return t <= 1.0 ? t * t / 2.0 : 1.0 - (2.0 - t) * (2.0 - t) / 2.0;
+}
+
+const dubrix_test::ClosedFormCdf kTriangle(Triangle, {0.0, 1.0, 2.0}, 1e-16);
+
+// The sum of two U(0, 1): the budget's best and the target's fewest, each bound
+// proven and above the true distance.
+TEST(ReduceExactly, TriangleWithinItsBoundAndSupportExact) {
+  struct Case {
+    Precision precision;
+    double most;  // the bound at most
+  };
+  const Case cases[] = {{Precision::Exact(15), 2.2e-3},
+                        {Precision::Exact(100), 1e-4},
+                        {Precision::Target(1e-3), 1e-3},
+                        {Precision::Target(1e-5), 1e-5},
+                        {Precision::Target(1e-6), 1e-6}};
+  for (const Case& c : cases) {
+    const ExactlyReduced r = ReduceExactly(kTriangle, c.precision, "test");
+    ExpectKept(r, 0.0, 2.0, 1.0, c.precision.pieces);
+    EXPECT_LE(r.added, c.most) << c.precision.pieces << " " << c.precision.target;
+    EXPECT_LE(dubrix_test::SampledDistance(r.value, Triangle, 0.0, 2.0, 200000), r.added);
+  }
+  // The fewest pieces: a chord of a parabola of curvature 1 over width h is off by
+  // h²/8, so a target of 1e-5 needs at least 2 / sqrt(8e-5), about 224 pieces.
+  const ExactlyReduced r = ReduceExactly(kTriangle, Precision::Target(1e-5), "test");
+  EXPECT_LT(r.value.pieces.size(), 2u * 224u);
+}
+
+// The quantile of the Irwin–Hall sum where its exact tail is `tail`.
+double IrwinHallUpperQuantile(int n, double tail) {
+  double lo = 0.0, hi = n;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = (lo + hi) / 2.0;
+    (dubrix_test::IrwinHallExceedance(n, mid) > tail ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+// Tails: knots at geometric levels keep an exceedance right in relative terms far
+// beyond the target, where the distance alone would allow any relative error.
+TEST(ReduceExactly, TailsStayRightInRelativeTerms) {
+  const dubrix_test::ClosedFormCdf sum10 = dubrix_test::IrwinHall(10);
+  const ExactlyReduced r = ReduceExactly(sum10, Precision::Target(1e-4), "test");
+  ExpectKept(r, 0.0, 10.0, 1.0, 4096);
+  EXPECT_LE(r.added, 1e-4);
+  const Numeric_PUD::CdfTable table(r.value);
+  for (const double tail : {1e-3, 1e-6, 1e-9}) {
+    const double t = IrwinHallUpperQuantile(10, tail);
+    EXPECT_NEAR(table.Exceedance(t), tail, 0.1 * tail) << t;
+    EXPECT_NEAR(table.Cdf(10.0 - t), tail, 0.1 * tail) << t;
+  }
+}
+
+// A fair 100-sided die, faces 0 … 99, added to itself: 199 atoms whose smallest are
+// 1e-4, each kept as a point piece with its mass at its position.
+RealPUD DieSum() {
+  std::vector<dubrix_test::Piece> rows;
+  for (int s = 0; s <= 198; ++s) {
+    const int ways = s < 100 ? s + 1 : 199 - s;
+    rows.push_back({static_cast<double>(s), static_cast<double>(s), ways / 10000.0});
+  }
+  return Make(rows);
+}
+
+TEST(ReduceExactly, PointsStayPoints) {
+  const RealPUD die = DieSum();
+  const PiecesCdf cdf(die, "test");
+  const ExactlyReduced r = ReduceExactly(cdf, Precision::Target(1e-4), "test");
+  ExpectKept(r, 0.0, 198.0, cdf.Total(), 4096);
+  ASSERT_EQ(r.value.pieces.size(), 199u);
+  for (std::size_t i = 0; i < 199; ++i) {
+    EXPECT_EQ(r.value.pieces[i].ri.getlowerBound(), static_cast<double>(i));
+    EXPECT_EQ(r.value.pieces[i].ri.getupperBound(), static_cast<double>(i));
+    EXPECT_NEAR(r.value.pieces[i].prob, die.pieces[i].prob, 1e-15);
+  }
+  EXPECT_LE(r.added, 1e-12);
+  EXPECT_NEAR(Numeric_PUD::Quantile(r.value, 0.9), 154.0, 1.0);
+  // At a budget far below the atoms' count the support and the total still hold.
+  const ExactlyReduced few = ReduceExactly(cdf, Precision::Exact(15), "test");
+  ExpectKept(few, 0.0, 198.0, cdf.Total(), 15);
+  EXPECT_LE(dubrix_test::SampledDistance(
+                few.value, [&](double t) { return Numeric_PUD::Cdf(die, t); }, 0.0, 198.0),
+            few.added);
+}
+
+// Points among pieces, at the support's ends too, and a one-point distribution.
+TEST(ReduceExactly, AtomsAtTheEndsAndAlone) {
+  const RealPUD x = Make({{0.0, 0.0, 0.2}, {0.0, 1.0, 0.5}, {0.5, 0.5, 0.1}, {1.0, 1.0, 0.2}});
+  const PiecesCdf cdf(x, "test");
+  for (const Precision& precision : {Precision::Exact(15), Precision::Target(1e-4)}) {
+    const ExactlyReduced r = ReduceExactly(cdf, precision, "test");
+    ExpectKept(r, 0.0, 1.0, cdf.Total(), precision.pieces);
+    EXPECT_LE(r.added, precision.target > 0.0 ? precision.target : 1e-3);
+    EXPECT_LE(dubrix_test::SampledDistance(
+                  r.value, [&](double t) { return Numeric_PUD::Cdf(x, t); }, 0.0, 1.0),
+              r.added);
+    EXPECT_EQ(r.value.pieces.front().ri.getupperBound(), 0.0);  // the atom at 0
+  }
+  const PiecesCdf point(Make({{3.0, 3.0, 0.5}}), "test");
+  const ExactlyReduced r = ReduceExactly(point, Precision::Exact(), "test");
+  ASSERT_EQ(r.value.pieces.size(), 1u);
+  EXPECT_EQ(r.value.pieces[0].ri.getlowerBound(), 3.0);
+  EXPECT_EQ(r.value.pieces[0].prob, 0.5);
 }
 
 }  // namespace
