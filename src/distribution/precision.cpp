@@ -15,6 +15,7 @@
 #include "detail/checks.hpp"
 #include "distribution/internal/combining.hpp"
 #include "distribution/internal/conserving_reduction.hpp"
+#include "distribution/internal/exact_operations.hpp"
 #include "dubrix/xml/number_text.hpp"
 
 namespace Numeric_PUD {
@@ -224,6 +225,9 @@ RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision) {
 RealPUD Reduce(const RealPUD& x, const Precision& precision) {
   internal::CheckPrecision(kReduce, precision);
   if (x.unknown) return RealPUD();
+  if (precision.combining == Combining::Exact) {
+    return internal::ReduceOwnPieces(x, precision, kReduce).value;
+  }
   internal::CheckOperandPieces(x, {kReduce, {}});
   internal::Accumulator accumulator(kReduce, x.pieces.size());
   for (const RealPUD::_PUD& p : x.pieces) {

@@ -1,0 +1,19 @@
+// The operations under Combining::Exact, each with the distance its reduction added:
+// what the Precision API returns the value of, and the Certified API adds up.
+#pragma once
+
+#include <string_view>
+
+#include "distribution/internal/exact_reduction.hpp"
+#include "dubrix/distribution/precision.hpp"
+#include "dubrix/distribution/real_pud.hpp"
+
+namespace Numeric_PUD::internal {
+
+// ReduceOwnPieces: x's own pieces (any order, overlapping, points) reduced against
+// their exact mixture CDF. An unknown x gives the unknown distribution with added 1
+// (nothing is proven of it); an x without probability gives no pieces, added 0.
+ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
+                               std::string_view operation);
+
+}  // namespace Numeric_PUD::internal
