@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "distribution/internal/exact_combination.hpp"
 #include "distribution/internal/exact_reduction.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/real_pud.hpp"
@@ -15,5 +16,12 @@ namespace Numeric_PUD::internal {
 // (nothing is proven of it); an x without probability gives no pieces, added 0.
 ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
                                std::string_view operation);
+
+// CombineOperands: x op y of independent x and y, every pair of pieces in closed form
+// (CombineExactly, whose errors it throws), reduced against that exact CDF. An
+// unknown operand is the number 0 in Add, Subtract and Multiply, as in the Precision
+// API, and gives the unknown distribution with added 1 in the others.
+ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPUD& y,
+                               const Precision& precision, std::string_view operation);
 
 }  // namespace Numeric_PUD::internal
