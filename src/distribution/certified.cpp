@@ -42,7 +42,42 @@ void CheckError(std::string_view operation, std::string_view operand, double err
 // No distance exceeds 1, so neither does a bound.
 double Bound(double sum) { return std::min(sum, 1.0); }
 
+// x op y: the operands' errors carried through (`divisor_weight` times y's, see
+// Divide) and the reduction's added distance.
+Certified Combined(internal::ExactOperation op, const Certified& x, const Certified& y,
+                   const Precision& precision, std::string_view operation,
+                   double divisor_weight = 1.0) {
+  CheckCertifying(operation, precision);
+  CheckError(operation, "first operand", x.error);
+  CheckError(operation, "second operand", y.error);
+  internal::ExactlyReduced r =
+      internal::CombineOperands(op, x.value, y.value, precision, operation);
+  return {std::move(r.value), Bound(x.error + divisor_weight * y.error + r.added)};
+}
+
 }  // namespace
+
+Certified Add(const Certified& x, const Certified& y, const Precision& precision) {
+  return Combined(internal::ExactOperation::Add, x, y, precision, "Add");
+}
+Certified Subtract(const Certified& x, const Certified& y, const Precision& precision) {
+  return Combined(internal::ExactOperation::Subtract, x, y, precision, "Subtract");
+}
+Certified Multiply(const Certified& x, const Certified& y, const Precision& precision) {
+  return Combined(internal::ExactOperation::Multiply, x, y, precision, "Multiply");
+}
+// For a fixed x, P(x / Y <= t) reads Y's CDF twice, at the quotient's preimage and
+// just below 0 (the exact divisor may hold up to y.error of probability on the other
+// side of 0 even where y.value holds none), so y's error counts twice.
+Certified Divide(const Certified& x, const Certified& y, const Precision& precision) {
+  return Combined(internal::ExactOperation::Divide, x, y, precision, "Divide", 2.0);
+}
+Certified Max(const Certified& x, const Certified& y, const Precision& precision) {
+  return Combined(internal::ExactOperation::Max, x, y, precision, "Max");
+}
+Certified Min(const Certified& x, const Certified& y, const Precision& precision) {
+  return Combined(internal::ExactOperation::Min, x, y, precision, "Min");
+}
 
 Certified Reduce(const Certified& x, const Precision& precision) {
   constexpr std::string_view kOperation = "Reduce";

@@ -33,6 +33,13 @@ constexpr double kBudgetRise = 1.0 / 16.0;
 constexpr std::size_t kGridLimit = std::size_t{1} << 20;
 // The lowest tail level kept, as a share of the total: about 1e-12.
 constexpr double kTailFloor = 0x1p-40;
+// The highest tail level, as a share of the total: from the tolerance up to it the
+// levels keep the chords' error relative to the tail too.
+constexpr double kTailTop = 1.0 / 8.0;
+// Between two tail levels a and 2a the chords pass within this share of a of the
+// CDF (and within the tolerance), so that a tail's probability is right in relative
+// terms through a chain of operations, each adding its share.
+constexpr double kTailShare = 2e-3;
 // Tolerances tried, each 0.8 of the one before, before the best result so far stands.
 constexpr int kAttempts = 4;
 // Evaluations the bracketing may spend on one result.
@@ -59,7 +66,8 @@ struct Grid {
 // its end values, or it rises by more than `rise`, until kGridLimit positions are
 // added. The grid only decides where chords may end; what they add is proven
 // afterwards, so a bend the middle misses costs accuracy, never soundness.
-std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double rise) {
+std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double rise,
+                                double tail_share) {
   struct Cell {
     double a, b, fa, fb;
   };
@@ -72,9 +80,15 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
   std::vector<double> mids, values;
   std::size_t k = 0;  // the atoms below the next breakpoint
   std::size_t next = 0;
+  const double total = cdf.Total();
+  // In a tail the deviation allowed is a share of the tail's probability there.
+  const auto allowed = [&](const Cell& c) {
+    const double tail = std::max(std::min(c.fb, total - c.fa), kTailFloor * total);
+    return std::min(deviation, tail_share * tail);
+  };
   const auto wants_split = [&](const Cell& c) {
     // A monotone CDF lies within half its rise of the middle of its end values.
-    return c.fb - c.fa > std::min(rise, 2.0 * deviation);
+    return c.fb - c.fa > std::min(rise, 2.0 * allowed(c));
   };
   while (!stack.empty() || next + 1 < breakpoints.size()) {
     split.clear();
@@ -101,7 +115,7 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
       const double m = mids[i];
       if (!(c.a < m && m < c.b) || positions.size() - breakpoints.size() >= kGridLimit) continue;
       positions.push_back(m);
-      const bool bent = std::fabs(values[i] - (c.fa / 2.0 + c.fb / 2.0)) > deviation;
+      const bool bent = std::fabs(values[i] - (c.fa / 2.0 + c.fb / 2.0)) > allowed(c);
       if (!bent && !(c.fb - c.fa > rise)) continue;
       const Cell right{m, c.b, values[i], c.fb};
       const Cell left{c.a, m, c.fa, values[i]};
@@ -113,42 +127,53 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
   return positions;
 }
 
-// A position where the CDF reaches `level`, bisected between the grid positions
-// around it: the first position when it reaches it there, a jump's position when it
-// passes it by a jump.
-double PositionOfLevel(const ExactCdf& cdf, const std::vector<double>& positions,
-                       const std::vector<double>& at, double level) {
-  const std::size_t i =
-      static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), level) - at.begin());
-  if (i == 0) return positions.front();
-  if (i >= positions.size()) return positions.back();
-  double lo = positions[i - 1];
-  double hi = positions[i];
-  std::vector<double> t(1), value(1);
-  for (int step = 0; step < 64; ++step) {
-    const double mid = lo / 2.0 + hi / 2.0;
-    if (!(lo < mid && mid < hi)) break;
-    t[0] = mid;
-    cdf.Evaluate(t, value);
-    (value[0] >= level ? hi : lo) = mid;
-  }
-  return hi;
-}
-
-// The geometric tail levels tolerance·2^−k near both ends, as positions.
+// The geometric tail levels tolerance·2^k near both ends, from kTailTop of the total
+// down to kTailFloor of it, as positions: where the CDF first reaches each level,
+// bisected between the grid positions around it, all levels in one evaluation per
+// step (a level the CDF passes by a jump gives the jump's position).
 std::vector<double> TailPositions(const ExactCdf& cdf, const std::vector<double>& positions,
                                   double tolerance) {
   std::vector<double> at;
   cdf.Evaluate(positions, at);
   const double total = cdf.Total();
-  std::vector<double> tails;
-  for (double level = tolerance; level >= kTailFloor * total; level /= 2.0) {
-    for (const double v : {level, total - level}) {
-      tails.push_back(PositionOfLevel(cdf, positions, at, v));
+  std::vector<double> levels;
+  double top = tolerance;
+  while (2.0 * top <= kTailTop * total) top *= 2.0;
+  for (double level = top; level >= kTailFloor * total; level /= 2.0) {
+    levels.push_back(level);
+    levels.push_back(total - level);
+  }
+  std::sort(levels.begin(), levels.end());
+  std::vector<double> lo(levels.size()), hi(levels.size());
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    const std::size_t i =
+        static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), levels[k]) - at.begin());
+    if (i > 0 && i < positions.size()) {
+      lo[k] = positions[i - 1];
+      hi[k] = positions[i];
+    } else {
+      lo[k] = hi[k] = i == 0 ? positions.front() : positions.back();
     }
   }
-  std::sort(tails.begin(), tails.end());
-  return tails;
+  std::vector<std::pair<double, std::size_t>> mids;
+  std::vector<double> ts, values;
+  for (int step = 0; step < 64; ++step) {
+    mids.clear();
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      const double mid = lo[k] / 2.0 + hi[k] / 2.0;
+      if (lo[k] < mid && mid < hi[k]) mids.emplace_back(mid, k);
+    }
+    if (mids.empty()) break;
+    std::sort(mids.begin(), mids.end());  // Evaluate takes ascending positions
+    ts.clear();
+    for (const auto& m : mids) ts.push_back(m.first);
+    cdf.Evaluate(ts, values);
+    for (std::size_t j = 0; j < mids.size(); ++j) {
+      const auto [mid, k] = mids[j];
+      (values[j] >= levels[k] ? hi[k] : lo[k]) = mid;
+    }
+  }
+  return hi;
 }
 
 Grid GridOf(const ExactCdf& cdf, std::vector<double> positions) {
@@ -231,7 +256,7 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
                               std::string_view operation) {
   const double total = cdf.Total();
   Grid grid = GridOf(
-      cdf, PositionsOf(cdf, kBudgetDeviation * total / pieces, kBudgetRise * total / pieces));
+      cdf, PositionsOf(cdf, kBudgetDeviation * total / pieces, kBudgetRise * total / pieces, 1.0));
   double thinned = 0.0;
   if (grid.x.size() > kThinAbove) {
     thinned = kThinning * total;
@@ -250,7 +275,9 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
 // `pieces` rising chords.
 bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, Grid& grid,
                     std::vector<ChordKnot>& knots) {
-  std::vector<double> positions = PositionsOf(cdf, kGridDeviation * tolerance, cdf.Total() / 64.0);
+  const double total = cdf.Total();
+  std::vector<double> positions =
+      PositionsOf(cdf, kGridDeviation * tolerance, total / 64.0, kGridDeviation * kTailShare);
   const std::vector<double> tails = TailPositions(cdf, positions, tolerance);
   positions.insert(positions.end(), tails.begin(), tails.end());
   grid = GridOf(cdf, std::move(positions));
@@ -270,13 +297,15 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
   pinned.erase(std::unique(pinned.begin(), pinned.end()), pinned.end());
   knots.clear();
   ChordRules rules;
-  rules.tolerance = tolerance;
   std::vector<ChordKnot> stretch;
   std::int32_t used = 0;
   for (std::size_t s = 0; s + 1 < pinned.size(); ++s) {
     const std::size_t from = pinned[s];
     const std::size_t to = pinned[s + 1];
     rules.budget = pieces - used;
+    // In a tail a share of the tail's probability at the stretch's inner end.
+    const double tail = std::min(grid.f[to], total - grid.f[from]);
+    rules.tolerance = std::min(tolerance, std::max(kTailShare * tail, kTailFloor * total));
     if (!ChordSweep({grid.x.data() + from, grid.f.data() + from, to - from + 1}, rules, stretch)) {
       return false;
     }
