@@ -120,7 +120,7 @@ TEST(Certified, TheExactCdfLiesWithinTheBoundOnEveryCase) {
 TEST(Certified, SumOfUniformsAtFifteenPiecesAndAtATarget) {
   const RealPUD u = Uniform(0.0, 1.0);
   const Certified fifteen = Add(Certified(u), u, Precision::Exact(15));
-  EXPECT_LE(fifteen.error, 2.2e-3);  // the best 15 knots on the CDF reach about 1.7e-3
+  EXPECT_LE(fifteen.error, 1.2e-3);  // 15 knots on the CDF reach about 1.7e-3
   EXPECT_EQ(fifteen.value.pieces.size(), 15u);
   const Certified fine = Add(Certified(u), u, Precision::Target(1e-5));
   EXPECT_LE(fine.error, 1e-5);
