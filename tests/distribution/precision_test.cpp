@@ -605,8 +605,6 @@ TEST(PrecisionTest, BadInputIsRefusedByName) {
       {"x / y, divisor holds 0", [] { (void)(kA / Uniform(-1, 1)); },
        "Dubrix: RealPUD operator/: second operand piece 0 [-1, 1] with prob 1 holds 0"},
       {"Divide by the number 0", [] { Divide(kA, RealPUD(0.0)); }, "Dubrix: Divide: division by 0"},
-      {"not monotone", [] { Map(Uniform(0, 4), [](double t) { return std::sin(t); }); },
-       "Dubrix: Map: f is not monotone over the support"},
       {"not finite", [] { Map(Uniform(-1, 1), [](double t) { return std::log(t); }); },
        "Dubrix: Map: f(-1) = "},
   };

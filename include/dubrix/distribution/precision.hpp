@@ -183,11 +183,18 @@ RealPUD Max(const RealPUD& x, const RealPUD& y, const Precision& precision = {})
 // Min: the smaller of independent x and y, which is -Max(-x, -y, precision) with a
 // bound at 0 written +0 (negation alone would write −0).
 RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision = {});
-// Map: the distribution of f(X). Each segment [l, u] of x gives the uniform piece
-// between f(l) and f(u). f is evaluated at every segment end and must be monotone
-// there (non-decreasing or non-increasing over the whole support) and finite:
-// otherwise std::domain_error naming the values. An unknown x gives the unknown
-// distribution.
+// Map: the distribution of f(X), for f monotone on finitely many stretches of the
+// support. Each segment [l, u] of x gives the uniform piece between f(l) and f(u).
+// When f is monotone over all segment ends (non-decreasing or non-increasing) that
+// is all, as it always was. Otherwise f turns inside the support: its turning points
+// are found on each piece by a grid of 64 steps, where the differences change sign,
+// refined by golden-section search to the extremum; each piece is cut there into
+// stretches on which f is monotone, and the stretches are segmented and pushed
+// forward (sin over U(0, 6), x² and |x| across 0). Turning points closer together
+// than a grid step may be missed. Under Combining::Exact the same stretches give
+// the exact CDF, Σ over stretches of P(X in the stretch, f(X) ≤ t). A value of f
+// that is not finite throws std::domain_error naming f and the position. An unknown
+// x gives the unknown distribution.
 RealPUD Map(const RealPUD& x, const std::function<double(double)>& f,
             const Precision& precision = {});
 // Reduce: x's pieces (in any order, overlapping or not, points allowed) accumulated
