@@ -790,8 +790,8 @@ void PrintCertified(const std::vector<Case>& cases) {
       "the result's; kept: its total probability; MC match: as above, for the true\n"
       "distance.\n\n");
   std::printf("%-31s | %-12s | %10s | %10s | %5s | %6s | %-21s | %9s | %9s | %11s\n", "case",
-              "precision", "Kolmogorov", "bound", "holds", "pieces", "support", "kept",
-              "lib time", "MC match");
+              "precision", "Kolmogorov", "bound", "holds", "pieces", "support", "kept", "lib time",
+              "MC match");
   std::printf(
       "--------------------------------+--------------+------------+------------+-------+--------+"
       "-----------------------+-----------+-----------+-------------\n");
@@ -807,10 +807,11 @@ void PrintCertified(const std::vector<Case>& cases) {
       std::snprintf(match, sizeof match, "%s%.3g", mc.extrapolated ? "~" : "", mc.samples);
       std::snprintf(range, sizeof range, "[%.6g, %.6g]", support.getlowerBound(),
                     support.getupperBound());
-      std::printf("%-31s | %-12s | %10.2e | %10.2e | %5s | %6zu | %-21s | %9.6f | %6.3f ms | %11s\n",
-                  c.name.c_str(), label, distance, result.error,
-                  result.error >= distance ? "yes" : "NO", result.value.pieces.size(), range,
-                  TotalProbability(result.value), lib_seconds * 1e3, match);
+      std::printf(
+          "%-31s | %-12s | %10.2e | %10.2e | %5s | %6zu | %-21s | %9.6f | %6.3f ms | %11s\n",
+          c.name.c_str(), label, distance, result.error, result.error >= distance ? "yes" : "NO",
+          result.value.pieces.size(), range, TotalProbability(result.value), lib_seconds * 1e3,
+          match);
     }
   }
 }
@@ -904,7 +905,12 @@ void PrecisionReport() {
        [](double x) { return x <= 1.0             ? 0.0
                              : x >= std::exp(1.0) ? 1.0
                                                   : std::log(x); }, 1.0,
-       std::exp(1.0), std::exp(1.0) - 1.0, [&](std::mt19937_64& g) { return std::exp(unit(g)); }},
+       std::exp(1.0), std::exp(1.0) - 1.0, [&](std::mt19937_64& g) { return std::exp(unit(g)); },
+       true,
+       [&](P p) {
+         return Map(
+             C(u01), [](double t) { return std::exp(t); }, p);
+       }},
       {"template X-1 .. X+1, X=U(0,1)",
        [&](P) { return RealPUD::fromTemplateString(tpl, tpl_inputs, 1); }, TrapezoidCdf, -1.0, 2.0,
        0.5, [&](std::mt19937_64& g) { return unit(g) + (2.0 * unit(g) - 1.0); }, false},

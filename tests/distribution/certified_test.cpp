@@ -86,6 +86,12 @@ std::vector<Case> Cases() {
        1},
       {"Min", [=](const Precision& p) { return Min(Certified(u), u, p); }, MinOfUniforms, 0.0, 1.0,
        1},
+      {"Map exp",
+       [=](const Precision& p) {
+         return Map(
+             Certified(u), [](double t) { return std::exp(t); }, p);
+       },
+       [](double t) { return t <= 1.0 ? 0.0 : Clamped(std::log(t)); }, 1.0, std::exp(1.0), 1},
       {"chain of 10 sums", [](const Precision& p) { return Chain(10, p); },
        [](double t) { return dubrix_test::IrwinHallCdf(10, t); }, 0.0, 10.0, 9},
   };
@@ -191,6 +197,11 @@ TEST(Certified, ErrorsAddThroughOperations) {
   EXPECT_EQ(
       Add(Certified(Uniform(0.0, 1.0), 0.6), Certified(y.value, 0.5), Precision::Exact(15)).error,
       1.0);
+  // A function monotone on two stretches reads X's CDF twice.
+  const Certified squared = Map(
+      Certified(Uniform(-1.0, 2.0), 0.01), [](double t) { return t * t; }, Precision::Target(1e-4));
+  EXPECT_GE(squared.error, 0.02);
+  EXPECT_LE(squared.error, 0.02 + 1e-4);
   const Certified reduced = Reduce(sum, Precision::Exact(4));
   EXPECT_GT(reduced.error, sum.error);
   EXPECT_LE(reduced.value.pieces.size(), 4u);
