@@ -123,6 +123,9 @@ struct Case {
   bool takes_precision = true;  // a template runs the fixed pipeline only
   // The same case through the Certified API (empty where no exact path exists).
   std::function<Numeric_PUD::Certified(const Numeric_PUD::Precision&)> certified = {};
+  // What a certified result stands for, where it is not exact_cdf: the exact result
+  // of the inputs as given (a caller's own RealPUD is certified with error 0).
+  std::function<double(double)> certified_exact = {};
 };
 
 // The empirical CDF's Kolmogorov distance to the exact one for n samples.
@@ -788,7 +791,8 @@ void PrintCertified(const std::vector<Case>& cases) {
       "combined in closed form, then reduced. Kolmogorov: against the exact distribution;\n"
       "bound: the proven bound the result states (holds: bound >= Kolmogorov); support:\n"
       "the result's; kept: its total probability; MC match: as above, for the true\n"
-      "distance.\n\n");
+      "distance. The 100-piece normals are certified as given (error 0), so their row\n"
+      "is measured against the exact sum of the pieces, not against N(0, 2).\n\n");
   std::printf("%-31s | %-12s | %10s | %10s | %5s | %6s | %-21s | %9s | %9s | %11s\n", "case",
               "precision", "Kolmogorov", "bound", "holds", "pieces", "support", "kept", "lib time",
               "MC match");
@@ -799,7 +803,8 @@ void PrintCertified(const std::vector<Case>& cases) {
     if (!c.certified) continue;
     for (const auto& [label, precision] : precisions) {
       const Numeric_PUD::Certified result = c.certified(precision);
-      const double distance = KolmogorovDistance(result.value, c.exact_cdf, c.lo, c.hi);
+      const auto& exact = c.certified_exact ? c.certified_exact : c.exact_cdf;
+      const double distance = KolmogorovDistance(result.value, exact, c.lo, c.hi);
       const double lib_seconds = SecondsPerCall([&] { (void)c.certified(precision); });
       const MonteCarlo mc = SamplesToMatch(c, distance, lib_seconds);
       const Interval::RealInterval support = Numeric_PUD::Support(result.value);
@@ -877,7 +882,7 @@ void PrecisionReport() {
       {"N(0,1)+N(0,1), 100 pieces each", [&](P p) { return Add(n100, n100, p); },
        [=](double x) { return NormalCdf(x, sqrt2); }, -8.0, 8.0, 0.0,
        [&](std::mt19937_64& g) { return normal(g) + normal(g); }, true,
-       [&](P p) { return Add(C(n100), n100, p); }},
+       [&](P p) { return Add(C(n100), n100, p); }, n100_sum},
       {"U(0,1)-U(0,1)", [&](P p) { return Subtract(u01, u01, p); },
        [](double x) { return IrwinHallCdf(2, x + 1.0); }, -1.0, 1.0, 0.0,
        [&](std::mt19937_64& g) { return unit(g) - unit(g); }, true,
