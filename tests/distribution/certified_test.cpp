@@ -184,6 +184,31 @@ TEST(Certified, NoSingularShortcut) {
             sum.value.pieces.size());
 }
 
+// The Precision API under Combining::Exact gives the very value the Certified API
+// gives, for every operation and for Reduce of overlapping pieces.
+TEST(Certified, PrecisionApiGivesTheCertifiedValue) {
+  const RealPUD u = Uniform(0.0, 1.0), v = Uniform(1.0, 2.0);
+  const Precision p = Precision::Target(1e-4);
+  const auto same = [](const RealPUD& a, const RealPUD& b) {
+    EXPECT_EQ(dubrix_test::PiecesOf(a), dubrix_test::PiecesOf(b));
+  };
+  same(Numeric_PUD::Add(u, v, p), Add(Certified(u), v, p).value);
+  same(Numeric_PUD::Subtract(u, v, p), Subtract(Certified(u), v, p).value);
+  same(Numeric_PUD::Multiply(u, v, p), Multiply(Certified(u), v, p).value);
+  same(Numeric_PUD::Divide(u, v, p), Divide(Certified(u), v, p).value);
+  same(Numeric_PUD::Max(u, v, p), Max(Certified(u), v, p).value);
+  same(Numeric_PUD::Min(u, v, p), Min(Certified(u), v, p).value);
+  const auto f = [](double t) { return t * t; };
+  same(Numeric_PUD::Map(u, f, p), Map(Certified(u), f, p).value);
+  const RealPUD overlapping = Make({{0.0, 2.0, 0.5}, {1.0, 3.0, 0.25}, {1.5, 1.5, 0.25}});
+  const Certified reduced = Reduce(Certified(overlapping), p);
+  same(Numeric_PUD::Reduce(overlapping, p), reduced.value);
+  EXPECT_LE(reduced.error, 1e-4);
+  EXPECT_EQ(Numeric_PUD::Support(reduced.value).getlowerBound(), 0.0);
+  EXPECT_EQ(Numeric_PUD::Support(reduced.value).getupperBound(), 3.0);
+  EXPECT_NEAR(Numeric_PUD::TotalProbability(reduced.value), 1.0, 1e-12);
+}
+
 // Bounds add: the operands' errors are carried, a divisor's twice.
 TEST(Certified, ErrorsAddThroughOperations) {
   const Certified x(Uniform(0.0, 1.0), 1e-3), y(Uniform(1.0, 2.0), 2e-3);
