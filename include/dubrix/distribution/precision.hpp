@@ -88,7 +88,7 @@ struct Precision {
   // Fine: 100 pieces, segments of probability at most 0.01, Reduction::Conserve. A
   // single sum, difference, maximum or minimum of uniforms comes within 4e-5 of the
   // exact CDF and a product or quotient within 2e-4, each in under a millisecond; a
-  // chain of ten sums of U(0, 1) within 1.2e-4 in about 7 ms. Sampling needs tens of
+  // chain of ten sums of U(0, 1) within 1.3e-4 in about 7 ms. Sampling needs tens of
   // millions of draws to come as close (the accuracy report has the figures).
   static constexpr Precision Fine() noexcept { return {100, 0.01, Reduction::Conserve}; }
 
