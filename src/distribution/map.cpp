@@ -9,6 +9,7 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/combining.hpp"
+#include "distribution/internal/exact_operations.hpp"
 #include "distribution/internal/memory_limit.hpp"
 #include "distribution/internal/monotone_stretches.hpp"
 #include "dubrix/distribution/precision.hpp"
@@ -50,6 +51,9 @@ RealPUD MapByStretches(const RealPUD& x, const std::function<double(double)>& f,
 RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Precision& precision) {
   internal::CheckPrecision(kMap, precision);
   if (x.unknown) return RealPUD();
+  if (precision.combining == Combining::Exact) {
+    return internal::MapOperand(x, f, precision, kMap).value;
+  }
   const internal::SegmentCaller caller{kMap, {}};
   // Each segment is held as a piece, with f at its two ends, while it is accumulated;
   // neighbouring segments share their ends, and so do their images.

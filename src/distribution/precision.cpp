@@ -16,6 +16,7 @@
 #include "detail/checks.hpp"
 #include "distribution/internal/combining.hpp"
 #include "distribution/internal/conserving_reduction.hpp"
+#include "distribution/internal/exact_operations.hpp"
 #include "dubrix/xml/number_text.hpp"
 
 namespace Numeric_PUD {
@@ -241,6 +242,9 @@ double PositiveTotal(const RealPUD& x) {
 
 RealPUD Add(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kAdd, precision);
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Add, x, y, precision, kAdd).value;
+  }
   CheckOperands(x, y, kAdd);
   if (const auto n = NumberOf(x)) {
     return Weighted(ShiftedBy(y, n->value, kAdd, "second operand"), n->prob);
@@ -258,6 +262,10 @@ namespace {
 RealPUD SubtractAs(const RealPUD& x, const RealPUD& y, const Precision& precision,
                    const char* operation) {
   internal::CheckPrecision(operation, precision);
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Subtract, x, y, precision, operation)
+        .value;
+  }
   CheckOperands(x, y, operation);
   const RealPUD negated = -y;
   if (const auto n = NumberOf(x)) {
@@ -276,6 +284,10 @@ RealPUD DivideAs(const RealPUD& x, const RealPUD& y, const Precision& precision,
                  const char* operation) {
   internal::CheckPrecision(operation, precision);
   if (x.unknown || y.unknown) return RealPUD();
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Divide, x, y, precision, operation)
+        .value;
+  }
   CheckOperands(x, y, operation);
   if (const auto n = NumberOf(y)) {
     return Weighted(DivideByNumber(x, n->value, operation), n->prob);
@@ -294,6 +306,10 @@ RealPUD Subtract(const RealPUD& x, const RealPUD& y, const Precision& precision)
 
 RealPUD Multiply(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kMultiply, precision);
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Multiply, x, y, precision, kMultiply)
+        .value;
+  }
   CheckOperands(x, y, kMultiply);
   const auto scaled = [](const RealPUD& other, NumberOperand n, std::string_view operand) {
     // Zero times anything is the number 0, carrying all the probability the other
@@ -317,12 +333,18 @@ RealPUD Divide(const RealPUD& x, const RealPUD& y, const Precision& precision) {
 RealPUD Max(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kMax, precision);
   if (x.unknown || y.unknown) return RealPUD();
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Max, x, y, precision, kMax).value;
+  }
   return MaxOf(x, y, kMax, precision);
 }
 
 RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kMin, precision);
   if (x.unknown || y.unknown) return RealPUD();
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Min, x, y, precision, kMin).value;
+  }
   // Checked as the caller gave them, so that an error names the operands' own pieces.
   internal::CheckOperandPieces(x, {kMin, "first operand"});
   internal::CheckOperandPieces(y, {kMin, "second operand"});
@@ -339,6 +361,9 @@ RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision) {
 RealPUD Reduce(const RealPUD& x, const Precision& precision) {
   internal::CheckPrecision(kReduce, precision);
   if (x.unknown) return RealPUD();
+  if (precision.combining == Combining::Exact) {
+    return internal::ReduceOwnPieces(x, precision, kReduce).value;
+  }
   internal::CheckOperandPieces(x, {kReduce, {}});
   internal::CheckWorkingSetOf(kReduce, x.pieces.size(), "pieces",
                               internal::PieceBytes(precision.reduction, false));
