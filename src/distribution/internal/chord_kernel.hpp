@@ -112,7 +112,9 @@ ChordChain ChainForBudget(CdfVertices cdf, std::int32_t pieces);
 // CDF keep within `tolerance` of it (the first and the last always kept), and returns
 // how many are kept. Slopes of either sign are allowed, so it suits any piecewise
 // linear curve; a CDF with far more vertices than a tolerance well below the one
-// sought needs is shortened this way before the chains are searched.
+// sought needs is shortened this way before the chains are searched. The positions
+// must be finite and ascending, as CheckChordVertices requires; they are not checked
+// here.
 std::size_t ThinVertices(double* x, double* f, std::size_t size, double tolerance);
 
 }  // namespace Numeric_PUD::internal
