@@ -11,8 +11,9 @@
 // are an interval narrowed once per vertex: the chord reaches the farthest vertex at
 // which that interval is still open, one division per vertex. The guards live here
 // and nowhere else: a spacing so small that 1/dx would overflow is rescaled by a
-// power of two (which changes no bit of what a normal spacing gives), vertices at the
-// knot's own position are jumps handled without dividing, and the vertices are
+// power of two (which changes no bit of what a normal spacing gives), positions that
+// span more than the largest double are halved before they are subtracted, vertices
+// at the knot's own position are jumps handled without dividing, and the vertices are
 // checked once (finite, ascending) before any sweep, so no NaN can enter a knot.
 #pragma once
 
