@@ -24,9 +24,10 @@
 //     between knots at its vertices, each knot anywhere within a distance ε of the
 //     CDF there, except the outermost two, which lie on it at the accumulation's
 //     lowest and highest positions: the support is exact and no tail is cut (a
-//     point piece at either end stays a point). A greedy sweep lays the chords, ε is bisected to the smallest the budget
-//     allows (to a thousandth), each chord is a uniform piece, a chord that rises
-//     nowhere is a gap and a chord at one position a point piece. The result carries
+//     point piece at either end stays a point). A greedy sweep lays the chords, ε
+//     is bisected to the smallest the budget allows (to a thousandth), each chord is
+//     a uniform piece, a chord that rises nowhere is a gap and a chord at one
+//     position a point piece. The result carries
 //     the product of the operands' totals (to 1e-12 relative). Add, Multiply, Max and
 //     Min accumulate the operands in a canonical order, so they give the same bits
 //     whichever operand comes first.

@@ -11,8 +11,9 @@
 // are an interval narrowed once per vertex: the chord reaches the farthest vertex at
 // which that interval is still open, one division per vertex. The guards live here
 // and nowhere else: a spacing so small that 1/dx would overflow is rescaled by a
-// power of two (which changes no bit of what a normal spacing gives), vertices at the
-// knot's own position are jumps handled without dividing, and the vertices are
+// power of two (which changes no bit of what a normal spacing gives), positions that
+// span more than the largest double are halved before they are subtracted, vertices
+// at the knot's own position are jumps handled without dividing, and the vertices are
 // checked once (finite, ascending) before any sweep, so no NaN can enter a knot.
 #pragma once
 
@@ -112,7 +113,9 @@ ChordChain ChainForBudget(CdfVertices cdf, std::int32_t pieces);
 // CDF keep within `tolerance` of it (the first and the last always kept), and returns
 // how many are kept. Slopes of either sign are allowed, so it suits any piecewise
 // linear curve; a CDF with far more vertices than a tolerance well below the one
-// sought needs is shortened this way before the chains are searched.
+// sought needs is shortened this way before the chains are searched. The positions
+// must be finite and ascending, as CheckChordVertices requires; they are not checked
+// here.
 std::size_t ThinVertices(double* x, double* f, std::size_t size, double tolerance);
 
 }  // namespace Numeric_PUD::internal
