@@ -14,93 +14,10 @@ namespace Numeric_PUD::internal {
 
 namespace {
 
-// The values y at point k that a segment from (x[i], y_i) may end with so that it
-// stays within `tolerance` of every table point strictly between, lies within it at
-// k itself, does not fall, and does not pass 1: an interval, empty when lo > hi. A
-// segment of zero width is a point mass: only its end value is constrained.
-struct Window {
-  double lo;
-  double hi;
-};
-
-Window EndWindow(const TabulatedCdf& t, std::size_t i, double y_i, std::size_t k,
-                 double tolerance) {
-  Window w{std::max(y_i, t.F[k] - tolerance), std::min(1.0, t.F[k] + tolerance)};
-  const double x0 = t.x[i];
-  const double width = t.x[k] - x0;
-  if (!(width > 0.0)) return w;
-  for (std::size_t j = i + 1; j < k && w.lo <= w.hi; ++j) {
-    const double s = (t.x[j] - x0) / width;  // where j lies along the segment, in [0, 1)
-    if (s > 0.0) {
-      // y_i + s·(y − y_i) within F[j] ± tolerance.
-      w.lo = std::max(w.lo, y_i + (t.F[j] - tolerance - y_i) / s);
-      w.hi = std::min(w.hi, y_i + (t.F[j] + tolerance - y_i) / s);
-    } else if (std::fabs(t.F[j] - y_i) > tolerance) {
-      w.hi = -1.0;  // the CDF jumps at the start by more than the tolerance
-    }
-  }
-  return w;
-}
-
-bool Reaches(const Window& w, bool at_end) {
-  return at_end ? (w.lo <= 1.0 && w.hi >= 1.0) : w.lo <= w.hi;
-}
-
-// The greedy walk for deviation `tolerance`: from each knot, the furthest point the
-// next segment can reach (found by doubling, then bisection), ending at the middle of
-// the values it may take there; the first knot is at 0, the last at exactly 1.
-// Returns false as soon as more than `limit` segments would be needed.
-bool GreedyKnots(const TabulatedCdf& t, double tolerance, std::size_t limit,
-                 std::vector<std::size_t>& knots, std::vector<double>& values) {
-  const std::size_t last = t.x.size() - 1;
-  knots.assign(1, 0);
-  values.assign(1, 0.0);
-  std::size_t i = 0;
-  while (i < last) {
-    if (knots.size() > limit) return false;
-    const double y_i = values.back();
-    // Between neighbours there is no interior point: the window holds F[i + 1].
-    std::size_t good = i + 1;
-    Window good_window = EndWindow(t, i, y_i, good, tolerance);
-    std::size_t step = 1;
-    std::size_t bad = last + 1;
-    while (good < last) {
-      const std::size_t probe = std::min(last, good + step);
-      const Window w = EndWindow(t, i, y_i, probe, tolerance);
-      if (Reaches(w, probe == last)) {
-        good = probe;
-        good_window = w;
-        step *= 2;
-      } else {
-        bad = probe;
-        break;
-      }
-    }
-    while (bad <= last && bad - good > 1) {
-      const std::size_t mid = good + (bad - good) / 2;
-      const Window w = EndWindow(t, i, y_i, mid, tolerance);
-      if (Reaches(w, false)) {
-        good = mid;
-        good_window = w;
-      } else {
-        bad = mid;
-      }
-    }
-    knots.push_back(good);
-    if (good == last) {
-      values.push_back(1.0);
-    } else {
-      values.push_back(std::clamp(0.5 * (good_window.lo + good_window.hi), y_i, 1.0));
-    }
-    i = good;
-  }
-  return knots.size() - 1 <= limit;
-}
-
-// The greedy walk of GreedyKnots with the same rules, computed on slopes by the chord
-// kernel: a segment's slopes that stay within `tolerance` of every table point passed
-// are an interval narrowed once per point, so finding how far it reaches costs one
-// step per point. The end value is the middle of what the interval allows there.
+// The greedy walk, computed on slopes by the chord kernel: from each knot, a segment's slopes that
+// stay within `tolerance` of every table point passed are an interval narrowed once per point, so
+// finding how far it reaches costs one step per point. The end value is the middle of what the
+// interval allows there.
 bool SlopeWalk(const ChordTable& table, double tolerance, std::int32_t limit,
                std::vector<ChordKnot>& chain, Fit& fit) {
   ChordRules rules;
@@ -119,28 +36,6 @@ bool SlopeWalk(const ChordTable& table, double tolerance, std::int32_t limit,
 }
 
 }  // namespace
-
-Fit MinimaxFit(const TabulatedCdf& table, std::int32_t pieces) {
-  const auto limit = static_cast<std::size_t>(pieces);
-  Fit fit;
-  // One segment from 0 at the first point to 1 at the last is within 1 of every F.
-  double feasible = 1.0;
-  double infeasible = 1e-15;
-  if (GreedyKnots(table, infeasible, limit, fit.knots, fit.values)) return fit;
-  // Bisection of the tolerance on a log scale: 24 halvings of the ratio between
-  // 1e-15 and 1 bring it within a factor 1 + 3e-6 of the least the walk reaches.
-  for (int round = 0; round < 24; ++round) {
-    const double mid = std::sqrt(feasible * infeasible);
-    if (GreedyKnots(table, mid, limit, fit.knots, fit.values)) {
-      feasible = mid;
-    } else {
-      infeasible = mid;
-    }
-  }
-  GreedyKnots(table, feasible, limit, fit.knots, fit.values);
-  fit.tolerance = feasible;
-  return fit;
-}
 
 Fit SlopeMinimaxFit(const TabulatedCdf& table, std::int32_t pieces, double guess,
                     double precision) {
@@ -202,7 +97,9 @@ RealPUD PiecesThroughKnots(const std::vector<double>& x, const std::vector<doubl
 }
 
 RealPUD FitCdfTable(const TabulatedCdf& table, std::int32_t pieces) {
-  const Fit fit = MinimaxFit(table, pieces);
+  // The tolerance to a relative 1e-6: the fit's distance is then the least the walk
+  // reaches to far below any difference a caller could see.
+  const Fit fit = SlopeMinimaxFit(table, pieces, 0.0, 1e-6);
   std::vector<double> x;
   x.reserve(fit.knots.size());
   for (std::size_t k : fit.knots) x.push_back(table.x[k]);

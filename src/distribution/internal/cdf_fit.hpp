@@ -31,20 +31,16 @@ struct Fit {
 };
 
 // The continuous piecewise-linear CDF of at most `pieces` segments, knots at table
-// points, that keeps closest to the table: the tolerance is bisected to the least one
-// for which a greedy walk (each segment as long as the tolerance band allows) needs no
-// more segments. A knot's value may leave the CDF by up to the tolerance, which lets
-// a segment lie across a bend instead of along one side of it: about half the
-// distance of segments whose knots lie on the CDF.
-Fit MinimaxFit(const TabulatedCdf& table, std::int32_t pieces);
-
-// The same kind of fit by a cheaper walk: each segment keeps the interval of slopes
-// that stay within the tolerance of every table point passed so far, so finding how
-// far it reaches costs one step per point, and the tolerance is searched outward from
-// `guess` (in steps of a factor 1.25 until it is bracketed), then bisected on a log scale
-// until its bracket is narrower than a factor 1 + `precision`. A guess of 0 starts
-// from the whole range [1e-15, 1]. Results differ from MinimaxFit's in the last bits
-// of the tolerance and in which of two nearly equal knots is taken.
+// points, that keeps closest to the table. A greedy walk (each segment as long as the
+// tolerance band allows) runs on the chord kernel: each segment keeps the interval of
+// slopes that stay within the tolerance of every table point passed so far, so
+// finding how far it reaches costs one step per point. The tolerance is searched
+// outward from `guess` (in steps of a factor 1.25 until it is bracketed), then
+// bisected on a log scale until its bracket is narrower than a factor 1 +
+// `precision`; a guess of 0 starts from the whole range [1e-15, 1]. A knot's value
+// may leave the CDF by up to the tolerance, which lets a segment lie across a bend
+// instead of along one side of it: about half the distance of segments whose knots
+// lie on the CDF.
 Fit SlopeMinimaxFit(const TabulatedCdf& table, std::int32_t pieces, double guess, double precision);
 
 // The ascending pieces between consecutive knots (x[k], F[k]): each carries the rise
@@ -53,7 +49,8 @@ Fit SlopeMinimaxFit(const TabulatedCdf& table, std::int32_t pieces, double guess
 // order to exactly 1.0.
 RealPUD PiecesThroughKnots(const std::vector<double>& x, const std::vector<double>& F);
 
-// MinimaxFit, then PiecesThroughKnots on its knots.
+// SlopeMinimaxFit from the whole range to a relative 1e-6, then PiecesThroughKnots
+// on its knots.
 RealPUD FitCdfTable(const TabulatedCdf& table, std::int32_t pieces);
 
 }  // namespace Numeric_PUD::internal
