@@ -22,6 +22,7 @@ malformed XML; the message names the operation and the value.
 from ._dubrix import *  # noqa: F401,F403
 from ._dubrix import RealPUD, YUncertainPLFunction, XmlError, __version__  # noqa: F401
 from . import plot as _plot
+from . import _scipy, _ufuncs
 
 
 def _real_pud_plot(self, kind="cdf", ax=None, *, quantiles=None, label=None, **style):
@@ -57,3 +58,5 @@ def _y_uncertain_plot(self, ax=None, *, label=None):
 
 RealPUD.plot = _real_pud_plot
 YUncertainPLFunction.plot = _y_uncertain_plot
+_scipy.install()
+_ufuncs.install()
