@@ -69,8 +69,8 @@ _UNARY = {
     np.square: lambda x: _map(x, lambda t: t * t),
 }
 
-# The operators' own ufuncs, so that a NumPy scalar on the left (np.float64(2) * x)
-# gives what the operator gives.
+# The operators' own ufuncs, so that a NumPy scalar on the left (np.float64(2) * x,
+# np.float64(2) == x) gives what the operator gives.
 _BINARY = {
     np.maximum: _maximum,
     np.minimum: _minimum,
@@ -79,6 +79,8 @@ _BINARY = {
     np.multiply: lambda a, b: a * b,
     np.true_divide: lambda a, b: a / b,
     np.power: lambda a, b: a ** b,
+    np.equal: lambda a, b: a == b,
+    np.not_equal: lambda a, b: a != b,
 }
 
 

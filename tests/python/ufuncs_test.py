@@ -52,6 +52,7 @@ def test_maximum_minimum_and_the_operators_take_numpy_scalars_and_distributions(
     # A NumPy scalar on the left gives what the operator gives.
     assert np.float64(2.0) * a == 2.0 * a and np.float64(1.5) + a == 1.5 + a
     assert np.float64(1.0) - a == 1.0 - a and np.float64(6.0) / b == 6.0 / b
+    assert (np.float64(1.0) == a, np.float64(1.0) != a) == (False, True)
 
 
 @pytest.mark.parametrize("call, message", [
