@@ -95,7 +95,8 @@ def _mark_quantiles(ax, x, quantiles, y_of, on_curve=False, color=None, row=0):
     for i, (p, q) in enumerate(zip(quantiles, np.atleast_1d(x.quantile(quantiles)))):
         ax.axvline(q, color=line_color, linestyle=":", linewidth=1)
         if on_curve:
-            ax.plot([q], [y_of(i, p)], marker="o", markersize=4, color="0.2" if color is None else color)
+            ax.plot([q], [y_of(i, p)], marker="o", markersize=4,
+                    color="0.2" if color is None else color)
         # A light box keeps the text readable where it crosses a line or a step.
         ax.annotate(f"{_percent_label(p)} = {_value_text(q, lo, hi)}", xy=(q, y_of(i, p)),
                     xytext=(4, -12 * row), textcoords="offset points", fontsize="small",

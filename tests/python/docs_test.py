@@ -10,7 +10,6 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
-import numpy as np  # noqa: E402,F401  (the tour prints arrays)
 import pytest  # noqa: E402
 
 import dubrix  # noqa: E402
@@ -120,7 +119,8 @@ def test_the_python_tour_prints_what_the_readme_shows(tmp_path, monkeypatch):
         comment = line.split("#", 1)[1]
         shown = comment.rsplit(": ", 1)[1] if ": " in comment else comment
         call = line.split("#", 1)[0].strip()
-        assert _shown_matches(shown, out), f"the README shows {shown.strip()!r}; {call} prints {out!r}"
+        assert _shown_matches(shown, out), \
+            f"the README shows {shown.strip()!r}; {call} prints {out!r}"
     assert (tmp_path / "total.png").stat().st_size > 5000
 
 
