@@ -15,6 +15,9 @@
 //   ./run.sh accuracy
 #include <dubrix/dubrix.hpp>
 
+#include "distribution/internal/exact_combination.hpp"
+#include "distribution/internal/map_exactly.hpp"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -920,9 +923,123 @@ void PrecisionReport() {
 
 }  // namespace
 
+// The exact CDFs before any reduction: the exact combination of two operands and the
+// exact CDF of a function of one. Each row gives the bound the CDF states on its own
+// rounding (RoundingError) beside its true largest error against the closed form on
+// 2001 points across the support, and the time to build it and evaluate it there.
+// The bound of a mapped CDF is for f as it computes: sin rounds to ±1 within 1.5e-8
+// of its extrema, where the CDF of the rounded function steps by 3.5e-9.
+void ExactCdfReport() {
+  using Numeric_PUD::internal::CombineExactly;
+  using Numeric_PUD::internal::ExactCdf;
+  using Numeric_PUD::internal::ExactOperation;
+  using Numeric_PUD::internal::MapExactly;
+  const auto uniform = [](double a, double b) {
+    return RealPUD(Interval::RealInterval(a, b, false));
+  };
+  const auto clamped = [](double v) { return std::min(std::max(v, 0.0), 1.0); };
+  struct Row {
+    const char* name;
+    std::function<std::unique_ptr<ExactCdf>()> build;
+    std::function<double(double)> exact;
+    double lo, hi;
+  };
+  const std::vector<Row> rows = {
+      {"U(0,1) + U(0,1)",
+       [&] { return CombineExactly(ExactOperation::Add, uniform(0, 1), uniform(0, 1), "Add"); },
+       [](double t) { return IrwinHallCdf(2, t); }, 0.0, 2.0},
+      {"U(1e9,1e9+1) + U(0,1)",
+       [&] {
+         return CombineExactly(ExactOperation::Add, uniform(1e9, 1e9 + 1), uniform(0, 1), "Add");
+       },
+       [](double t) { return IrwinHallCdf(2, t - 1e9); }, 1e9, 1e9 + 2},
+      {"U(0,1) - U(-1,1)",
+       [&] {
+         return CombineExactly(ExactOperation::Subtract, uniform(0, 1), uniform(-1, 1), "Subtract");
+       },
+       TrapezoidCdf, -1.0, 2.0},
+      {"U(1,2) * U(1,2)",
+       [&] {
+         return CombineExactly(ExactOperation::Multiply, uniform(1, 2), uniform(1, 2), "Multiply");
+       },
+       ProductOfUniforms12Cdf, 1.0, 4.0},
+      {"U(-1,1) * U(0,1)",
+       [&] {
+         return CombineExactly(ExactOperation::Multiply, uniform(-1, 1), uniform(0, 1), "Multiply");
+       },
+       [](double z) {
+         const double a = std::fabs(z),
+                      part = a >= 1.0 ? 1.0 : (a <= 0.0 ? 0.0 : a - a * std::log(a));
+         return z >= 0.0 ? 0.5 + part / 2.0 : 0.5 - part / 2.0;
+       },
+       -1.0, 1.0},
+      {"U(1,2) / U(1,2)",
+       [&] {
+         return CombineExactly(ExactOperation::Divide, uniform(1, 2), uniform(1, 2), "Divide");
+       },
+       [](double z) {
+         if (z <= 0.5) return 0.0;
+         if (z <= 1.0) return 2.0 * z - 2.0 + 0.5 / z;
+         return z >= 2.0 ? 1.0 : 3.0 - 2.0 / z - z / 2.0;
+       },
+       0.5, 2.0},
+      {"max(U(0,1), U(0,1))",
+       [&] { return CombineExactly(ExactOperation::Max, uniform(0, 1), uniform(0, 1), "Max"); },
+       [&](double t) { return clamped(t) * clamped(t); }, 0.0, 1.0},
+      {"min(U(0,1), U(0,1))",
+       [&] { return CombineExactly(ExactOperation::Min, uniform(0, 1), uniform(0, 1), "Min"); },
+       [&](double t) { return 1.0 - (1.0 - clamped(t)) * (1.0 - clamped(t)); }, 0.0, 1.0},
+      {"sin(U(0,6))",
+       [&] {
+         return MapExactly(
+             uniform(0, 6), [](double t) { return std::sin(t); }, "Map");
+       },
+       [](double t) {
+         const double pi = 3.14159265358979323846;
+         if (t >= 1.0) return 1.0;
+         if (t < -1.0) return 0.0;
+         if (t >= 0.0) return (6.0 - pi + 2.0 * std::asin(t)) / 6.0;
+         const double a = std::asin(-t);
+         return std::max(0.0, std::min(6.0, 2.0 * pi - a) - (pi + a)) / 6.0;
+       },
+       -1.0, 1.0},
+      {"U(-1,2)^2",
+       [&] {
+         return MapExactly(
+             uniform(-1, 2), [](double t) { return t * t; }, "Map");
+       },
+       [](double t) {
+         const double r = std::sqrt(std::max(t, 0.0));
+         return std::max(0.0, std::min(r, 2.0) - std::max(-r, -1.0)) / 3.0;
+       },
+       0.0, 4.0},
+  };
+  std::printf("\nExact CDFs before reduction: the stated rounding bound beside the true error\n");
+  std::printf("%-24s | %11s | %11s | %11s | %10s\n", "case", "bound", "true error", "breakpoints",
+              "time");
+  std::printf("%s\n", std::string(78, '-').c_str());
+  for (const Row& r : rows) {
+    std::vector<double> ts, out;
+    for (int i = 0; i <= 2000; ++i) ts.push_back(r.lo + (r.hi - r.lo) * i / 2000.0);
+    std::unique_ptr<ExactCdf> cdf;
+    const double seconds = SecondsPerCall([&] {
+      cdf = r.build();
+      cdf->Evaluate(ts, out);
+    });
+    double worst = 0.0;
+    for (std::size_t i = 0; i < ts.size(); ++i)
+      worst = std::max(worst, std::fabs(out[i] - r.exact(ts[i])));
+    std::printf(
+        "%-24s | %11.2e | %11.2e | %11zu | %7.1f us%s\n", r.name, cdf->RoundingError(), worst,
+        cdf->Breakpoints().size(), seconds * 1e6,
+        worst <= cdf->RoundingError() + 1e-15 ? "" : "  (f as computed: flat near its extrema)");
+  }
+}
+
 int main() {
   PrecisionReport();
   families_report::Report();
   PrintEdgeCases();
+  ExactCdfReport();
   return 0;
 }
