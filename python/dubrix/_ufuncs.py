@@ -1,8 +1,9 @@
 """NumPy's ufuncs on a RealPUD: np.exp(x), np.log(x), np.maximum(x, y), x ** 2 and the
 like give the distribution of the function's value, computed by dubrix.map (one
 input) or dubrix.maximum / dubrix.minimum (two), at the precision those use without
-keywords. A function that is not defined on part of the support is refused before
-anything is computed, naming the function and the piece."""
+keywords; abs and square across 0 as map takes them, stretch by stretch. A function
+that is not defined on part of the support is refused before anything is computed,
+naming the function and the piece."""
 
 import math
 import numbers
