@@ -22,7 +22,6 @@ malformed XML; the message names the operation and the value.
 from ._dubrix import *  # noqa: F401,F403
 from ._dubrix import RealPUD, YUncertainPLFunction, XmlError, __version__  # noqa: F401
 from . import plot as _plot
-from . import _scipy, _ufuncs
 
 
 def _real_pud_plot(self, kind="cdf", ax=None, *, quantiles=None, label=None, **style):
@@ -58,5 +57,8 @@ def _y_uncertain_plot(self, ax=None, *, label=None):
 
 RealPUD.plot = _real_pud_plot
 YUncertainPLFunction.plot = _y_uncertain_plot
+# SciPy's names and NumPy's ufuncs on RealPUD.
+from . import _scipy, _ufuncs  # noqa: E402
+
 _scipy.install()
 _ufuncs.install()

@@ -1,7 +1,7 @@
 """NumPy's ufuncs on a RealPUD: np.exp(x), np.log(x), np.maximum(x, y), x ** 2 and the
-like give the distribution of the function's value, computed by dubrix.map (one
-input) or dubrix.maximum / dubrix.minimum (two), at the precision those use without
-keywords; abs and square across 0 as map takes them, stretch by stretch. A function
+like give the distribution of the function's value, computed by the package's
+dubrix.map (one input) or dubrix.maximum / dubrix.minimum (two), looked up at each
+call, at the precision those use without keywords; abs and square across 0 as map takes them, stretch by stretch. A function
 that is not defined on part of the support is refused before anything is computed,
 naming the function and the piece."""
 
@@ -10,11 +10,29 @@ import numbers
 
 import numpy as np
 
-from ._dubrix import RealPUD, map as _map, maximum as _maximum, minimum as _minimum
+from ._dubrix import RealPUD
 
 __all__ = ["install"]
 
 _LARGEST_EXP = math.log(np.finfo(float).max)
+
+
+def _map(x, f):
+    import dubrix  # the package's own map, whatever wraps it there
+
+    return dubrix.map(x, f)
+
+
+def _maximum(a, b):
+    import dubrix
+
+    return dubrix.maximum(a, b)
+
+
+def _minimum(a, b):
+    import dubrix
+
+    return dubrix.minimum(a, b)
 
 
 def _piece_text(x, i):

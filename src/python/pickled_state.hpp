@@ -21,11 +21,21 @@ class PickledState {
   // `owner` is the class's name; a state that is not a tuple of `fields` values raises
   // ValueError.
   PickledState(std::string_view owner, const pybind11::tuple& state, std::size_t fields)
+      : PickledState(owner, state, fields, fields) {}
+
+  // A state whose later fields may be missing (written by an earlier version): from
+  // `fewest` to `most` fields.
+  PickledState(std::string_view owner, const pybind11::tuple& state, std::size_t fewest,
+               std::size_t most)
       : owner_(owner), state_(state) {
-    if (state.size() != fields) {
-      Refuse("it has " + std::to_string(state.size()) + " fields, not " + std::to_string(fields));
+    if (state.size() < fewest || state.size() > most) {
+      Refuse("it has " + std::to_string(state.size()) + " fields, not " +
+             (fewest == most ? std::to_string(most)
+                             : std::to_string(fewest) + " to " + std::to_string(most)));
     }
   }
+
+  std::size_t size() const { return state_.size(); }
 
   // Field: field `index` as a T; ValueError naming the field when it does not convert.
   template <class T>

@@ -156,13 +156,13 @@ Raises ValueError when f gives a non-finite value on the support, for pieces < 1
 for segment_probability outside (0, 1]; an exception raised by f reaches the caller.
 
 >>> import math
->>> y = dubrix.map(dubrix.uniform(1, 2), math.log, pieces=30)
->>> len(y), [round(v, 4) for v in y.support()]
-(30, [0.0, 0.6931])
 >>> s = dubrix.map(dubrix.uniform(0, 6), math.sin, pieces=200, segment_probability=1e-3,
 ...                conserve=True)
 >>> round(s.cdf(0.0), 3)    # (6 - pi) / 6
 0.476
+>>> y = dubrix.map(dubrix.uniform(1, 2), math.log, pieces=30)
+>>> len(y), [round(v, 4) for v in y.support()]
+(30, [0.0, 0.6931])
 )doc");
 
   m.def(
