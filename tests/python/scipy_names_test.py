@@ -48,7 +48,7 @@ def test_mean_std_var_answer_for_the_normalised_distribution():
     assert LOSSY.var() == pytest.approx(second - mean ** 2, rel=1e-14)
     assert LOSSY.std() == pytest.approx((second - mean ** 2) ** 0.5, rel=1e-15)
     # They agree with the queries' reading of a reduced sum, and with the samples'.
-    s = dubrix.pert(2, 4, 9) + dubrix.pert(3, 5, 8)
+    s = dubrix.add(dubrix.pert(2, 4, 9), dubrix.pert(3, 5, 8), pieces=15)  # drops its tails
     assert s.total_probability() < 1
     assert s.mean() == s.normalized().mean()
     assert s.mean() == pytest.approx(np.mean(s.sample(200_000, seed=3)), abs=0.01)

@@ -119,10 +119,10 @@ def test_functions_that_turn_inside_the_support_follow_their_exact_cdfs():
     assert np.abs(y.cdf(t) - _sin_cdf(t)).max() < 1e-3
 
 
-@pytest.mark.skipif(not hasattr(dubrix, "get_precision"),
-                    reason="the package's default precision (exact, target 1e-4)")
-def test_at_the_default_precision_the_ufuncs_come_within_their_bounds():
+@pytest.mark.skipif(not hasattr(dubrix, "precision"), reason="the package's precision context")
+def test_the_ufuncs_follow_the_precision_the_caller_sets():
     t = np.linspace(0, 4, 4001)
-    assert np.abs(np.square(dubrix.uniform(-1, 2)).cdf(t) - _square_cdf(t)).max() < 1e-4
-    t = np.linspace(-1, 1, 4001)
-    assert np.abs(dubrix.map(dubrix.uniform(0, 6), np.sin).cdf(t) - _sin_cdf(t)).max() < 1e-3
+    with dubrix.precision(**_CLOSE):
+        y = np.square(dubrix.uniform(-1, 2))
+    assert len(y) == _CLOSE["pieces"]
+    assert np.abs(y.cdf(t) - _square_cdf(t)).max() < 1e-4
