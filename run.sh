@@ -19,7 +19,8 @@ esac
 # The Python package: built and tested by `test`, timed against C++ by `bench`.
 case "${1:-}" in
   test) packages+=(pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
-                   python3-dask python3-distributed) ;;
+                   python3-dask python3-distributed python3-venv python3-pip python3-setuptools
+                   python3-wheel) ;;
   bench) packages+=(pybind11-dev python3-dev python3-numpy) ;;
 esac
 

@@ -57,3 +57,8 @@ def _y_uncertain_plot(self, ax=None, *, label=None):
 
 RealPUD.plot = _real_pud_plot
 YUncertainPLFunction.plot = _y_uncertain_plot
+# SciPy's names and NumPy's ufuncs on RealPUD.
+from . import _scipy, _ufuncs  # noqa: E402
+
+_scipy.install()
+_ufuncs.install()

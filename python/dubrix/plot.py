@@ -19,12 +19,32 @@ __all__ = ["distribution", "cdf", "pdf", "compare", "band"]
 
 def _axes(ax):
     if ax is None:
-        import matplotlib.pyplot as plt
+        from matplotlib.figure import Figure
 
-        # Constrained layout keeps every axis label inside the figure, the second
-        # (point mass) axis of a density included.
-        _, ax = plt.subplots(layout="constrained")
+        # A Figure of its own, not pyplot's: pyplot would keep every figure the package
+        # draws until the caller closes it, and warn after twenty in a loop. Constrained
+        # layout keeps every axis label inside the figure, the second (point mass) axis
+        # of a density included.
+        ax = Figure(layout="constrained").add_subplot()
     return ax
+
+
+def _kept(x):
+    """The probability x kept, and its legend text when it is short of 1 (a reduction
+    dropped some): with enough digits to read as less than 1. None for a whole one."""
+    total = x.total_probability()
+    if total >= 1.0 - 1e-9:
+        return total, None
+    digits = 4
+    while digits < 12 and float(f"{total:.{digits}g}") >= 1.0:
+        digits += 1
+    return total, f"probability kept {total:.{digits}g}"
+
+
+def _label(label, kept_text):
+    if kept_text is None:
+        return label
+    return kept_text if label is None else f"{label} ({kept_text})"
 
 
 def _ends(x):
@@ -75,7 +95,8 @@ def _mark_quantiles(ax, x, quantiles, y_of, on_curve=False, color=None, row=0):
     for i, (p, q) in enumerate(zip(quantiles, np.atleast_1d(x.quantile(quantiles)))):
         ax.axvline(q, color=line_color, linestyle=":", linewidth=1)
         if on_curve:
-            ax.plot([q], [p], marker="o", markersize=4, color="0.2" if color is None else color)
+            ax.plot([q], [y_of(i, p)], marker="o", markersize=4,
+                    color="0.2" if color is None else color)
         # A light box keeps the text readable where it crosses a line or a step.
         ax.annotate(f"{_percent_label(p)} = {_value_text(q, lo, hi)}", xy=(q, y_of(i, p)),
                     xytext=(4, -12 * row), textcoords="offset points", fontsize="small",
@@ -90,48 +111,68 @@ def cdf(x, ax=None, *, quantiles=None, label=None, limits=None, _row=None, **sty
     `limits` (lo, hi) is where the flat 0 and 1 stretches end (a little beyond the
     support when None).
 
+    A result that kept less than probability 1 (a reduction dropped some) is drawn as
+    its pieces are: the curve rises to the kept total, not to 1, and the legend gives
+    that total. The quantiles marked are the queries' (of what was kept), each at its
+    point on the curve.
+
     Raises ValueError as the queries do (an unknown distribution, no positive
     probability).
+
+    >>> lossy = dubrix.add(dubrix.pert(2, 4, 9), dubrix.pert(3, 5, 8), pieces=15)  # drops tails
+    >>> ax = dubrix.plot.cdf(lossy, label="sum")
+    >>> [t.get_text() for t in ax.get_legend().get_texts()]
+    ['sum (probability kept 0.9845)']
     """
     ax = _axes(ax)
     ends, lo, hi = _ends(x)
+    total, kept_text = _kept(x)
     if limits is None:
         margin = _margin(lo, hi)
         limits = (lo - margin, hi + margin)
     # At each end, the value just before it and at it: equal unless a point mass sits there.
     ts = np.repeat(ends, 2)
     ts[0::2] = _before(ends)
-    values = x.cdf(ts)
+    scale = 1.0 if kept_text is None else total
+    values = x.cdf(ts) * scale
     curve_x = np.concatenate([[min(limits[0], lo)], np.repeat(ends, 2), [max(limits[1], hi)]])
-    curve_y = np.concatenate([[0.0], values, [1.0]])
-    (line,) = ax.plot(curve_x, curve_y, label=label, **style)
-    _mark_quantiles(ax, x, quantiles, lambda i, p: p, on_curve=True,
+    curve_y = np.concatenate([[0.0], values, [scale]])
+    (line,) = ax.plot(curve_x, curve_y, label=_label(label, kept_text), **style)
+    _mark_quantiles(ax, x, quantiles, lambda i, p: p * scale, on_curve=True,
                     color=None if _row is None else line.get_color(), row=_row or 0)
     ax.set_xlabel("value")
     ax.set_ylabel("P(X ≤ value)")
     ax.set_ylim(-0.02, 1.02)
     ax.grid(True, alpha=0.3)
+    if kept_text is not None:
+        ax.axhline(1.0, color="0.6", linewidth=0.8, linestyle="--")
+        ax.legend()
     return ax
 
 
 def pdf(x, ax=None, *, quantiles=None, label=None, _row=None, **style):
     """Draws the density of x as steps (constant between the pieces' ends) and its
     point masses as stems on a second y axis (their probability), and returns the
-    Axes of the density. `quantiles` marks those quantiles.
+    Axes of the density. `quantiles` marks those quantiles. A result that kept less
+    than probability 1 is drawn as its pieces are, its density and masses adding up to
+    the kept total, which the legend gives.
 
     Raises ValueError as the queries do.
     """
     ax = _axes(ax)
+    total, kept_text = _kept(x)
+    scale = 1.0 if kept_text is None else total
     # On an Axes that already shows a density, the y range only grows.
     shown = ax.get_ylim()[1] / 1.08 if ax.has_data() else 0.0
     ends, lo, hi = _ends(x)
     margin = _margin(lo, hi)
     edges = np.concatenate([[lo - margin], ends, [hi + margin]])
-    density = np.concatenate([[0.0], x.pdf(ends[:-1]), [0.0]]) if len(ends) > 1 else np.zeros(2)
-    steps = ax.stairs(density, edges, label=label, **style)
+    density = np.concatenate([[0.0], x.pdf(ends[:-1]) * scale, [0.0]]) if len(ends) > 1 \
+        else np.zeros(2)
+    steps = ax.stairs(density, edges, label=_label(label, kept_text), **style)
     points = np.unique(x.lows[(x.lows == x.highs) & (x.probs > 0)])
     if len(points):
-        masses = x.probability(_before(points), points)
+        masses = x.probability(_before(points), points) * scale
         stems = ax.twinx()
         stems.stem(points, masses, linefmt="C3-", markerfmt="C3o", basefmt=" ")
         stems.set_ylabel("point mass (probability)", color="C3")
@@ -144,6 +185,8 @@ def pdf(x, ax=None, *, quantiles=None, label=None, _row=None, **style):
     ax.set_ylabel("density")
     ax.set_ylim(0, 1.08 * top)
     ax.grid(True, alpha=0.3)
+    if kept_text is not None:
+        ax.legend()
     return ax
 
 

@@ -17,7 +17,10 @@ void BindQueries(pybind11::module_& m);
 void BindFamilies(pybind11::module_& m);
 void BindPrecision(pybind11::module_& m);
 void BindIntegerPud(pybind11::module_& m);
-void BindPlFunctions(pybind11::module_& m);
+void BindCertainPlFunction(pybind11::module_& m);
+void BindYUncertainPlFunction(pybind11::module_& m);
+void BindUncertainPlFunction(pybind11::module_& m);
+void BindMoments(pybind11::module_& m);
 void BindTiming(pybind11::module_& m);
 
 // CheckedInt32: `value` as a 32-bit integer; OverflowError naming the operation and

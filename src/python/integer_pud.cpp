@@ -14,6 +14,7 @@
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
 #include "python/errors.hpp"
+#include "python/pickled_state.hpp"
 #include "python/values.hpp"
 
 namespace py = pybind11;
@@ -194,16 +195,10 @@ array([1, 3, 5], dtype=int32)
             return py::make_tuple(x.unknown, Lows(x), Highs(x), Probs(x), flags);
           },
           [](const py::tuple& state) {
-            if (state.size() != 5) {
-              ThrowValueError("IntegerPUD.__setstate__", "the state is not an IntegerPUD's");
-            }
-            IntegerPUD x = FromArrays(state[1].cast<BoundArray>(), state[2].cast<BoundArray>(),
-                                      state[3].cast<DoubleArray>(), state[0].cast<bool>());
-            const auto flags =
-                state[4].cast<py::array_t<bool, py::array::c_style | py::array::forcecast>>();
-            if (static_cast<std::size_t>(flags.size()) != x.pieces.size()) {
-              ThrowValueError("IntegerPUD.__setstate__", "the state is not an IntegerPUD's");
-            }
+            const PickledState fields("IntegerPUD", state, 5);
+            IntegerPUD x = FromArrays(fields.Field<BoundArray>(1), fields.Field<BoundArray>(2),
+                                      fields.Field<DoubleArray>(3), fields.Field<bool>(0));
+            const py::array_t<bool> flags = fields.Flags(4, x.pieces.size());
             for (std::size_t i = 0; i < x.pieces.size(); ++i) {
               const auto ii = x.pieces[i].ii;
               x.pieces[i].ii = Interval::IntegerInterval(ii.getlowerBound(), ii.getupperBound(),

@@ -11,6 +11,7 @@
 #include "dubrix/interval/real_interval.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "python/bindings.hpp"
+#include "python/pickled_state.hpp"
 #include "python/values.hpp"
 
 namespace py = pybind11;
@@ -119,8 +120,10 @@ RealInterval(4, 6)
           [](const RealInterval& i) {
             return py::make_tuple(i.getlowerBound(), i.getupperBound(), i.isIntervalUnknown());
           },
-          [](const py::tuple& t) {
-            return RealInterval(t[0].cast<double>(), t[1].cast<double>(), t[2].cast<bool>());
+          [](const py::tuple& state) {
+            const PickledState fields("RealInterval", state, 3);
+            return RealInterval(fields.Field<double>(0), fields.Field<double>(1),
+                                fields.Field<bool>(2));
           }));
 
   py::class_<IntegerInterval>(m, "IntegerInterval", R"doc(
@@ -193,9 +196,10 @@ IntegerInterval(-4, 8)
           [](const IntegerInterval& i) {
             return py::make_tuple(i.getlowerBound(), i.getupperBound(), i.isIntervalUnknown());
           },
-          [](const py::tuple& t) {
-            return IntegerInterval(t[0].cast<std::int32_t>(), t[1].cast<std::int32_t>(),
-                                   t[2].cast<bool>());
+          [](const py::tuple& state) {
+            const PickledState fields("IntegerInterval", state, 3);
+            return IntegerInterval(fields.Field<std::int32_t>(0), fields.Field<std::int32_t>(1),
+                                   fields.Field<bool>(2));
           }));
 }
 

@@ -16,9 +16,12 @@ PYBIND11_MODULE(_dubrix, m) {
   Dubrix::python::BindIntervals(m);
   Dubrix::python::BindRealPud(m);
   Dubrix::python::BindQueries(m);
+  Dubrix::python::BindMoments(m);
   Dubrix::python::BindFamilies(m);
   Dubrix::python::BindPrecision(m);
   Dubrix::python::BindIntegerPud(m);
-  Dubrix::python::BindPlFunctions(m);
+  Dubrix::python::BindCertainPlFunction(m);
+  Dubrix::python::BindYUncertainPlFunction(m);
+  Dubrix::python::BindUncertainPlFunction(m);
   Dubrix::python::BindTiming(m);
 }

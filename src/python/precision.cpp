@@ -146,16 +146,22 @@ void BindOthers(py::module_& m) {
       py::arg("x"), py::arg("f"), py::kw_only(), py::arg("pieces") = RealPUD::kResultPieces,
       py::arg("segment_probability") = RealPUD::kSegmentProbability, py::arg("conserve") = false,
       R"doc(
-The distribution of f(X) for a function f (a Python callable on floats) monotone over
-the support of x: x is cut into segments of probability at most segment_probability,
-each segment's ends mapped by f, and the result reduced to at most `pieces` pieces
-(conserve as for dubrix.add). An unknown x gives the unknown distribution.
+The distribution of f(X) for a function f (a Python callable on floats) monotone on
+finitely many stretches of the support of x (sin over U(0, 6), x**2 and abs across
+0): f's turning points are found on each piece and the piece cut there, the stretches
+are cut into segments of probability at most segment_probability, each segment's
+ends mapped by f, and the result reduced to at most `pieces` pieces
+(conserve as for dubrix.add). An unknown x gives the unknown distribution. Turning
+points closer together than a 64th of a piece may be missed.
 
-Raises ValueError when f is not monotone over the support or gives a non-finite
-value there, for pieces < 1 and for segment_probability outside (0, 1]; an exception
-raised by f reaches the caller.
+Raises ValueError when f gives a non-finite value on the support, for pieces < 1 and
+for segment_probability outside (0, 1]; an exception raised by f reaches the caller.
 
 >>> import math
+>>> s = dubrix.map(dubrix.uniform(0, 6), math.sin, pieces=200, segment_probability=1e-3,
+...                conserve=True)
+>>> round(s.cdf(0.0), 3)    # (6 - pi) / 6
+0.476
 >>> y = dubrix.map(dubrix.uniform(1, 2), math.log, pieces=30)
 >>> len(y), [round(v, 4) for v in y.support()]
 (30, [0.0, 0.6931])

@@ -3,10 +3,13 @@
 // Every query that takes a number also takes an array, answered in one C++ loop.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +28,12 @@ using Numeric_PUD::RealPUD;
 namespace Dubrix::python {
 
 namespace {
+
+// FreshSeed: 64 bits from the operating system's entropy source.
+std::uint64_t FreshSeed() {
+  std::random_device device;
+  return (std::uint64_t{device()} << 32) ^ std::uint64_t{device()};
+}
 
 // The common part of every query's documentation.
 constexpr const char* kReading =
@@ -231,13 +240,20 @@ valid). Raises ValueError as the other queries.
 )doc")
       .def(
           "sample",
-          [](const RealPUD& x, std::int64_t n, const py::int_& seed_arg) {
+          [](const RealPUD& x, std::int64_t n, const std::optional<py::int_>& seed_arg) {
             if (n < 0) ThrowValueError("RealPUD.sample", "n " + std::to_string(n) + " is negative");
-            const unsigned long long seed = PyLong_AsUnsignedLongLong(seed_arg.ptr());
-            if (PyErr_Occurred()) {
-              PyErr_Clear();
-              ThrowValueError("RealPUD.sample", "seed " + std::string(py::repr(seed_arg)) +
-                                                    " is outside 0 ... 2**64 - 1");
+            // No seed: fresh randomness, so that the draws of two distributions (or of two
+            // calls) are independent.
+            unsigned long long seed = 0;
+            if (!seed_arg) {
+              seed = FreshSeed();
+            } else {
+              seed = PyLong_AsUnsignedLongLong(seed_arg->ptr());
+              if (PyErr_Occurred()) {
+                PyErr_Clear();
+                ThrowValueError("RealPUD.sample", "seed " + std::string(py::repr(*seed_arg)) +
+                                                      " is outside 0 ... 2**64 - 1");
+              }
             }
             std::vector<double> values;
             {
@@ -246,11 +262,12 @@ valid). Raises ValueError as the other queries.
             }
             return ToArray(values);
           },
-          py::arg("n"), py::arg("seed") = 0,
-          R"doc(sample(n, seed=0) -> numpy.ndarray
+          py::arg("n"), py::arg("seed") = py::none(),
+          R"doc(sample(n, seed=None) -> numpy.ndarray
 
 n independent draws as a float64 array; the same numbers for the same seed on
-every platform. Raises ValueError as the other queries, and for a negative n.
+every platform, fresh randomness for seed=None. Raises ValueError as the other
+queries, for a negative n and a seed outside 0 ... 2**64 - 1.
 
 >>> draws = dubrix.uniform(0, 1).sample(1000, seed=7)
 >>> draws.shape, bool(((0 <= draws) & (draws <= 1)).all())

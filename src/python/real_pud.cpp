@@ -18,6 +18,7 @@
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
 #include "python/errors.hpp"
+#include "python/pickled_state.hpp"
 #include "python/values.hpp"
 
 namespace py = pybind11;
@@ -99,13 +100,10 @@ py::tuple State(const RealPUD& x) {
 }
 
 RealPUD FromState(const py::tuple& state) {
-  if (state.size() != 5) ThrowValueError("RealPUD.__setstate__", "the state is not a RealPUD's");
-  RealPUD x = FromArrays(state[1].cast<DoubleArray>(), state[2].cast<DoubleArray>(),
-                         state[3].cast<DoubleArray>(), state[0].cast<bool>());
-  const auto flags = state[4].cast<py::array_t<bool, py::array::c_style | py::array::forcecast>>();
-  if (static_cast<std::size_t>(flags.size()) != x.pieces.size()) {
-    ThrowValueError("RealPUD.__setstate__", "the state is not a RealPUD's");
-  }
+  const PickledState fields("RealPUD", state, 5);
+  RealPUD x = FromArrays(fields.Field<DoubleArray>(1), fields.Field<DoubleArray>(2),
+                         fields.Field<DoubleArray>(3), fields.Field<bool>(0));
+  const py::array_t<bool> flags = fields.Flags(4, x.pieces.size());
   for (std::size_t i = 0; i < x.pieces.size(); ++i) {
     const Interval::RealInterval ri = x.pieces[i].ri;
     x.pieces[i].ri =
@@ -191,15 +189,6 @@ RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
           "distribution.")
       .def(
           "__len__", [](const RealPUD& x) { return x.pieces.size(); }, "The number of pieces.")
-      .def("mean", &RealPUD::Mean, Release(),
-           "0.5 * sum(prob * (low + high)), not normalised: a result that lost probability in "
-           "a reduction has its mean pulled toward 0 (normalized().mean() is the mean of what "
-           "it kept). -99.0 for an unknown distribution; never raises.\n\n"
-           ">>> dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5]).mean()\n1.25\n")
-      .def("std", &RealPUD::Std_Dev, Release(),
-           "The standard deviation of the pieces (point pieces as point masses), about mean(); "
-           "-99.0 for an unknown distribution; never raises.\n\n"
-           ">>> dubrix.RealPUD([0, 10], [0, 10], [0.5, 0.5]).std()\n5.0\n")
       .def("is_valid", &RealPUD::isValidPUD, Release(),
            "Whether the probabilities, added in piece order, are exactly 1.0 (0.1, 0.2, 0.7 "
            "is valid; 0.7, 0.2, 0.1 is not). Never raises.\n\n"

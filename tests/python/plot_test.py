@@ -107,3 +107,31 @@ def test_band_of_a_y_uncertain_function():
     assert mean[list(xs).index(10.0)] == 4.5
     with pytest.raises(ValueError, match="no points"):
         dubrix.YUncertainPLFunction().plot()
+
+
+def test_a_lossy_result_is_drawn_with_what_it_kept():
+    lossy = dubrix.RealPUD([0, 1], [1, 2], [0.5, 0.3])  # kept 0.8
+    ax = lossy.plot(label="lossy", quantiles=[0.5])
+    xs, ys = ax.lines[0].get_data()
+    assert ys[-1] == pytest.approx(0.8) and ys.max() == pytest.approx(0.8)
+    assert lossy.cdf(1.0) * 0.8 == pytest.approx(ys[np.flatnonzero(xs == 1.0)[0]])
+    assert [t.get_text() for t in ax.get_legend().get_texts()] == ["lossy (probability kept 0.8)"]
+    # The quantile's point sits on the drawn curve.
+    (marker,) = [line for line in ax.lines[1:] if line.get_marker() == "o"]
+    assert marker.get_ydata()[0] == pytest.approx(0.5 * 0.8)
+    # The density adds up to the kept total too; a loss too small for four digits
+    # still reads as a loss.
+    ax = lossy.plot(kind="pdf")
+    assert ax.get_ylim()[1] == pytest.approx(1.08 * 0.5)
+    assert ax.get_legend().get_texts()[0].get_text() == "probability kept 0.8"
+    nearly = dubrix.RealPUD([0], [1], [1 - 1e-6]).plot()
+    assert nearly.get_legend().get_texts()[0].get_text() == "probability kept 0.999999"
+    assert X.plot().get_legend() is None  # a whole distribution needs no word
+
+
+def test_plots_in_a_loop_leave_nothing_in_pyplot(recwarn):
+    for i in range(25):
+        X.plot(kind="cdf" if i % 2 else "pdf")
+        dubrix.plot.compare([X, X + 1.0], labels=["a", "b"])
+    assert plt.get_fignums() == []
+    assert not [w for w in recwarn if "More than 20 figures" in str(w.message)]

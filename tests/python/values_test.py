@@ -3,6 +3,7 @@ len, repr, equality on bits, hashing, pickle and copy."""
 
 import copy
 import pickle
+import re
 
 import numpy as np
 import pytest
@@ -105,6 +106,31 @@ def test_pickle_and_copy_keep_every_bit(make):
         assert other == value
         if isinstance(value, dubrix.UncertainPLFunction):
             assert other.mean_function() == value.mean_function()
+
+
+@pytest.mark.parametrize("cls, state, why", [
+    (dubrix.RealPUD, (False, "abc", [1.0], [1.0], [False]), "field 1 (of type str)"),
+    (dubrix.RealPUD, (False, [0.0], [1.0], [1.0], False), "field 4 is not one flag per piece"),
+    (dubrix.RealPUD, (False, [0.0], [1.0], [1.0], [[False]]), "field 4 is not one flag per piece"),
+    (dubrix.RealPUD, (object(), [0.0], [1.0], [1.0], [False]), "field 0 (of type object)"),
+    (dubrix.RealPUD, (False, [0.0]), "it has 2 fields, not 5"),
+    (dubrix.IntegerPUD, (False, [0], [1], [1.0], True), "field 4 is not one flag per piece"),
+    (dubrix.IntegerPUD, (False, ["x"], [1], [1.0], [False]), "field 1 (of type list)"),
+    (dubrix.RealInterval, ("low", 1.0, False), "field 0 (of type str)"),
+    (dubrix.IntegerInterval, (0, 2 ** 40, False), "field 1 (of type int)"),
+    (dubrix.IntegerInterval, (0, 1), "it has 2 fields, not 3"),
+    (dubrix.CertainPLFunction, ([0.0], "y"), "field 1 (of type str)"),
+    (dubrix.YUncertainPLFunction, ([(0.0, 1.0)],), "field 0 (of type float)"),
+    (dubrix.YUncertainPLFunction, ([(0.0,)],), "not (x, pud)"),
+    (dubrix.YUncertainPLFunction, ([(0.0, dubrix.RealPUD([0], [1], [0.5]))],), "not valid"),
+    (dubrix.UncertainPLFunction, ([(0.5, "g")],), "field 0 (of type str)"),
+    (dubrix.UncertainPLFunction, (3,), "field 0 (of type int)"),
+])
+def test_a_crafted_pickle_state_is_refused_as_bad_input(cls, state, why):
+    value = cls.__new__(cls)
+    with pytest.raises(ValueError, match=rf"{cls.__name__}.__setstate__: the state is not a "
+                                         rf"pickled {cls.__name__}: .*{re.escape(why)}"):
+        value.__setstate__(state)
 
 
 def test_pickle_keeps_what_xml_rounds():
