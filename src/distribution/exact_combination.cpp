@@ -180,6 +180,8 @@ class SumCdf final : public ExactCdf {
   // The closed forms' rounding, and the operands' densities rounded (each p/w within
   // 2u, so each pair's closed form within 8u of its probability).
   double RoundingError() const override { return cdf_.RoundingError() + 16.0 * u * total_; }
+  // One quadratic between neighbouring breakpoints.
+  bool MonotoneDensityBetweenBreakpoints() const override { return true; }
 
  private:
   SweptCdf cdf_;
@@ -558,6 +560,10 @@ class SignedCdf final : public ExactCdf {
   double RoundingError() const override {
     return forward_.RoundingError() + 2.0 * mirror_.RoundingError() + 16.0 * u * total_;
   }
+  // Between neighbouring breakpoints the density is β + γ·(ln|z| + 1) for a product and
+  // β − γ/z² for a quotient, monotone on each side of 0 (0 is a breakpoint when both
+  // sides hold probability).
+  bool MonotoneDensityBetweenBreakpoints() const override { return true; }
 
  private:
   SweptCdf forward_;
@@ -660,6 +666,9 @@ class ExtremeCdf final : public ExactCdf {
     const double first_order = ex * py_ + ey * px_;
     return (maximum_ ? first_order : 2.0 * first_order) + ex * ey + 16.0 * u * Total();
   }
+  // Both operands' CDFs are linear between the breakpoints, so either combination is
+  // a quadratic there.
+  bool MonotoneDensityBetweenBreakpoints() const override { return true; }
 
  private:
   double Combine(double fx, double fy) const {
