@@ -150,16 +150,6 @@ SweptCdf OperandCdf(const std::vector<DensityJump>& jumps) {
       {origin, 0.0});
 }
 
-// Make the values a CDF whatever the rounding: within [0, total] and non-decreasing.
-// Neither step moves a value further from the exact CDF, which has both properties.
-void MakeMonotone(std::vector<double>& out, double total) {
-  double running = 0.0;
-  for (double& v : out) {
-    v = std::min(std::max(v, running), total);
-    running = v;
-  }
-}
-
 // ---------------------------------------------------------------------------------
 // Add and Subtract: the CDF of a sum pairs every density jump of x with every one of
 // y. With masses m, n and jumps α, β at e and f, the pair adds at s = e + f
@@ -175,7 +165,7 @@ class SumCdf final : public ExactCdf {
   const std::vector<double>& Breakpoints() const override { return cdf_.Breakpoints(); }
   void Evaluate(const std::vector<double>& ts, std::vector<double>& out) const override {
     cdf_.Evaluate(ts, out, false);
-    MakeMonotone(out, total_);
+    MakeMonotone(ts, out, total_);
   }
   // The closed forms' rounding, and the operands' densities rounded (each p/w within
   // 2u, so each pair's closed form within 8u of its probability).
@@ -555,7 +545,7 @@ class SignedCdf final : public ExactCdf {
         out[i] += mirror_total_ - values[ts.size() - 1 - i];
       }
     }
-    MakeMonotone(out, total_);
+    MakeMonotone(ts, out, total_);
   }
   double RoundingError() const override {
     return forward_.RoundingError() + 2.0 * mirror_.RoundingError() + 16.0 * u * total_;
@@ -656,7 +646,7 @@ class ExtremeCdf final : public ExactCdf {
     x_.Evaluate(ts, out, false);
     y_.Evaluate(ts, fy, false);
     for (std::size_t i = 0; i < ts.size(); ++i) out[i] = Combine(out[i], fy[i]);
-    MakeMonotone(out, Total());
+    MakeMonotone(ts, out, Total());
   }
   // Each operand's CDF within its rounding plus 8u of its total (its densities
   // rounded); the product and the sums add theirs.

@@ -12,6 +12,7 @@
 #include "distribution/internal/double_double.hpp"
 #include "distribution/internal/monotone_stretches.hpp"
 #include "distribution/internal/segmentation.hpp"
+#include "distribution/internal/swept_cdf.hpp"
 
 namespace Numeric_PUD::internal {
 
@@ -75,20 +76,17 @@ class MappedCdf final : public ExactCdf {
           out[i] += s.prob;
           continue;
         }
-        Bracket b{s.lower, s.upper, s.f_lower, s.f_upper};
-        if (rising) b = {last.lo, s.upper, last.f_lo, s.f_upper};
-        if (!rising) b = {s.lower, last.hi, s.f_lower, last.f_hi};
+        // Positions that do not ascend start from the whole stretch again.
+        if (i > 0 && t < ts[i - 1]) last = {s.lower, s.upper, s.f_lower, s.f_upper};
+        const Bracket b = rising ? Bracket{last.lo, s.upper, last.f_lo, s.f_upper}
+                                 : Bracket{s.lower, last.hi, s.f_lower, last.f_hi};
         last = Inverse(b, t, rising);
         const double root = last.lo + (last.hi - last.lo) / 2.0;
         const double part = rising ? root - s.lower : s.upper - root;
         out[i] += s.prob * std::clamp(part / (s.upper - s.lower), 0.0, 1.0);
       }
     }
-    double running = 0.0;
-    for (double& v : out) {
-      v = std::min(std::max(v, running), total_);
-      running = v;
-    }
+    MakeMonotone(ts, out, total_);
   }
 
  private:

@@ -287,6 +287,17 @@ TEST(ExactCombination, ConvexOrConcaveBetweenBreakpoints) {
   }
 }
 
+// Positions in any order give the values they give in ascending order.
+TEST(ExactCombination, EvaluatesPositionsInAnyOrder) {
+  for (Op op : {Op::Add, Op::Multiply, Op::Max}) {
+    const auto cdf = CombineExactly(op, U(-1, 1), U(0.5, 2), "Test");
+    std::vector<double> up, down;
+    cdf->Evaluate({-0.5, 0.25, 1.5}, up);
+    cdf->Evaluate({1.5, 0.25, -0.5}, down);
+    EXPECT_EQ(down, std::vector<double>(up.rbegin(), up.rend()));
+  }
+}
+
 // Point masses: where two points meet, with the mass the two give; the breakpoints
 // ascend and hold the support's ends and every atom.
 TEST(ExactCombination, AtomsAndBreakpoints) {
