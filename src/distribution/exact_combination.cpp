@@ -717,8 +717,10 @@ std::unique_ptr<ExactCdf> CombineExtreme(const RealPUD& x, const RealPUD& y, boo
 
 }  // namespace
 
-std::unique_ptr<ExactCdf> CombineExactly(ExactOperation op, const RealPUD& x, const RealPUD& y,
-                                         std::string_view operation) {
+namespace {
+
+std::unique_ptr<ExactCdf> Combined(ExactOperation op, const RealPUD& x, const RealPUD& y,
+                                   std::string_view operation) {
   switch (op) {
     case ExactOperation::Add:
       return CombineSum(x, y, false, operation);
@@ -753,6 +755,22 @@ std::unique_ptr<ExactCdf> CombineExactly(ExactOperation op, const RealPUD& x, co
     }
   }
   Dubrix::detail::ThrowInvalidArgument(operation, "unknown exact operation");
+}
+
+}  // namespace
+
+std::unique_ptr<ExactCdf> CombineExactly(ExactOperation op, const RealPUD& x, const RealPUD& y,
+                                         std::string_view operation) {
+  std::unique_ptr<ExactCdf> cdf = Combined(op, x, y, operation);
+  // Finite operands can still combine beyond the doubles (1e308 + 1e308, 1 / 1e-320).
+  if (!std::isfinite(cdf->Lower()) || !std::isfinite(cdf->Upper()) ||
+      !std::isfinite(cdf->RoundingError())) {
+    Dubrix::detail::ThrowOverflow(operation, "the result's support [" +
+                                                 Dubrix::Xml::FormatDouble(cdf->Lower()) + ", " +
+                                                 Dubrix::Xml::FormatDouble(cdf->Upper()) +
+                                                 "] or its closed forms pass the largest double");
+  }
+  return cdf;
 }
 
 }  // namespace Numeric_PUD::internal

@@ -407,6 +407,12 @@ TEST(ExactCombination, RefusesBadOperands) {
       std::string::npos);
   EXPECT_THROW(CombineExactly(Op::Add, U(0, 1), Pieces({Piece(0, 1, 0.0)}), "Add"),
                std::domain_error);
+  // Finite operands whose combination passes the doubles.
+  EXPECT_THROW(CombineExactly(Op::Add, U(1e308, 1.5e308), U(1e308, 1.5e308), "Add"),
+               std::overflow_error);
+  EXPECT_THROW(CombineExactly(Op::Divide, U(1, 2), U(1e-320, 1e-319), "Divide"),
+               std::overflow_error);
+  EXPECT_THROW(CombineExactly(Op::Add, U(0, 1e-310), U(0, 1e-310), "Add"), std::overflow_error);
 }
 
 // The working set is estimated from the pair count and refused before it is taken.
