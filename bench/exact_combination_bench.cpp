@@ -87,4 +87,36 @@ BENCHMARK(BM_ExactSum)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The product and the quotient of the touching operands, beside the sort of their
+// 4·n·m corner products: each pair of pieces keeps its four events, sorted first.
+void BM_ExactProductOrQuotient(benchmark::State& state) {
+  const bool quotient = state.range(1) != 0;
+  auto [x, y] = Operands(state.range(0), false);
+  y = 1.0 + y;  // a divisor away from 0
+  std::vector<double> corners;
+  for (const auto& a : x.pieces) {
+    for (const auto& b : y.pieces) {
+      for (double e : {a.ri.getlowerBound(), a.ri.getupperBound()}) {
+        for (double f : {b.ri.getlowerBound(), b.ri.getupperBound()}) {
+          corners.push_back(quotient ? e / f : e * f);
+        }
+      }
+    }
+  }
+  const double start = ResidentBytes();
+  BesideSort(state, corners, [&] {
+    const auto cdf = CombineExactly(quotient ? ExactOperation::Divide : ExactOperation::Multiply, x,
+                                    y, "Multiply");
+    std::vector<double> values;
+    cdf->Evaluate(cdf->Breakpoints(), values);
+    return values.back();
+  });
+  state.counters["peak_mb_above_start"] = (PeakResidentBytes() - start) / 1e6;
+}
+BENCHMARK(BM_ExactProductOrQuotient)
+    ->ArgsProduct({{15, 100, 1000}, {0, 1}})
+    ->ArgNames({"n", "quotient"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -150,16 +150,6 @@ SweptCdf OperandCdf(const std::vector<DensityJump>& jumps) {
       {origin, 0.0});
 }
 
-// Make the values a CDF whatever the rounding: within [0, total] and non-decreasing.
-// Neither step moves a value further from the exact CDF, which has both properties.
-void MakeMonotone(std::vector<double>& out, double total) {
-  double running = 0.0;
-  for (double& v : out) {
-    v = std::min(std::max(v, running), total);
-    running = v;
-  }
-}
-
 // ---------------------------------------------------------------------------------
 // Add and Subtract: the CDF of a sum pairs every density jump of x with every one of
 // y. With masses m, n and jumps α, β at e and f, the pair adds at s = e + f
@@ -175,11 +165,13 @@ class SumCdf final : public ExactCdf {
   const std::vector<double>& Breakpoints() const override { return cdf_.Breakpoints(); }
   void Evaluate(const std::vector<double>& ts, std::vector<double>& out) const override {
     cdf_.Evaluate(ts, out, false);
-    MakeMonotone(out, total_);
+    MakeMonotone(ts, out, total_);
   }
   // The closed forms' rounding, and the operands' densities rounded (each p/w within
   // 2u, so each pair's closed form within 8u of its probability).
   double RoundingError() const override { return cdf_.RoundingError() + 16.0 * u * total_; }
+  // One quadratic between neighbouring breakpoints.
+  bool MonotoneDensityBetweenBreakpoints() const override { return true; }
 
  private:
   SweptCdf cdf_;
@@ -553,11 +545,15 @@ class SignedCdf final : public ExactCdf {
         out[i] += mirror_total_ - values[ts.size() - 1 - i];
       }
     }
-    MakeMonotone(out, total_);
+    MakeMonotone(ts, out, total_);
   }
   double RoundingError() const override {
     return forward_.RoundingError() + 2.0 * mirror_.RoundingError() + 16.0 * u * total_;
   }
+  // Between neighbouring breakpoints the density is β + γ·(ln|z| + 1) for a product and
+  // β − γ/z² for a quotient, monotone on each side of 0 (0 is a breakpoint when both
+  // sides hold probability).
+  bool MonotoneDensityBetweenBreakpoints() const override { return true; }
 
  private:
   SweptCdf forward_;
@@ -650,7 +646,7 @@ class ExtremeCdf final : public ExactCdf {
     x_.Evaluate(ts, out, false);
     y_.Evaluate(ts, fy, false);
     for (std::size_t i = 0; i < ts.size(); ++i) out[i] = Combine(out[i], fy[i]);
-    MakeMonotone(out, Total());
+    MakeMonotone(ts, out, Total());
   }
   // Each operand's CDF within its rounding plus 8u of its total (its densities
   // rounded); the product and the sums add theirs.
@@ -660,6 +656,9 @@ class ExtremeCdf final : public ExactCdf {
     const double first_order = ex * py_ + ey * px_;
     return (maximum_ ? first_order : 2.0 * first_order) + ex * ey + 16.0 * u * Total();
   }
+  // Both operands' CDFs are linear between the breakpoints, so either combination is
+  // a quadratic there.
+  bool MonotoneDensityBetweenBreakpoints() const override { return true; }
 
  private:
   double Combine(double fx, double fy) const {
@@ -718,8 +717,10 @@ std::unique_ptr<ExactCdf> CombineExtreme(const RealPUD& x, const RealPUD& y, boo
 
 }  // namespace
 
-std::unique_ptr<ExactCdf> CombineExactly(ExactOperation op, const RealPUD& x, const RealPUD& y,
-                                         std::string_view operation) {
+namespace {
+
+std::unique_ptr<ExactCdf> Combined(ExactOperation op, const RealPUD& x, const RealPUD& y,
+                                   std::string_view operation) {
   switch (op) {
     case ExactOperation::Add:
       return CombineSum(x, y, false, operation);
@@ -754,6 +755,22 @@ std::unique_ptr<ExactCdf> CombineExactly(ExactOperation op, const RealPUD& x, co
     }
   }
   Dubrix::detail::ThrowInvalidArgument(operation, "unknown exact operation");
+}
+
+}  // namespace
+
+std::unique_ptr<ExactCdf> CombineExactly(ExactOperation op, const RealPUD& x, const RealPUD& y,
+                                         std::string_view operation) {
+  std::unique_ptr<ExactCdf> cdf = Combined(op, x, y, operation);
+  // Finite operands can still combine beyond the doubles (1e308 + 1e308, 1 / 1e-320).
+  if (!std::isfinite(cdf->Lower()) || !std::isfinite(cdf->Upper()) ||
+      !std::isfinite(cdf->RoundingError())) {
+    Dubrix::detail::ThrowOverflow(operation, "the result's support [" +
+                                                 Dubrix::Xml::FormatDouble(cdf->Lower()) + ", " +
+                                                 Dubrix::Xml::FormatDouble(cdf->Upper()) +
+                                                 "] or its closed forms pass the largest double");
+  }
+  return cdf;
 }
 
 }  // namespace Numeric_PUD::internal

@@ -32,9 +32,9 @@ RealPUD MapByStretches(const RealPUD& x, const std::function<double(double)>& f,
   }
   const RealPUD stretches(std::move(pieces), false);
   const internal::SegmentCaller caller{kMap, {}};
-  internal::CheckWorkingSetOf(kMap, internal::CountSegments(stretches, caller, precision),
-                              "segments",
-                              sizeof(RealPUD::_PUD) + internal::PieceBytes(precision.reduction, true));
+  internal::CheckWorkingSetOf(
+      kMap, internal::CountSegments(stretches, caller, precision), "segments",
+      sizeof(RealPUD::_PUD) + internal::PieceBytes(precision.reduction, true));
   const std::vector<RealPUD::_PUD> segments =
       internal::Segment(stretches, precision.segment_probability, caller);
   internal::Accumulator accumulator(kMap, segments.size());

@@ -12,6 +12,7 @@
 #include "distribution/internal/double_double.hpp"
 #include "distribution/internal/monotone_stretches.hpp"
 #include "distribution/internal/segmentation.hpp"
+#include "distribution/internal/swept_cdf.hpp"
 
 namespace Numeric_PUD::internal {
 
@@ -23,7 +24,9 @@ class MappedCdf final : public ExactCdf {
  public:
   MappedCdf(std::vector<Stretch> stretches, std::function<double(double)> f, double total,
             std::string operation)
-      : stretches_(std::move(stretches)), f_(std::move(f)), total_(total),
+      : stretches_(std::move(stretches)),
+        f_(std::move(f)),
+        total_(total),
         operation_(std::move(operation)) {
     for (const Stretch& s : stretches_) {
       breakpoints_.push_back(s.f_lower);
@@ -63,6 +66,9 @@ class MappedCdf final : public ExactCdf {
     for (const Stretch& s : stretches_) {
       const bool rising = s.f_lower < s.f_upper;
       const double low = std::min(s.f_lower, s.f_upper), high = std::max(s.f_lower, s.f_upper);
+      // The ts ascend, so the boundary moves one way, up a rising stretch and down a
+      // falling one: the last bracket bounds the next.
+      Bracket last{s.lower, s.upper, s.f_lower, s.f_upper};
       for (std::size_t i = 0; i < ts.size(); ++i) {
         const double t = ts[i];
         if (t < low) continue;
@@ -70,38 +76,64 @@ class MappedCdf final : public ExactCdf {
           out[i] += s.prob;
           continue;
         }
-        const double root = Inverse(s, t, rising);
+        // Positions that do not ascend start from the whole stretch again.
+        if (i > 0 && t < ts[i - 1]) last = {s.lower, s.upper, s.f_lower, s.f_upper};
+        const Bracket b = rising ? Bracket{last.lo, s.upper, last.f_lo, s.f_upper}
+                                 : Bracket{s.lower, last.hi, s.f_lower, last.f_hi};
+        last = Inverse(b, t, rising);
+        const double root = last.lo + (last.hi - last.lo) / 2.0;
         const double part = rising ? root - s.lower : s.upper - root;
         out[i] += s.prob * std::clamp(part / (s.upper - s.lower), 0.0, 1.0);
       }
     }
-    double running = 0.0;
-    for (double& v : out) {
-      v = std::min(std::max(v, running), total_);
-      running = v;
-    }
+    MakeMonotone(ts, out, total_);
   }
 
  private:
-  // The boundary of {x in the stretch: f(x) <= t}, for t strictly inside its image:
-  // bisection keeps f(lo) <= t < f(hi) on a rising stretch (f(lo) > t >= f(hi) on a
-  // falling one) until the bracket is 4u of the position wide.
-  double Inverse(const Stretch& s, double t, bool rising) const {
-    double lo = s.lower, hi = s.upper;
-    for (int i = 0; i < 2100; ++i) {
-      const double mid = lo + (hi - lo) / 2.0;
-      if (!(mid > lo && mid < hi) ||
-          hi - lo <= 4.0 * u * std::max(std::fabs(lo), std::fabs(hi))) {
+  struct Bracket {
+    double lo, hi;
+    double f_lo, f_hi;
+  };
+
+  // The boundary of {x in the stretch: f(x) <= t}, for t inside the bracket's image:
+  // f(lo) <= t < f(hi) on a rising stretch (f(lo) > t >= f(hi) on a falling one) is
+  // kept while the bracket shrinks to 4u of the position, by the Illinois variant of
+  // false position; a step after two that did not halve the bracket is a bisection,
+  // so that the bracket always shrinks.
+  Bracket Inverse(Bracket b, double t, bool rising) const {
+    double g_lo = b.f_lo - t, g_hi = b.f_hi - t;
+    int side = 0;
+    double width_before = b.hi - b.lo, width_two_ago = 2.0 * width_before;
+    for (int i = 0; i < 2200; ++i) {
+      const double width = b.hi - b.lo;
+      const double mid = b.lo + width / 2.0;
+      if (!(mid > b.lo && mid < b.hi) ||
+          width <= 4.0 * u * std::max(std::fabs(b.lo), std::fabs(b.hi))) {
         break;
       }
-      const bool below = CheckedValue(f_, mid, operation_) <= t;
-      if (below == rising) {
-        lo = mid;
+      double x = mid;
+      if (width <= 0.5 * width_two_ago && g_hi != g_lo) {
+        const double secant = b.lo - g_lo * (b.hi - b.lo) / (g_hi - g_lo);
+        if (secant > b.lo && secant < b.hi) x = secant;
+      }
+      width_two_ago = width_before;
+      width_before = width;
+      const double fx = CheckedValue(f_, x, operation_);
+      if ((fx <= t) == rising) {
+        b.lo = x;
+        b.f_lo = fx;
+        g_lo = fx - t;
+        if (side == -1) g_hi /= 2.0;
+        side = -1;
       } else {
-        hi = mid;
+        b.hi = x;
+        b.f_hi = fx;
+        g_hi = fx - t;
+        if (side == 1) g_lo /= 2.0;
+        side = 1;
       }
     }
-    return lo + (hi - lo) / 2.0;
+    return b;
   }
 
   std::vector<Stretch> stretches_;
@@ -123,8 +155,8 @@ std::unique_ptr<ExactCdf> MapExactly(const RealPUD& x, const std::function<doubl
     if (p.prob > 0.0) total += p.prob;
   }
   if (!(total > 0.0)) {
-    throw std::domain_error(
-        Dubrix::detail::Message(operation, "the distribution has no piece of positive probability"));
+    throw std::domain_error(Dubrix::detail::Message(
+        operation, "the distribution has no piece of positive probability"));
   }
   return std::make_unique<MappedCdf>(MonotoneStretches(x, f, operation), f, total,
                                      std::string(operation));

@@ -50,8 +50,8 @@ double CheckedValue(const std::function<double(double)>& f, double t, std::strin
   const double v = f(t);
   if (!std::isfinite(v)) {
     throw std::domain_error(Dubrix::detail::Message(
-        operation,
-        "f(" + Dubrix::Xml::FormatDouble(t) + ") = " + Dubrix::Xml::FormatDouble(v) + " is not finite"));
+        operation, "f(" + Dubrix::Xml::FormatDouble(t) + ") = " + Dubrix::Xml::FormatDouble(v) +
+                       " is not finite"));
   }
   return v;
 }
@@ -94,7 +94,8 @@ std::vector<Stretch> MonotoneStretches(const RealPUD& x, const std::function<dou
       // piece add up to its probability.
       const double prob = k + 2 == cuts.size() ? p.prob - given : density * (b - a);
       given += prob;
-      stretches.push_back({a, b, prob, CheckedValue(f, a, operation), CheckedValue(f, b, operation)});
+      stretches.push_back(
+          {a, b, prob, CheckedValue(f, a, operation), CheckedValue(f, b, operation)});
     }
   }
   return stretches;

@@ -115,6 +115,15 @@ std::pair<double, double> ValueAndSlope(Basis basis, const ClosedForm& form, Dou
 
 }  // namespace
 
+void MakeMonotone(const std::vector<double>& ts, std::vector<double>& out, double total) {
+  double running = 0.0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (i > 0 && ts[i] < ts[i - 1]) running = 0.0;
+    out[i] = std::min(std::max(out[i], running), total);
+    running = out[i];
+  }
+}
+
 void SweptCdf::Close(const ClosedForm& form, const TermSizes& sizes, double next,
                      std::size_t events) {
   const double left = breakpoints_.back();
@@ -171,7 +180,9 @@ void SweptCdf::Evaluate(const std::vector<double>& ts, std::vector<double>& out,
       out[i] = final_value_;
       continue;
     }
-    // The interval [b_k, b_{k+1}) holding t, or (b_k, b_{k+1}] for a left limit.
+    // The interval [b_k, b_{k+1}) holding t, or (b_k, b_{k+1}] for a left limit; a t
+    // below the last one (positions not ascending) starts the search again.
+    if (t < breakpoints_[k]) k = 0;
     while (left_limits ? breakpoints_[k + 1] < t : breakpoints_[k + 1] <= t) ++k;
     const double o = breakpoints_[k + 1];
     double f = value_[k] + slope_[k] * (t - o);

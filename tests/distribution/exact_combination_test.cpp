@@ -258,6 +258,46 @@ TEST(ExactCombination, NarrowBesideWideWithinItsBound) {
   }
 }
 
+// Between neighbouring breakpoints each CDF is convex or concave, as it promises: the
+// second differences of 17 values across every interval keep one sign.
+TEST(ExactCombination, ConvexOrConcaveBetweenBreakpoints) {
+  const RealPUD x = Pieces({Piece(-1.5, -0.5, 0.2), Piece(-0.25, 0.75, 0.3), Piece(0.5, 0.5, 0.1),
+                            Piece(1.0, 2.0, 0.4)});
+  const RealPUD y = Pieces({Piece(-0.5, 1.0, 0.4), Piece(1.0, 1.0, 0.2), Piece(2.0, 2.5, 0.4)});
+  const RealPUD divisor = Pieces({Piece(-2.0, -1.0, 0.3), Piece(1.0, 3.0, 0.7)});
+  for (Op op : {Op::Add, Op::Subtract, Op::Multiply, Op::Divide, Op::Max, Op::Min}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    const auto cdf = CombineExactly(op, x, op == Op::Divide ? divisor : y, "Test");
+    EXPECT_TRUE(cdf->MonotoneDensityBetweenBreakpoints());
+    const std::vector<double>& b = cdf->Breakpoints();
+    for (std::size_t k = 0; k + 1 < b.size(); ++k) {
+      std::vector<double> ts, out;
+      // Just inside the interval, where no atom is.
+      for (int i = 0; i <= 16; ++i)
+        ts.push_back(b[k] + (b[k + 1] - b[k]) * (0.001 + 0.998 * i / 16.0));
+      cdf->Evaluate(ts, out);
+      int up = 0, down = 0;
+      for (int i = 1; i + 1 <= 16; ++i) {
+        const double second = out[i + 1] - 2.0 * out[i] + out[i - 1];
+        if (second > 1e-14) ++up;
+        if (second < -1e-14) ++down;
+      }
+      EXPECT_TRUE(up == 0 || down == 0) << "[" << b[k] << ", " << b[k + 1] << "]";
+    }
+  }
+}
+
+// Positions in any order give the values they give in ascending order.
+TEST(ExactCombination, EvaluatesPositionsInAnyOrder) {
+  for (Op op : {Op::Add, Op::Multiply, Op::Max}) {
+    const auto cdf = CombineExactly(op, U(-1, 1), U(0.5, 2), "Test");
+    std::vector<double> up, down;
+    cdf->Evaluate({-0.5, 0.25, 1.5}, up);
+    cdf->Evaluate({1.5, 0.25, -0.5}, down);
+    EXPECT_EQ(down, std::vector<double>(up.rbegin(), up.rend()));
+  }
+}
+
 // Point masses: where two points meet, with the mass the two give; the breakpoints
 // ascend and hold the support's ends and every atom.
 TEST(ExactCombination, AtomsAndBreakpoints) {
@@ -367,6 +407,12 @@ TEST(ExactCombination, RefusesBadOperands) {
       std::string::npos);
   EXPECT_THROW(CombineExactly(Op::Add, U(0, 1), Pieces({Piece(0, 1, 0.0)}), "Add"),
                std::domain_error);
+  // Finite operands whose combination passes the doubles.
+  EXPECT_THROW(CombineExactly(Op::Add, U(1e308, 1.5e308), U(1e308, 1.5e308), "Add"),
+               std::overflow_error);
+  EXPECT_THROW(CombineExactly(Op::Divide, U(1, 2), U(1e-320, 1e-319), "Divide"),
+               std::overflow_error);
+  EXPECT_THROW(CombineExactly(Op::Add, U(0, 1e-310), U(0, 1e-310), "Add"), std::overflow_error);
 }
 
 // The working set is estimated from the pair count and refused before it is taken.

@@ -87,6 +87,17 @@ TEST(Map, ExactCdfMatchesClosedForms) {
   EXPECT_NEAR(at0[0], 0.4765, 1e-4);
 }
 
+// Positions in any order give the values they give in ascending order.
+TEST(Map, EvaluatesPositionsInAnyOrder) {
+  const auto cdf = internal::MapExactly(
+      Uniform(0, 6), [](double t) { return std::sin(t); }, "Map");
+  std::vector<double> up, down;
+  cdf->Evaluate({-0.5, 0.0, 0.5}, up);
+  cdf->Evaluate({0.5, -0.5}, down);
+  EXPECT_EQ(down[0], up[2]);
+  EXPECT_NEAR(down[1], up[0], 1e-15);
+}
+
 // Where f turns, the segments answer instead of refusing: each segment lies in one
 // monotone stretch, so the result is as close as the segments allow.
 TEST(Map, SegmentsSplitAtTurningPoints) {

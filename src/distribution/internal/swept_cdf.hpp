@@ -33,6 +33,11 @@ namespace Numeric_PUD::internal {
 
 enum class Basis { Square, XLogX, Reciprocal };
 
+// MakeMonotone: values made a CDF whatever the rounding, within [0, total] and
+// non-decreasing along each ascending run of ts. Neither step moves a value further
+// from the exact CDF, which has both properties.
+void MakeMonotone(const std::vector<double>& ts, std::vector<double>& out, double total);
+
 // SweepEvent: a term switched on at `position`; the two indices say which term, in
 // the producer's own numbering.
 struct SweepEvent {
