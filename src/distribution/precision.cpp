@@ -38,8 +38,8 @@ void CheckPrecision(std::string_view operation, const Precision& precision) {
   }
   if (!(precision.target >= 0.0)) {
     Dubrix::detail::ThrowInvalidArgument(
-        operation, "precision target " + Dubrix::Xml::FormatDouble(precision.target) +
-                       " is negative or NaN");
+        operation,
+        "precision target " + Dubrix::Xml::FormatDouble(precision.target) + " is negative or NaN");
   }
   if (precision.target > 0.0 && precision.combining == Combining::Segments) {
     Dubrix::detail::ThrowInvalidArgument(
@@ -66,6 +66,29 @@ bool CanonicalOrder(const RealPUD& x, const RealPUD& y) noexcept {
     }
   }
   return true;
+}
+
+// A divisor with probability on an interval that holds 0 has no finite quotient.
+void CheckDivisor(const RealPUD& y, std::string_view operation) {
+  for (std::size_t i = 0; i < y.pieces.size(); ++i) {
+    const RealPUD::_PUD& p = y.pieces[i];
+    if (p.prob > 0.0 && p.ri.getlowerBound() <= 0.0 && p.ri.getupperBound() >= 0.0) {
+      throw std::domain_error(Dubrix::detail::Message(
+          operation, "second operand piece " + std::to_string(i) + " [" +
+                         Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
+                         Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
+                         Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
+    }
+  }
+}
+
+RealPUD ReducePieces(const std::vector<RealPUD::_PUD>& pieces, std::string_view operation,
+                     const Precision& precision) {
+  Accumulator accumulator(operation, pieces.size());
+  for (const RealPUD::_PUD& p : pieces) {
+    if (p.prob > 0.0) accumulator.Add(p.ri.getlowerBound(), p.ri.getupperBound(), p.prob);
+  }
+  return Reduced(accumulator, precision);
 }
 
 }  // namespace internal
@@ -118,20 +141,6 @@ void QuotientOfSegments(const RealPUD::_PUD& a, const RealPUD::_PUD& b, auto add
       std::max(std::max(q[0], q[1]), std::max(q[2], q[3])), a.prob * b.prob);
 }
 
-// A divisor with probability on an interval that holds 0 has no finite quotient.
-void CheckDivisor(const RealPUD& y, std::string_view operation) {
-  for (std::size_t i = 0; i < y.pieces.size(); ++i) {
-    const RealPUD::_PUD& p = y.pieces[i];
-    if (p.prob > 0.0 && p.ri.getlowerBound() <= 0.0 && p.ri.getupperBound() >= 0.0) {
-      throw std::domain_error(Dubrix::detail::Message(
-          operation, "second operand piece " + std::to_string(i) + " [" +
-                         Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
-                         Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
-                         Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
-    }
-  }
-}
-
 RealPUD DivideByNumber(RealPUD ip, double num, std::string_view operation) {
   if (num == 0.0) {
     throw std::domain_error(Dubrix::detail::Message(operation, "division by 0"));
@@ -155,6 +164,24 @@ RealPUD MaxOf(const RealPUD& x, const RealPUD& y, std::string_view operation,
 }
 
 }  // namespace
+
+namespace internal {
+
+RealPUD CombineQuotient(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                        const Precision& precision, const JointMassRule& joint) {
+  return CombineSegments(
+      x, y, operation, precision, false,
+      [](const auto& a, const auto& b, auto add) { QuotientOfSegments(a, b, add); }, false, joint);
+}
+
+RealPUD CombineMax(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                   const Precision& precision, const JointMassRule& joint) {
+  return CombineSegments(
+      x, y, operation, precision, true,
+      [](const auto& a, const auto& b, auto add) { MaxOfSegments(a, b, add); }, true, joint);
+}
+
+}  // namespace internal
 
 RealPUD Add(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kAdd, precision);
@@ -184,7 +211,7 @@ RealPUD DivideAs(const RealPUD& x, const RealPUD& y, const Precision& precision,
   internal::CheckPrecision(operation, precision);
   if (x.unknown || y.unknown) return RealPUD();
   if (y.isSingularPUD()) return DivideByNumber(x, y.pieces.front().ri.getlowerBound(), operation);
-  CheckDivisor(y, operation);
+  internal::CheckDivisor(y, operation);
   return internal::CombineSegments(
       x, y, operation, precision, false,
       [](const auto& a, const auto& b, auto add) { QuotientOfSegments(a, b, add); });
@@ -273,11 +300,7 @@ RealPUD Reduce(const RealPUD& x, const Precision& precision) {
   internal::CheckPrecision(kReduce, precision);
   if (x.unknown) return RealPUD();
   internal::CheckOperandPieces(x, {kReduce, {}});
-  internal::Accumulator accumulator(kReduce, x.pieces.size());
-  for (const RealPUD::_PUD& p : x.pieces) {
-    if (p.prob > 0.0) accumulator.Add(p.ri.getlowerBound(), p.ri.getupperBound(), p.prob);
-  }
-  return internal::Reduced(accumulator, precision);
+  return internal::ReducePieces(x.pieces, kReduce, precision);
 }
 
 RealPUD operator-(const RealPUD& x, const RealPUD& y) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "detail/checks.hpp"
@@ -40,6 +42,10 @@ inline std::vector<RealPUD::_PUD> SegmentOperand(const RealPUD& x, std::string_v
   return Segment(x, precision.segment_probability, caller);
 }
 
+// IndependentPairs: the joint-mass rule of independent operands, a pair's mass the
+// product of its segments' probabilities.
+struct IndependentPairs {};
+
 // CombineSegments: every segment of x (outer) with every segment of y (inner);
 // combine(a, b, add) calls add(lower, upper, prob) for each piece the pair gives.
 // The precision must have been checked. With `symmetric` and Reduction::Conserve the
@@ -47,10 +53,16 @@ inline std::vector<RealPUD::_PUD> SegmentOperand(const RealPUD& x, std::string_v
 // pair leaves `counted` false: the accumulator's room is one piece per pair. One that
 // may give more passes true: the pairs are combined once to count their pieces, so
 // that the room is what the accumulation needs, never grown while it runs.
-template <class Combine>
+//
+// `joint` is the joint-mass rule. Independent operands (the default) give each pair
+// the product of its segments' probabilities. Dependent ones pass a rule
+// joint(s1, s2) that returns the masses of all pairs, row by row (s1's segments the
+// rows, both in the order combined): the pair is then combined as a segment carrying
+// its joint mass with one carrying probability 1, and a pair without mass is left out.
+template <class Combine, class JointMass = IndependentPairs>
 RealPUD CombineSegments(const RealPUD& x, const RealPUD& y, std::string_view operation,
                         const Precision& precision, bool symmetric, Combine combine,
-                        bool counted = false) {
+                        bool counted = false, JointMass joint = {}) {
   const bool swap =
       symmetric && precision.reduction == Reduction::Conserve && !CanonicalOrder(x, y);
   const RealPUD& first = swap ? y : x;
@@ -64,23 +76,45 @@ RealPUD CombineSegments(const RealPUD& x, const RealPUD& y, std::string_view ope
                                                  std::to_string(s2.size()) +
                                                  " segment pairs exceed the address space");
   }
+  constexpr bool independent = std::is_same_v<JointMass, IndependentPairs>;
+  std::vector<double> masses;
+  if constexpr (!independent) masses = joint(s1, s2);
+  const auto each_pair = [&](auto sink) {
+    if constexpr (independent) {
+      for (const RealPUD::_PUD& a : s1) {
+        for (const RealPUD::_PUD& b : s2) combine(a, b, sink);
+      }
+    } else {
+      std::size_t k = 0;
+      for (const RealPUD::_PUD& a : s1) {
+        for (const RealPUD::_PUD& b : s2) {
+          const double mass = masses[k++];
+          if (mass > 0.0) combine(RealPUD::_PUD{a.ri, mass}, RealPUD::_PUD{b.ri, 1.0}, sink);
+        }
+      }
+    }
+  };
   std::size_t pieces = s1.size() * s2.size();
   if (counted) {
     pieces = 0;
-    const auto count = [&pieces](double, double, double) { ++pieces; };
-    for (const RealPUD::_PUD& a : s1) {
-      for (const RealPUD::_PUD& b : s2) combine(a, b, count);
-    }
+    each_pair([&pieces](double, double, double) { ++pieces; });
   }
   Accumulator accumulator(operation, pieces);
-  const auto add = [&accumulator](double lower, double upper, double prob) {
+  each_pair([&accumulator](double lower, double upper, double prob) {
     accumulator.Add(lower, upper, prob);
-  };
-  for (const RealPUD::_PUD& a : s1) {
-    for (const RealPUD::_PUD& b : s2) combine(a, b, add);
-  }
+  });
   return Reduced(accumulator, precision);
 }
+
+// ReducePieces: `pieces` (any order, overlapping or not, points allowed) accumulated
+// and reduced to the precision's budget; errors name `operation`. Pieces without
+// positive probability are left out. The precision must have been checked.
+RealPUD ReducePieces(const std::vector<RealPUD::_PUD>& pieces, std::string_view operation,
+                     const Precision& precision);
+
+// CheckDivisor throws std::domain_error naming `operation` and the piece when the
+// divisor y has a piece of positive probability whose interval holds 0.
+void CheckDivisor(const RealPUD& y, std::string_view operation);
 
 // The sum and the product of two distributions that are not singular, at a checked
 // precision: interval arithmetic on each pair of segments.
@@ -88,5 +122,23 @@ RealPUD CombineSum(const RealPUD& x, const RealPUD& y, std::string_view operatio
                    const Precision& precision);
 RealPUD CombineProduct(const RealPUD& x, const RealPUD& y, std::string_view operation,
                        const Precision& precision);
+
+// A joint-mass rule of dependent operands, as CombineSegments takes it.
+using JointMassRule = std::function<std::vector<double>(const std::vector<RealPUD::_PUD>&,
+                                                        const std::vector<RealPUD::_PUD>&)>;
+
+// The pair combinations of every operation under a joint-mass rule, at a checked
+// precision, for operands whose pieces are ascending and do not overlap (the order
+// the rule reads the segments' levels in): the sum and the product by interval
+// arithmetic, the quotient by the range of its four bound quotients (the divisor
+// checked), the maximum as Max describes it.
+RealPUD CombineSum(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                   const Precision& precision, const JointMassRule& joint);
+RealPUD CombineProduct(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                       const Precision& precision, const JointMassRule& joint);
+RealPUD CombineQuotient(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                        const Precision& precision, const JointMassRule& joint);
+RealPUD CombineMax(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                   const Precision& precision, const JointMassRule& joint);
 
 }  // namespace Numeric_PUD::internal

@@ -1,0 +1,211 @@
+#include "dubrix/distribution/dependence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dubrix/distribution/families.hpp"
+#include "dubrix/distribution/queries.hpp"
+#include "support/cdf_distance.hpp"
+#include "support/expect.hpp"
+#include "support/rows.hpp"
+
+namespace {
+
+using dubrix_test::BitPiece;
+using dubrix_test::CdfDistance;
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::Make;
+using dubrix_test::PiecesOf;
+using Numeric_PUD::Dependence;
+using Numeric_PUD::Precision;
+using Numeric_PUD::RealPUD;
+using Numeric_PUD::Reduction;
+
+using Operation = RealPUD (*)(const RealPUD&, const RealPUD&, const Precision&, const Dependence&);
+using Independent = RealPUD (*)(const RealPUD&, const RealPUD&, const Precision&);
+
+constexpr Precision kConserve{15, 0.01, Reduction::Conserve};
+constexpr Precision kFine{400, 0.001, Reduction::Conserve};
+
+RealPUD U(double lo, double hi) { return Numeric_PUD::Uniform(lo, hi); }
+
+double UniformCdf(double lo, double hi, double t) {
+  return t <= lo ? 0.0 : (t >= hi ? 1.0 : (t - lo) / (hi - lo));
+}
+double PointCdf(double c, double t) { return t >= c ? 1.0 : 0.0; }
+
+TEST(DependenceTest, GaussianRhoOutsideMinusOneToOneOrNaNIsRejected) {
+  for (const double rho : {1.5, -1.0000001, std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity()}) {
+    ExpectThrowMessage<std::invalid_argument>([&] { (void)Dependence::Gaussian(rho); },
+                                              "Dependence::Gaussian: rho");
+  }
+  EXPECT_EQ(Dependence::Gaussian(-1.0).rho(), -1.0);
+  EXPECT_EQ(Dependence::Gaussian(0.25).kind(), Dependence::Kind::Gaussian);
+}
+
+// Independent, and the Gaussian copula at 0, are the independent operations to the bit.
+TEST(DependenceTest, IndependentAndGaussianZeroGiveTheIndependentBits) {
+  struct Case {
+    Operation dependent;
+    Independent independent;
+  };
+  const Case cases[] = {{Numeric_PUD::Add, Numeric_PUD::Add},
+                        {Numeric_PUD::Subtract, Numeric_PUD::Subtract},
+                        {Numeric_PUD::Multiply, Numeric_PUD::Multiply},
+                        {Numeric_PUD::Divide, Numeric_PUD::Divide},
+                        {Numeric_PUD::Max, Numeric_PUD::Max},
+                        {Numeric_PUD::Min, Numeric_PUD::Min}};
+  const RealPUD x = Numeric_PUD::Triangular(1.0, 2.0, 4.0, 7);
+  const RealPUD y = Make({{1.0, 2.0, 0.25}, {3.0, 3.0, 0.25}, {3.0, 5.0, 0.5}});
+  for (const Case& c : cases) {
+    for (const Precision& precision : {Precision{}, kConserve}) {
+      const auto want = PiecesOf<BitPiece>(c.independent(x, y, precision));
+      EXPECT_EQ(PiecesOf<BitPiece>(c.dependent(x, y, precision, Dependence::Independent())), want);
+      EXPECT_EQ(PiecesOf<BitPiece>(c.dependent(x, y, precision, Dependence::Gaussian(0.0))), want);
+    }
+  }
+}
+
+// The quantile couplings of uniforms, where Z is a linear function of u or two.
+TEST(DependenceTest, CouplingsOfUniformsAreExact) {
+  struct Case {
+    const char* name;
+    Operation op;
+    Dependence dependence;
+    RealPUD x, y;
+    std::function<double(double)> exact;
+  };
+  const Dependence co = Dependence::Comonotone(), counter = Dependence::Countermonotone();
+  const Case cases[] = {
+      {"co U+U", Numeric_PUD::Add, co, U(0, 1), U(0, 1),
+       [](double t) { return UniformCdf(0, 2, t); }},
+      {"counter U+U", Numeric_PUD::Add, counter, U(0, 1), U(0, 1),
+       [](double t) { return PointCdf(1, t); }},
+      {"co U-U", Numeric_PUD::Subtract, co, U(0, 1), U(0, 1),
+       [](double t) { return PointCdf(0, t); }},
+      {"counter U-U", Numeric_PUD::Subtract, counter, U(0, 1), U(0, 1),
+       [](double t) { return UniformCdf(-1, 1, t); }},
+      {"co max", Numeric_PUD::Max, co, U(0, 1), U(0, 2),
+       [](double t) { return UniformCdf(0, 2, t); }},
+      {"co min", Numeric_PUD::Min, co, U(0, 1), U(0, 2),
+       [](double t) { return UniformCdf(0, 1, t); }},
+      {"counter max", Numeric_PUD::Max, counter, U(0, 1), U(0, 1),
+       [](double t) { return UniformCdf(0.5, 1, t); }},
+      {"counter min", Numeric_PUD::Min, counter, U(0, 1), U(0, 1),
+       [](double t) { return UniformCdf(0, 0.5, t); }},
+      {"co U/U", Numeric_PUD::Divide, co, U(1, 2), U(1, 2),
+       [](double t) { return PointCdf(1, t); }},
+      {"gaussian 1 U+U", Numeric_PUD::Add, Dependence::Gaussian(1.0), U(0, 1), U(0, 1),
+       [](double t) { return UniformCdf(0, 2, t); }},
+      {"gaussian -1 U+U", Numeric_PUD::Add, Dependence::Gaussian(-1.0), U(0, 1), U(0, 1),
+       [](double t) { return PointCdf(1, t); }},
+  };
+  for (const Case& c : cases) {
+    for (const Precision& precision : {kConserve, Precision{}}) {
+      const RealPUD z = c.op(c.x, c.y, precision, c.dependence);
+      EXPECT_LT(CdfDistance(z, c.exact, -2.0, 3.0), 1e-12) << c.name;
+      EXPECT_NEAR(Numeric_PUD::TotalProbability(z), 1.0, 1e-12) << c.name;
+    }
+  }
+}
+
+// Comonotone U(1, 2)·U(1, 2) is (1 + u)², whose CDF is √z − 1 on [1, 4]; its
+// countermonotone quotient (1 + u)/(2 − u) has CDF (2z − 1)/(1 + z) on [1/2, 2].
+TEST(DependenceTest, CoupledProductAndQuotientComeWithinTheirSegments) {
+  const RealPUD x = U(1, 2);
+  const RealPUD product = Numeric_PUD::Multiply(x, x, kFine, Dependence::Comonotone());
+  EXPECT_LT(
+      CdfDistance(
+          product, [](double z) { return z <= 1 ? 0 : (z >= 4 ? 1 : std::sqrt(z) - 1); }, 0.0, 5.0),
+      1e-4);
+  const RealPUD quotient = Numeric_PUD::Divide(x, x, kFine, Dependence::Countermonotone());
+  EXPECT_LT(
+      CdfDistance(
+          quotient, [](double z) { return z <= 0.5 ? 0 : (z >= 2 ? 1 : (2 * z - 1) / (1 + z)); },
+          0.0, 3.0),
+      1e-4);
+  // Across 0 the product turns: −1 + 2u squared, comonotone with itself, is u' ↦ u'²
+  // folded: P(Z ≤ z) = √z on [0, 1].
+  const RealPUD square = Numeric_PUD::Multiply(U(-1, 1), U(-1, 1), kFine, Dependence::Comonotone());
+  EXPECT_LT(
+      CdfDistance(
+          square, [](double z) { return z <= 0 ? 0 : (z >= 1 ? 1 : std::sqrt(z)); }, -0.5, 1.5),
+      2e-3);
+}
+
+// Normal marginals joined by the Gaussian copula of rho: X + Y is N(0, 2 + 2·rho), and
+// X − Y is N(0, 2 − 2·rho).
+TEST(DependenceTest, GaussianCopulaOfNormalsIsTheBivariateNormal) {
+  const RealPUD x = Numeric_PUD::Normal(0.0, 1.0, 100);
+  const Precision precision{100, 0.01, Reduction::Conserve};
+  for (const double rho : {-0.9, -0.6, 0.3, 0.8, 0.95}) {
+    const RealPUD sum = Numeric_PUD::Add(x, x, precision, Dependence::Gaussian(rho));
+    const double sd = std::sqrt(2.0 + 2.0 * rho);
+    EXPECT_LT(CdfDistance(
+                  sum, [&](double t) { return dubrix_test::Phi(t / sd); }, -8, 8),
+              3e-3)
+        << rho;
+    const RealPUD difference = Numeric_PUD::Subtract(x, x, precision, Dependence::Gaussian(rho));
+    const double sd_d = std::sqrt(2.0 - 2.0 * rho);
+    EXPECT_LT(CdfDistance(
+                  difference, [&](double t) { return dubrix_test::Phi(t / sd_d); }, -8, 8),
+              3e-3)
+        << rho;
+    EXPECT_NEAR(Numeric_PUD::TotalProbability(sum), 1.0, 1e-12);
+  }
+}
+
+// Near ±1 and 0 the copula runs into the couplings and independence it delegates to,
+// up to what its segments resolve (operands with the same levels, so that the
+// rectangles along a diagonal are whole pairs).
+TEST(DependenceTest, GaussianCopulaIsContinuousAtItsEnds) {
+  const RealPUD x = Numeric_PUD::Normal(0.0, 1.0, 50);
+  const RealPUD y = Numeric_PUD::Normal(2.0, 0.5, 50);
+  const Precision precision{100, 0.01, Reduction::Conserve};
+  struct Case {
+    double rho;
+    Dependence limit;
+  };
+  for (const Case& c :
+       {Case{0.99999, Dependence::Comonotone()}, Case{-0.99999, Dependence::Countermonotone()},
+        Case{1e-9, Dependence::Independent()}}) {
+    for (const Operation op : {Operation{Numeric_PUD::Add}, Operation{Numeric_PUD::Max},
+                               Operation{Numeric_PUD::Multiply}}) {
+      const RealPUD near = op(x, y, precision, Dependence::Gaussian(c.rho));
+      const RealPUD at = op(x, y, precision, c.limit);
+      EXPECT_LT(Numeric_PUD::KolmogorovDistance(near, at), 0.02) << c.rho;
+    }
+  }
+}
+
+TEST(DependenceTest, BadInputIsNamed) {
+  const Dependence co = Dependence::Comonotone();
+  ExpectThrowMessage<std::domain_error>(
+      [&] { (void)Numeric_PUD::Divide(U(1, 2), U(-1, 1), kConserve, co); },
+      "Divide: second operand piece 0");
+  ExpectThrowMessage<std::domain_error>(
+      [&] { (void)Numeric_PUD::Divide(U(1, 2), U(-1, 1), kConserve, Dependence::Gaussian(0.5)); },
+      "Divide: second operand piece 0");
+  const RealPUD bad = Make({{0.0, 1.0, 0.5}, {3.0, 2.0, 0.5}});
+  ExpectThrowMessage<std::invalid_argument>(
+      [&] { (void)Numeric_PUD::Add(U(0, 1), bad, kConserve, co); }, "Add: second operand piece 1");
+  ExpectThrowMessage<std::invalid_argument>(
+      [&] { (void)Numeric_PUD::Max(bad, U(0, 1), kConserve, Dependence::Gaussian(0.5)); },
+      "Max: first operand piece 1");
+  ExpectThrowMessage<std::invalid_argument>(
+      [&] { (void)Numeric_PUD::Add(U(0, 1), U(0, 1), Precision{0}, co); },
+      "Add: precision pieces 0");
+  for (const Dependence& d : {co, Dependence::Gaussian(0.5)}) {
+    EXPECT_TRUE(Numeric_PUD::Max(RealPUD(), U(0, 1), kConserve, d).unknown);
+    EXPECT_TRUE(Numeric_PUD::Add(U(0, 1), RealPUD(), kConserve, d).unknown);
+  }
+}
+
+}  // namespace
