@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/special_functions/erf.hpp>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "dubrix/distribution/families.hpp"
+#include "distribution/internal/dependent_operation.hpp"
 #include "dubrix/distribution/queries.hpp"
 #include "support/cdf_distance.hpp"
 #include "support/expect.hpp"
@@ -205,6 +208,65 @@ TEST(DependenceTest, BadInputIsNamed) {
   for (const Dependence& d : {co, Dependence::Gaussian(0.5)}) {
     EXPECT_TRUE(Numeric_PUD::Max(RealPUD(), U(0, 1), kConserve, d).unknown);
     EXPECT_TRUE(Numeric_PUD::Add(U(0, 1), RealPUD(), kConserve, d).unknown);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using Numeric_PUD::internal::CoupledOperation;
+using Numeric_PUD::internal::DependentOperation;
+
+double InversePhi(double p) { return -std::sqrt(2.0) * boost::math::erfc_inv(2.0 * p); }
+
+// The distance an operation adds, stated beside the result, holds against the exact
+// distribution, and is not far above it.
+TEST(DependenceTest, AddedDistanceHoldsAgainstExactReferences) {
+  struct Case {
+    const char* name;
+    CoupledOperation op;
+    Dependence dependence;
+    RealPUD x, y;
+    std::function<double(double)> exact;
+    double lo, hi;
+  };
+  const Case cases[] = {
+      {"co U+U", CoupledOperation::Add, Dependence::Comonotone(), U(0, 1), U(0, 1),
+       [](double t) { return UniformCdf(0, 2, t); }, -1, 3},
+      {"co U(1,2)^2", CoupledOperation::Multiply, Dependence::Comonotone(), U(1, 2), U(1, 2),
+       [](double z) { return z <= 1 ? 0 : (z >= 4 ? 1 : std::sqrt(z) - 1); }, 0, 5},
+      {"counter max", CoupledOperation::Max, Dependence::Countermonotone(), U(0, 1), U(0, 1),
+       [](double t) { return UniformCdf(0.5, 1, t); }, -1, 2},
+      {"gaussian 0.5 U+U", CoupledOperation::Add, Dependence::Gaussian(0.5), U(0, 1), U(0, 1),
+       [](double z) { return dubrix_test::GaussianCopulaSumCdf(z, 0.5, InversePhi); }, -0.5, 2.5},
+      {"gaussian -0.7 U+U", CoupledOperation::Add, Dependence::Gaussian(-0.7), U(0, 1), U(0, 1),
+       [](double z) { return dubrix_test::GaussianCopulaSumCdf(z, -0.7, InversePhi); }, -0.5, 2.5},
+  };
+  for (const Case& c : cases) {
+    for (const Precision& precision : {Precision{15, 0.01, Reduction::Conserve}, Precision::Exact(15),
+                                       Precision::Exact(100), Precision::Target(1e-4)}) {
+      const auto result = DependentOperation(c.op, c.x, c.y, precision, c.dependence, true);
+      const double truth = CdfDistance(result.value, c.exact, c.lo, c.hi);
+      EXPECT_LE(truth, result.added + 1e-7) << c.name << " " << precision.pieces;
+      EXPECT_LT(result.added, 0.05) << c.name << " " << precision.pieces;
+    }
+  }
+}
+
+// Under exact combining a coupled result keeps its exact support and all probability,
+// and a target is met.
+TEST(DependenceTest, ExactCombiningReducesAgainstTheExactCdf) {
+  const RealPUD x = Numeric_PUD::Pert(2.0, 4.0, 9.0, 40), y = Numeric_PUD::Normal(10.0, 2.0, 60);
+  for (const Dependence& d : {Dependence::Comonotone(), Dependence::Countermonotone()}) {
+    const auto result = DependentOperation(CoupledOperation::Add, x, y, Precision::Target(1e-4), d, true);
+    EXPECT_LE(result.added, 1e-4);
+    EXPECT_NEAR(Numeric_PUD::TotalProbability(result.value), 1.0, 1e-12);
+    const RealPUD exact = Numeric_PUD::Add(x, y, Precision{100000, 0.01, Reduction::Conserve}, d);
+    EXPECT_EQ(Numeric_PUD::Support(result.value).getlowerBound(),
+              Numeric_PUD::Support(exact).getlowerBound());
+    EXPECT_EQ(Numeric_PUD::Support(result.value).getupperBound(),
+              Numeric_PUD::Support(exact).getupperBound());
   }
 }
 
