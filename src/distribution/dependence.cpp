@@ -128,9 +128,9 @@ internal::DependentResult Coupled(CoupledOperation op, const RealPUD& x, const R
   const char* name = Name(op);
   const bool exact = precision.combining == Combining::Exact;
   const bool segmented = op == CoupledOperation::Multiply || op == CoupledOperation::Divide;
-  const std::vector<RealPUD::_PUD> pieces = internal::CoupledPieces(
-      internal::CoupledCells(x, y, coupling, name), op, scale,
-      exact ? kExactSegmentProbability : precision.segment_probability);
+  const std::vector<RealPUD::_PUD> pieces =
+      internal::CoupledPieces(internal::CoupledCells(x, y, coupling, name), op, scale,
+                              exact ? kExactSegmentProbability : precision.segment_probability);
   internal::DependentResult result;
   if (exact) {
     const RealPUD accumulated(pieces, false);
@@ -160,26 +160,34 @@ struct CopulaForm {
 
 CopulaForm FormOf(CoupledOperation op, const RealPUD& ax, const RealPUD& ay, double rho) {
   switch (op) {
-    case CoupledOperation::Subtract: return {ax, -ay, -rho, false};
-    case CoupledOperation::Min: return {-ax, -ay, rho, true};
-    default: return {ax, ay, rho, false};
+    case CoupledOperation::Subtract:
+      return {ax, -ay, -rho, false};
+    case CoupledOperation::Min:
+      return {-ax, -ay, rho, true};
+    default:
+      return {ax, ay, rho, false};
   }
 }
 
 // The range of op over a pair of segments, as the pair combinations give it.
-Interval::RealInterval PairRange(CoupledOperation op, const RealPUD::_PUD& a, const RealPUD::_PUD& b) {
+Interval::RealInterval PairRange(CoupledOperation op, const RealPUD::_PUD& a,
+                                 const RealPUD::_PUD& b) {
   const double a1 = a.ri.getlowerBound(), a2 = a.ri.getupperBound();
   const double b1 = b.ri.getlowerBound(), b2 = b.ri.getupperBound();
   switch (op) {
     case CoupledOperation::Add:
-    case CoupledOperation::Subtract: return a.ri + b.ri;
-    case CoupledOperation::Multiply: return a.ri * b.ri;
+    case CoupledOperation::Subtract:
+      return a.ri + b.ri;
+    case CoupledOperation::Multiply:
+      return a.ri * b.ri;
     case CoupledOperation::Divide: {
       const double q[4] = {a1 / b1, a1 / b2, a2 / b1, a2 / b2};
-      return Interval::RealInterval(*std::min_element(q, q + 4), *std::max_element(q, q + 4), false);
+      return Interval::RealInterval(*std::min_element(q, q + 4), *std::max_element(q, q + 4),
+                                    false);
     }
     case CoupledOperation::Max:
-    case CoupledOperation::Min: break;
+    case CoupledOperation::Min:
+      break;
   }
   return Interval::RealInterval(std::max(a1, b1), std::max(a2, b2), false);
 }
@@ -230,7 +238,8 @@ internal::DependentResult Copula(CoupledOperation op, const RealPUD& x, const Re
       break;
   }
   if (form.negated) result.value = -result.value;
-  if (bounded) result.added = EnclosureDistance(result.value, PairRanges(op, form, precision, name), name);
+  if (bounded)
+    result.added = EnclosureDistance(result.value, PairRanges(op, form, precision, name), name);
   return result;
 }
 
@@ -276,8 +285,11 @@ bool Concordant(CoupledOperation op, const RealPUD& x, const RealPUD& y, int dir
   switch (op) {
     case CoupledOperation::Add:
     case CoupledOperation::Max:
-    case CoupledOperation::Min: break;
-    case CoupledOperation::Subtract: in_y = -1; break;
+    case CoupledOperation::Min:
+      break;
+    case CoupledOperation::Subtract:
+      in_y = -1;
+      break;
     case CoupledOperation::Multiply:
       in_x = SignOfSupport(y);
       in_y = SignOfSupport(x);

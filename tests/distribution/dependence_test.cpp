@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "dubrix/distribution/families.hpp"
 #include "distribution/internal/dependent_operation.hpp"
+#include "distribution/internal/gaussian_copula.hpp"
+#include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/queries.hpp"
 #include "support/cdf_distance.hpp"
 #include "support/expect.hpp"
@@ -244,8 +245,9 @@ TEST(DependenceTest, AddedDistanceHoldsAgainstExactReferences) {
        [](double z) { return dubrix_test::GaussianCopulaSumCdf(z, -0.7, InversePhi); }, -0.5, 2.5},
   };
   for (const Case& c : cases) {
-    for (const Precision& precision : {Precision{15, 0.01, Reduction::Conserve}, Precision::Exact(15),
-                                       Precision::Exact(100), Precision::Target(1e-4)}) {
+    for (const Precision& precision :
+         {Precision{15, 0.01, Reduction::Conserve}, Precision::Exact(15), Precision::Exact(100),
+          Precision::Target(1e-4)}) {
       const auto result = DependentOperation(c.op, c.x, c.y, precision, c.dependence, true);
       const double truth = CdfDistance(result.value, c.exact, c.lo, c.hi);
       EXPECT_LE(truth, result.added + 1e-7) << c.name << " " << precision.pieces;
@@ -259,7 +261,8 @@ TEST(DependenceTest, AddedDistanceHoldsAgainstExactReferences) {
 TEST(DependenceTest, ExactCombiningReducesAgainstTheExactCdf) {
   const RealPUD x = Numeric_PUD::Pert(2.0, 4.0, 9.0, 40), y = Numeric_PUD::Normal(10.0, 2.0, 60);
   for (const Dependence& d : {Dependence::Comonotone(), Dependence::Countermonotone()}) {
-    const auto result = DependentOperation(CoupledOperation::Add, x, y, Precision::Target(1e-4), d, true);
+    const auto result =
+        DependentOperation(CoupledOperation::Add, x, y, Precision::Target(1e-4), d, true);
     EXPECT_LE(result.added, 1e-4);
     EXPECT_NEAR(Numeric_PUD::TotalProbability(result.value), 1.0, 1e-12);
     const RealPUD exact = Numeric_PUD::Add(x, y, Precision{100000, 0.01, Reduction::Conserve}, d);
@@ -267,6 +270,66 @@ TEST(DependenceTest, ExactCombiningReducesAgainstTheExactCdf) {
               Numeric_PUD::Support(exact).getlowerBound());
     EXPECT_EQ(Numeric_PUD::Support(result.value).getupperBound(),
               Numeric_PUD::Support(exact).getupperBound());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using Numeric_PUD::internal::BivariateNormalCdf;
+using Numeric_PUD::internal::GaussianPairs;
+
+// The bivariate normal CDF against identities that hold exactly: independence at
+// rho = 0, and Φ2(h, k; ρ) + Φ2(h, −k; −ρ) = Φ(h).
+TEST(GaussianCopulaTest, BivariateNormalCdfKeepsItsIdentities) {
+  for (const double h : {-3.0, -0.7, 0.0, 0.4, 2.5}) {
+    for (const double k : {-2.0, 0.0, 0.3, 1.9}) {
+      EXPECT_NEAR(BivariateNormalCdf(h, k, 0.0), dubrix_test::Phi(h) * dubrix_test::Phi(k), 1e-15);
+      for (const double rho : {-0.99, -0.5, 0.2, 0.85, 0.999}) {
+        EXPECT_NEAR(BivariateNormalCdf(h, k, rho) + BivariateNormalCdf(h, -k, -rho),
+                    dubrix_test::Phi(h), 2e-15)
+            << h << " " << k << " " << rho;
+      }
+    }
+  }
+  EXPECT_EQ(BivariateNormalCdf(-INFINITY, 0.5, 0.3), 0.0);
+  EXPECT_NEAR(BivariateNormalCdf(INFINITY, 0.5, 0.3), dubrix_test::Phi(0.5), 1e-16);
+}
+
+// The pair masses, from Mehler's expansion below |rho| = 0.8 and from the CDF above,
+// agree with the rectangles of the CDF and add up to the product of the totals.
+TEST(GaussianCopulaTest, PairMassesAreTheRectanglesOfTheCdf) {
+  const std::vector<RealPUD::_PUD> s1 = Numeric_PUD::Normal(0.0, 1.0, 30).pieces;
+  const std::vector<RealPUD::_PUD> s2 =
+      Make({{0, 1, 0.05}, {1, 2, 0.3}, {2, 2, 0.1}, {3, 5, 0.35}, {5, 9, 0.2}}).pieces;
+  const auto scores = [](const std::vector<RealPUD::_PUD>& s) {
+    std::vector<double> z{-INFINITY};
+    double below = 0.0, total = 0.0;
+    for (const auto& p : s) total += p.prob;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+      below += s[i].prob;
+      z.push_back(InversePhi(below / total));
+    }
+    z.push_back(INFINITY);
+    return z;
+  };
+  const std::vector<double> h = scores(s1), k = scores(s2);
+  for (const double rho : {-0.95, -0.7, 0.3, 0.5, 0.79, 0.81, 0.99}) {
+    const std::vector<double> masses = GaussianPairs{rho}(s1, s2);
+    ASSERT_EQ(masses.size(), s1.size() * s2.size());
+    double sum = 0.0;
+    for (std::size_t i = 0; i < s1.size(); ++i) {
+      for (std::size_t j = 0; j < s2.size(); ++j) {
+        const double rectangle =
+            BivariateNormalCdf(h[i + 1], k[j + 1], rho) - BivariateNormalCdf(h[i], k[j + 1], rho) -
+            BivariateNormalCdf(h[i + 1], k[j], rho) + BivariateNormalCdf(h[i], k[j], rho);
+        EXPECT_NEAR(masses[i * s2.size() + j], std::max(rectangle, 0.0), 1e-13)
+            << rho << " " << i << " " << j;
+        sum += masses[i * s2.size() + j];
+      }
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12) << rho;
   }
 }
 
