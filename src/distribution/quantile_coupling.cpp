@@ -103,6 +103,14 @@ double Turn(const CoupledCell& c, CoupledOperation op) {
 }  // namespace
 
 std::vector<RealPUD::_PUD> AscendingPieces(const RealPUD& x, std::string_view operation) {
+  // Most operands (families, earlier results) are already in that form: kept as they are.
+  const auto out_of_order = [](const RealPUD::_PUD& p, const RealPUD::_PUD& next) {
+    return !(p.ri.getupperBound() <= next.ri.getlowerBound() && next.prob > 0.0);
+  };
+  if (!x.pieces.empty() && x.pieces.front().prob > 0.0 &&
+      std::adjacent_find(x.pieces.begin(), x.pieces.end(), out_of_order) == x.pieces.end()) {
+    return x.pieces;
+  }
   Accumulator accumulator(operation, x.pieces.size());
   for (const RealPUD::_PUD& p : x.pieces) {
     if (p.prob > 0.0) accumulator.Add(p.ri.getlowerBound(), p.ri.getupperBound(), p.prob);
