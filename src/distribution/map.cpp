@@ -8,6 +8,7 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/combining.hpp"
+#include "distribution/internal/memory_limit.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -22,7 +23,14 @@ constexpr const char* kMap = "Map";
 RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Precision& precision) {
   internal::CheckPrecision(kMap, precision);
   if (x.unknown) return RealPUD();
-  const std::vector<RealPUD::_PUD> segments = internal::SegmentOperand(x, kMap, {}, precision);
+  const internal::SegmentCaller caller{kMap, {}};
+  // Each segment is held as a piece, with f at its two ends, while it is accumulated;
+  // neighbouring segments share their ends, and so do their images.
+  internal::CheckWorkingSetOf(kMap, internal::CountSegments(x, caller, precision), "segments",
+                              sizeof(RealPUD::_PUD) + 2 * sizeof(std::pair<double, double>) +
+                                  internal::PieceBytes(precision.reduction, true));
+  const std::vector<RealPUD::_PUD> segments =
+      internal::Segment(x, precision.segment_probability, caller);
   // f at every segment end, kept with its position for the monotonicity check. The
   // segments of ascending pieces share their ends, so f runs once per end.
   std::vector<std::pair<double, double>> values;

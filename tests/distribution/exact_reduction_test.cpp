@@ -170,7 +170,8 @@ double Triangle(double t) {
   return t <= 1.0 ? t * t / 2.0 : 1.0 - (2.0 - t) * (2.0 - t) / 2.0;
 }
 
-const dubrix_test::ClosedFormCdf kTriangle(Triangle, {0.0, 1.0, 2.0}, 1e-16);
+// A quadratic on each side of 1: its density is monotone between the breakpoints.
+const dubrix_test::ClosedFormCdf kTriangle(Triangle, {0.0, 1.0, 2.0}, 1e-16, true);
 
 // The sum of two U(0, 1): the budget's best and the target's fewest, each bound
 // proven and above the true distance.
@@ -247,9 +248,10 @@ TEST(ReduceExactly, PointsStayPoints) {
   EXPECT_NEAR(Numeric_PUD::Quantile(r.value, 0.9), 154.0, 1.0);
   // At a budget far below the atoms' count the support and the total still hold.
   const ExactlyReduced few = ReduceExactly(cdf, Precision::Exact(15), "test");
+  const Numeric_PUD::CdfTable exact(die);
   ExpectKept(few, 0.0, 198.0, cdf.Total(), 15);
   EXPECT_LE(dubrix_test::SampledDistance(
-                few.value, [&](double t) { return Numeric_PUD::Cdf(die, t); }, 0.0, 198.0),
+                few.value, [&](double t) { return exact.Cdf(t); }, 0.0, 198.0),
             few.added);
 }
 
@@ -257,12 +259,13 @@ TEST(ReduceExactly, PointsStayPoints) {
 TEST(ReduceExactly, AtomsAtTheEndsAndAlone) {
   const RealPUD x = Make({{0.0, 0.0, 0.2}, {0.0, 1.0, 0.5}, {0.5, 0.5, 0.1}, {1.0, 1.0, 0.2}});
   const PiecesCdf cdf(x, "test");
+  const Numeric_PUD::CdfTable exact(x);
   for (const Precision& precision : {Precision::Exact(15), Precision::Target(1e-4)}) {
     const ExactlyReduced r = ReduceExactly(cdf, precision, "test");
     ExpectKept(r, 0.0, 1.0, cdf.Total(), precision.pieces);
     EXPECT_LE(r.added, precision.target > 0.0 ? precision.target : 1e-3);
     EXPECT_LE(dubrix_test::SampledDistance(
-                  r.value, [&](double t) { return Numeric_PUD::Cdf(x, t); }, 0.0, 1.0),
+                  r.value, [&](double t) { return exact.Cdf(t); }, 0.0, 1.0),
               r.added);
     EXPECT_EQ(r.value.pieces.front().ri.getupperBound(), 0.0);  // the atom at 0
   }

@@ -15,11 +15,16 @@
 
 namespace dubrix_test {
 
-// A continuous CDF in closed form on [lower, upper], total 1, with a stated rounding.
+// A continuous CDF in closed form on [lower, upper], total 1, with a stated rounding,
+// and whether its density is monotone between its breakpoints.
 class ClosedFormCdf final : public Numeric_PUD::internal::ExactCdf {
  public:
-  ClosedFormCdf(std::function<double(double)> cdf, std::vector<double> breakpoints, double rounding)
-      : cdf_(std::move(cdf)), breakpoints_(std::move(breakpoints)), rounding_(rounding) {}
+  ClosedFormCdf(std::function<double(double)> cdf, std::vector<double> breakpoints, double rounding,
+                bool monotone_density = false)
+      : cdf_(std::move(cdf)),
+        breakpoints_(std::move(breakpoints)),
+        rounding_(rounding),
+        monotone_density_(monotone_density) {}
 
   double Lower() const override { return breakpoints_.front(); }
   double Upper() const override { return breakpoints_.back(); }
@@ -37,12 +42,14 @@ class ClosedFormCdf final : public Numeric_PUD::internal::ExactCdf {
     }
   }
   double RoundingError() const override { return rounding_; }
+  bool MonotoneDensityBetweenBreakpoints() const override { return monotone_density_; }
 
  private:
   std::function<double(double)> cdf_;
   std::vector<double> breakpoints_;
   std::vector<Numeric_PUD::internal::Atom> atoms_;
   double rounding_;
+  bool monotone_density_;
 };
 
 // The CDF of the sum of n independent U(0, 1), the upper half by symmetry so that

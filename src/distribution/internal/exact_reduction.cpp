@@ -21,18 +21,26 @@ constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 // With a target: the share of it the chords may pass from the exact CDF. The rest is
 // room for the bracketing to prove the distance between the positions evaluated
 // without refining every cell down to the target's size.
-constexpr double kFitShare = 0.5;
-// The grid the chords are laid on: each cell rises by at most this many tolerances
-// (a chord can end only on a grid position; between positions the bracketing proves
-// what the chords do).
-constexpr double kGridRise = 8.0;
-// Without a target: grid cells per piece of the budget.
-constexpr double kCellsPerPiece = 256.0;
+constexpr double kFitShare = 0.9;
+// The grid the chords are laid on (a chord can end only on a grid position): a cell
+// whose CDF passes this share of the tolerance from its chord is halved.
+constexpr double kGridDeviation = 0.02;
+// Without a target the tolerance is unknown before the search: cells are halved to
+// this share of the total over the budget, in deviation and in rise.
+constexpr double kBudgetDeviation = 1e-3;
+constexpr double kBudgetRise = 1.0 / 16.0;
 // The most grid positions added between breakpoints, whatever the tolerance asks.
 constexpr std::size_t kGridLimit = std::size_t{1} << 20;
 // The lowest tail level kept, as a share of the total: about 1e-12.
 constexpr double kTailFloor = 0x1p-40;
-// Halvings of the tolerance tried before the best result so far stands.
+// The highest tail level, as a share of the total: from the tolerance up to it the
+// levels keep the chords' error relative to the tail too.
+constexpr double kTailTop = 1.0 / 8.0;
+// Between two tail levels a and 2a the chords pass within this share of a of the
+// CDF (and within the tolerance), so that a tail's probability is right in relative
+// terms through a chain of operations, each adding its share.
+constexpr double kTailShare = 2e-3;
+// Tolerances tried, each 0.8 of the one before, before the best result so far stands.
 constexpr int kAttempts = 4;
 // Evaluations the bracketing may spend on one result.
 constexpr std::size_t kEvaluationLimit = std::size_t{1} << 23;
@@ -53,75 +61,119 @@ struct Grid {
   std::vector<std::size_t> vertex;  // positions[i]'s last vertex
 };
 
-// Breakpoints and, between them, evenly spaced positions so that no cell rises by
-// more than `rise`, at most kGridLimit of them.
-std::vector<double> PositionsOf(const ExactCdf& cdf, double rise) {
+// Breakpoints and, between them, positions placed where the CDF bends: a cell is
+// halved while its CDF at the middle lies more than `deviation` from the middle of
+// its end values, or it rises by more than `rise`, until kGridLimit positions are
+// added. The grid only decides where chords may end; what they add is proven
+// afterwards, so a bend the middle misses costs accuracy, never soundness.
+std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double rise,
+                                double tail_share) {
+  struct Cell {
+    double a, b, fa, fb;
+  };
   const std::vector<double>& breakpoints = cdf.Breakpoints();
   std::vector<double> at;
   cdf.Evaluate(breakpoints, at);
+  const std::vector<Atom>& atoms = cdf.Atoms();
+  std::vector<double> positions = breakpoints;
+  std::vector<Cell> stack, split;
+  std::vector<double> mids, values;
+  std::size_t k = 0;  // the atoms below the next breakpoint
+  std::size_t next = 0;
   const double total = cdf.Total();
-  std::vector<double> counts(breakpoints.size(), 0.0);
-  double wanted = 0.0;
-  for (std::size_t k = 0; k + 1 < breakpoints.size(); ++k) {
-    // The rise across the open interval is at most the value at its upper end.
-    const double r = std::min(at[k + 1], total) - at[k];
-    counts[k] = r > rise ? std::ceil(r / rise) - 1.0 : 0.0;
-    wanted += counts[k];
-  }
-  const double scale =
-      wanted > static_cast<double>(kGridLimit) ? static_cast<double>(kGridLimit) / wanted : 1.0;
-  std::vector<double> positions;
-  positions.reserve(breakpoints.size() + static_cast<std::size_t>(wanted * scale) + 1);
-  for (std::size_t k = 0; k < breakpoints.size(); ++k) {
-    positions.push_back(breakpoints[k]);
-    if (k + 1 == breakpoints.size()) break;
-    const double a = breakpoints[k];
-    const double b = breakpoints[k + 1];
-    const double cells = std::floor(counts[k] * scale) + 1.0;
-    for (double j = 1.0; j < cells; j += 1.0) {
-      const double t = a + (b - a) * (j / cells);
-      if (t > positions.back() && t < b) positions.push_back(t);
+  // In a tail the deviation allowed is a share of the tail's probability there.
+  const auto allowed = [&](const Cell& c) {
+    const double tail = std::max(std::min(c.fb, total - c.fa), kTailFloor * total);
+    return std::min(deviation, tail_share * tail);
+  };
+  const auto wants_split = [&](const Cell& c) {
+    // A monotone CDF lies within half its rise of the middle of its end values.
+    return c.fb - c.fa > std::min(rise, 2.0 * allowed(c));
+  };
+  while (!stack.empty() || next + 1 < breakpoints.size()) {
+    split.clear();
+    mids.clear();
+    if (stack.empty()) {
+      for (; next + 1 < breakpoints.size() && split.size() < 4096; ++next) {
+        while (k < atoms.size() && atoms[k].position < breakpoints[next + 1]) ++k;
+        double below = at[next + 1];
+        if (k < atoms.size() && atoms[k].position == breakpoints[next + 1]) below -= atoms[k].prob;
+        const Cell c{breakpoints[next], breakpoints[next + 1], at[next], below};
+        if (wants_split(c)) split.push_back(c);
+      }
+    } else {
+      while (!stack.empty() && split.size() < 4096) {
+        split.push_back(stack.back());
+        stack.pop_back();
+      }
+    }
+    for (const Cell& c : split) mids.push_back(c.a / 2.0 + c.b / 2.0);
+    if (mids.empty()) continue;
+    cdf.Evaluate(mids, values);
+    for (std::size_t i = split.size(); i-- > 0;) {
+      const Cell& c = split[i];
+      const double m = mids[i];
+      if (!(c.a < m && m < c.b) || positions.size() - breakpoints.size() >= kGridLimit) continue;
+      positions.push_back(m);
+      const bool bent = std::fabs(values[i] - (c.fa / 2.0 + c.fb / 2.0)) > allowed(c);
+      if (!bent && !(c.fb - c.fa > rise)) continue;
+      const Cell right{m, c.b, values[i], c.fb};
+      const Cell left{c.a, m, c.fa, values[i]};
+      if (wants_split(right)) stack.push_back(right);
+      if (wants_split(left)) stack.push_back(left);
     }
   }
+  std::sort(positions.begin(), positions.end());
   return positions;
 }
 
-// A position where the CDF reaches `level`, bisected between the grid positions
-// around it: the first position when it reaches it there, a jump's position when it
-// passes it by a jump.
-double PositionOfLevel(const ExactCdf& cdf, const std::vector<double>& positions,
-                       const std::vector<double>& at, double level) {
-  const std::size_t i =
-      static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), level) - at.begin());
-  if (i == 0) return positions.front();
-  if (i >= positions.size()) return positions.back();
-  double lo = positions[i - 1];
-  double hi = positions[i];
-  std::vector<double> t(1), value(1);
-  for (int step = 0; step < 64; ++step) {
-    const double mid = lo / 2.0 + hi / 2.0;
-    if (!(lo < mid && mid < hi)) break;
-    t[0] = mid;
-    cdf.Evaluate(t, value);
-    (value[0] >= level ? hi : lo) = mid;
-  }
-  return hi;
-}
-
-// The geometric tail levels tolerance·2^−k near both ends, as positions.
+// The geometric tail levels tolerance·2^k near both ends, from kTailTop of the total
+// down to kTailFloor of it, as positions: where the CDF first reaches each level,
+// bisected between the grid positions around it, all levels in one evaluation per
+// step (a level the CDF passes by a jump gives the jump's position).
 std::vector<double> TailPositions(const ExactCdf& cdf, const std::vector<double>& positions,
                                   double tolerance) {
   std::vector<double> at;
   cdf.Evaluate(positions, at);
   const double total = cdf.Total();
-  std::vector<double> tails;
-  for (double level = tolerance; level >= kTailFloor * total; level /= 2.0) {
-    for (const double v : {level, total - level}) {
-      tails.push_back(PositionOfLevel(cdf, positions, at, v));
+  std::vector<double> levels;
+  double top = tolerance;
+  while (2.0 * top <= kTailTop * total) top *= 2.0;
+  for (double level = top; level >= kTailFloor * total; level /= 2.0) {
+    levels.push_back(level);
+    levels.push_back(total - level);
+  }
+  std::sort(levels.begin(), levels.end());
+  std::vector<double> lo(levels.size()), hi(levels.size());
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    const std::size_t i =
+        static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), levels[k]) - at.begin());
+    if (i > 0 && i < positions.size()) {
+      lo[k] = positions[i - 1];
+      hi[k] = positions[i];
+    } else {
+      lo[k] = hi[k] = i == 0 ? positions.front() : positions.back();
     }
   }
-  std::sort(tails.begin(), tails.end());
-  return tails;
+  std::vector<std::pair<double, std::size_t>> mids;
+  std::vector<double> ts, values;
+  for (int step = 0; step < 64; ++step) {
+    mids.clear();
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      const double mid = lo[k] / 2.0 + hi[k] / 2.0;
+      if (lo[k] < mid && mid < hi[k]) mids.emplace_back(mid, k);
+    }
+    if (mids.empty()) break;
+    std::sort(mids.begin(), mids.end());  // Evaluate takes ascending positions
+    ts.clear();
+    for (const auto& m : mids) ts.push_back(m.first);
+    cdf.Evaluate(ts, values);
+    for (std::size_t j = 0; j < mids.size(); ++j) {
+      const auto [mid, k] = mids[j];
+      (values[j] >= levels[k] ? hi[k] : lo[k]) = mid;
+    }
+  }
+  return hi;
 }
 
 Grid GridOf(const ExactCdf& cdf, std::vector<double> positions) {
@@ -203,7 +255,8 @@ ExactlyReduced Certified(const ExactCdf& cdf, RealPUD value, const std::vector<d
 ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
                               std::string_view operation) {
   const double total = cdf.Total();
-  Grid grid = GridOf(cdf, PositionsOf(cdf, total / (kCellsPerPiece * pieces)));
+  Grid grid = GridOf(
+      cdf, PositionsOf(cdf, kBudgetDeviation * total / pieces, kBudgetRise * total / pieces, 1.0));
   double thinned = 0.0;
   if (grid.x.size() > kThinAbove) {
     thinned = kThinning * total;
@@ -222,7 +275,9 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
 // `pieces` rising chords.
 bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, Grid& grid,
                     std::vector<ChordKnot>& knots) {
-  std::vector<double> positions = PositionsOf(cdf, kGridRise * tolerance);
+  const double total = cdf.Total();
+  std::vector<double> positions =
+      PositionsOf(cdf, kGridDeviation * tolerance, total / 64.0, kGridDeviation * kTailShare);
   const std::vector<double> tails = TailPositions(cdf, positions, tolerance);
   positions.insert(positions.end(), tails.begin(), tails.end());
   grid = GridOf(cdf, std::move(positions));
@@ -242,13 +297,15 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
   pinned.erase(std::unique(pinned.begin(), pinned.end()), pinned.end());
   knots.clear();
   ChordRules rules;
-  rules.tolerance = tolerance;
   std::vector<ChordKnot> stretch;
   std::int32_t used = 0;
   for (std::size_t s = 0; s + 1 < pinned.size(); ++s) {
     const std::size_t from = pinned[s];
     const std::size_t to = pinned[s + 1];
     rules.budget = pieces - used;
+    // In a tail a share of the tail's probability at the stretch's inner end.
+    const double tail = std::min(grid.f[to], total - grid.f[from]);
+    rules.tolerance = std::min(tolerance, std::max(kTailShare * tail, kTailFloor * total));
     if (!ChordSweep({grid.x.data() + from, grid.f.data() + from, to - from + 1}, rules, stretch)) {
       return false;
     }
@@ -269,7 +326,7 @@ ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision,
   double tolerance = kFitShare * precision.target * total;
   Grid grid;
   std::vector<ChordKnot> knots;
-  for (int attempt = 0; attempt < kAttempts; ++attempt, tolerance /= 2.0) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt, tolerance *= 0.8) {
     if (!LayAtTolerance(cdf, tolerance, precision.pieces, grid, knots)) {
       // The budget is too small for the target: the best it allows.
       if (attempt == 0) return ReduceToBudget(cdf, precision.pieces, operation);

@@ -28,6 +28,7 @@ class PiecesCdf final : public ExactCdf {
   const std::vector<double>& Breakpoints() const override { return breakpoints_; }
   void Evaluate(const std::vector<double>& ts, std::vector<double>& out) const override;
   double RoundingError() const override { return rounding_; }
+  bool MonotoneDensityBetweenBreakpoints() const override { return true; }  // linear there
 
   // HasProbability: whether x has a piece of positive probability, which PiecesCdf needs.
   static bool HasProbability(const RealPUD& x);
