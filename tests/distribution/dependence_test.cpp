@@ -334,3 +334,54 @@ TEST(GaussianCopulaTest, PairMassesAreTheRectanglesOfTheCdf) {
 }
 
 }  // namespace
+
+namespace {
+
+using Numeric_PUD::Certified;
+
+// A certified operation's error is the distance it added plus what its operands'
+// errors carry over: their sum where the coupling keeps Kolmogorov distance, the
+// bound 1 where a small error can move the result anywhere.
+TEST(CertifiedDependenceTest, OperandErrorsCarryOverWhereTheCouplingKeepsDistance) {
+  const Certified u(U(0, 1)), v(U(1, 2));
+  const Certified rough(U(0, 1), 1e-3);
+  const Precision precision = Precision::Exact(100);
+  struct Case {
+    const char* name;
+    Certified (*op)(const Certified&, const Certified&, const Precision&, const Dependence&);
+    Dependence dependence;
+    Certified x, y;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"co +", Numeric_PUD::Add, Dependence::Comonotone(), rough, v, true},
+      {"co max", Numeric_PUD::Max, Dependence::Comonotone(), rough, v, true},
+      {"co × of one sign", Numeric_PUD::Multiply, Dependence::Comonotone(), rough, v, true},
+      {"co −", Numeric_PUD::Subtract, Dependence::Comonotone(), rough, v, false},
+      {"counter −", Numeric_PUD::Subtract, Dependence::Countermonotone(), rough, v, true},
+      {"counter +", Numeric_PUD::Add, Dependence::Countermonotone(), rough, v, false},
+      {"counter ÷ of one sign", Numeric_PUD::Divide, Dependence::Countermonotone(), rough, v, true},
+      {"gaussian 0.5 +", Numeric_PUD::Add, Dependence::Gaussian(0.5), rough, v, true},
+      {"gaussian -0.5 +", Numeric_PUD::Add, Dependence::Gaussian(-0.5), rough, v, false},
+  };
+  for (const Case& c : cases) {
+    const Certified exact_operands = c.op(Certified(c.x.value), c.y, precision, c.dependence);
+    const Certified z = c.op(c.x, c.y, precision, c.dependence);
+    EXPECT_EQ(PiecesOf<BitPiece>(z.value), PiecesOf<BitPiece>(exact_operands.value)) << c.name;
+    if (c.carried) {
+      EXPECT_DOUBLE_EQ(z.error, exact_operands.error + 1e-3) << c.name;
+    } else {
+      EXPECT_EQ(z.error, 1.0) << c.name;
+    }
+  }
+  // Operands without error keep the added distance alone; Independent is the
+  // certified operation of independent operands.
+  const Certified s = Numeric_PUD::Add(u, u, precision, Dependence::Comonotone());
+  EXPECT_LT(s.error, 1e-9);
+  const Certified i = Numeric_PUD::Add(rough, v, precision, Dependence::Independent());
+  const Certified want = Numeric_PUD::Add(rough, v, precision);
+  EXPECT_EQ(PiecesOf<BitPiece>(i.value), PiecesOf<BitPiece>(want.value));
+  EXPECT_EQ(i.error, want.error);
+}
+
+}  // namespace
