@@ -794,8 +794,8 @@ void PrintCertified(const std::vector<Case>& cases) {
       "the result's; kept: its total probability; MC match: as above, for the true\n"
       "distance.\n\n");
   std::printf("%-31s | %-12s | %10s | %10s | %5s | %6s | %-21s | %9s | %9s | %11s\n", "case",
-              "precision", "Kolmogorov", "bound", "holds", "pieces", "support", "kept",
-              "lib time", "MC match");
+              "precision", "Kolmogorov", "bound", "holds", "pieces", "support", "kept", "lib time",
+              "MC match");
   std::printf(
       "--------------------------------+--------------+------------+------------+-------+--------+"
       "-----------------------+-----------+-----------+-------------\n");
@@ -811,10 +811,11 @@ void PrintCertified(const std::vector<Case>& cases) {
       std::snprintf(match, sizeof match, "%s%.3g", mc.extrapolated ? "~" : "", mc.samples);
       std::snprintf(range, sizeof range, "[%.6g, %.6g]", support.getlowerBound(),
                     support.getupperBound());
-      std::printf("%-31s | %-12s | %10.2e | %10.2e | %5s | %6zu | %-21s | %9.6f | %6.3f ms | %11s\n",
-                  c.name.c_str(), label, distance, result.error,
-                  result.error >= distance ? "yes" : "NO", result.value.pieces.size(), range,
-                  TotalProbability(result.value), lib_seconds * 1e3, match);
+      std::printf(
+          "%-31s | %-12s | %10.2e | %10.2e | %5s | %6zu | %-21s | %9.6f | %6.3f ms | %11s\n",
+          c.name.c_str(), label, distance, result.error, result.error >= distance ? "yes" : "NO",
+          result.value.pieces.size(), range, TotalProbability(result.value), lib_seconds * 1e3,
+          match);
     }
   }
 }
@@ -998,12 +999,17 @@ double UniformCdf(double lo, double hi, double t) {
 
 double InverseNormal(double p) { return -std::sqrt(2.0) * boost::math::erfc_inv(2.0 * p); }
 
-// P(U + V ≤ z) for uniforms joined by the Gaussian copula of rho: the integral over a
-// of φ(a)·P(B ≤ Φ⁻¹(z − Φ(a)) | A = a), Simpson's rule on [−9, 9] in 40000 steps.
+// P(U + V ≤ z) for uniforms joined by the Gaussian copula of rho, with U = Φ(A),
+// V = Φ(B) and B | A = a normal of mean rho·a and variance 1 − rho²: where Φ(a) ≤
+// z − 1 all of V fits (probability max(z − 1, 0)); above Φ(a) = z nothing does; in
+// between the integral of φ(a)·P(B ≤ Φ⁻¹(z − Φ(a)) | a), smooth on that stretch, by
+// Simpson's rule in 2000 steps.
 double GaussianCopulaSumCdf(double z, double rho) {
   if (z <= 0.0) return 0.0;
   if (z >= 2.0) return 1.0;
   const double s = std::sqrt(1.0 - rho * rho);
+  const double lo = z > 1.0 ? InverseNormal(z - 1.0) : -9.0;
+  const double hi = z < 1.0 ? InverseNormal(z) : 9.0;
   const auto integrand = [&](double a) {
     const double rest = z - NormalCdf(a, 1.0);
     if (rest <= 0.0) return 0.0;
@@ -1011,11 +1017,11 @@ double GaussianCopulaSumCdf(double z, double rho) {
     if (rest >= 1.0) return density;
     return density * NormalCdf((InverseNormal(rest) - rho * a) / s, 1.0);
   };
-  constexpr int kSteps = 40000;
-  const double h = 18.0 / kSteps;
-  double sum = integrand(-9.0) + integrand(9.0);
-  for (int i = 1; i < kSteps; ++i) sum += (i % 2 == 1 ? 4.0 : 2.0) * integrand(-9.0 + i * h);
-  return sum * h / 3.0;
+  constexpr int kSteps = 2000;
+  const double h = (hi - lo) / kSteps;
+  double sum = integrand(lo) + integrand(hi);
+  for (int i = 1; i < kSteps; ++i) sum += (i % 2 == 1 ? 4.0 : 2.0) * integrand(lo + i * h);
+  return std::max(z - 1.0, 0.0) + sum * h / 3.0;
 }
 
 struct DependenceCase {

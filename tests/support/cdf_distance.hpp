@@ -42,14 +42,17 @@ inline double CdfDistance(const Numeric_PUD::RealPUD& x, const std::function<dou
 inline double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 
 // P(U + V ≤ z) for U, V uniform on (0, 1) joined by the Gaussian copula of rho,
-// |rho| < 1: with U = Φ(A), V = Φ(B) and B | A = a normal of mean rho·a and variance
-// 1 − rho², the integral over a of φ(a)·P(B ≤ Φ⁻¹(z − Φ(a)) | a), by Simpson's rule
-// on [−9, 9] (about 1e-9 from the exact value). `inverse_phi` is Φ⁻¹.
+// |rho| < 1, with U = Φ(A), V = Φ(B) and B | A = a normal of mean rho·a and variance
+// 1 − rho²: where Φ(a) ≤ z − 1 all of V fits (probability max(z − 1, 0)); above
+// Φ(a) = z nothing does; in between the integral of φ(a)·P(B ≤ Φ⁻¹(z − Φ(a)) | a),
+// smooth on that stretch, by Simpson's rule. `inverse_phi` is Φ⁻¹.
 template <class InversePhi>
 double GaussianCopulaSumCdf(double z, double rho, InversePhi inverse_phi) {
   if (z <= 0.0) return 0.0;
   if (z >= 2.0) return 1.0;
   const double s = std::sqrt(1.0 - rho * rho);
+  const double lo = z > 1.0 ? inverse_phi(z - 1.0) : -9.0;
+  const double hi = z < 1.0 ? inverse_phi(z) : 9.0;
   const auto integrand = [&](double a) {
     const double rest = z - Phi(a);
     if (rest <= 0.0) return 0.0;
@@ -57,11 +60,11 @@ double GaussianCopulaSumCdf(double z, double rho, InversePhi inverse_phi) {
     if (rest >= 1.0) return density;
     return density * Phi((inverse_phi(rest) - rho * a) / s);
   };
-  constexpr int kSteps = 20000;
-  const double lo = -9.0, hi = 9.0, h = (hi - lo) / kSteps;
+  constexpr int kSteps = 2000;
+  const double h = (hi - lo) / kSteps;
   double sum = integrand(lo) + integrand(hi);
   for (int i = 1; i < kSteps; ++i) sum += (i % 2 == 1 ? 4.0 : 2.0) * integrand(lo + i * h);
-  return sum * h / 3.0;
+  return std::max(z - 1.0, 0.0) + sum * h / 3.0;
 }
 
 }  // namespace dubrix_test
