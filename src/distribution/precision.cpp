@@ -17,6 +17,8 @@
 #include "distribution/internal/combining.hpp"
 #include "distribution/internal/conserving_reduction.hpp"
 #include "distribution/internal/exact_operations.hpp"
+#include "distribution/internal/exact_reduction.hpp"
+#include "distribution/internal/pieces_cdf.hpp"
 #include "dubrix/xml/number_text.hpp"
 
 namespace Numeric_PUD {
@@ -53,6 +55,13 @@ void CheckPrecision(std::string_view operation, const Precision& precision) {
 RealPUD Reduced(Accumulator& accumulator, const Precision& precision) {
   if (precision.reduction == Reduction::Drop) return accumulator.Reduce(precision.pieces);
   return ConservingReduction(accumulator.Finish().pieces, precision.pieces);
+}
+
+RealPUD ReducedAgainstPieces(Accumulator& accumulator, const Precision& precision,
+                             std::string_view operation) {
+  const RealPUD accumulated = accumulator.Finish();
+  if (!PiecesCdf::HasProbability(accumulated)) return accumulated;
+  return ReduceExactly(PiecesCdf(accumulated, operation), precision, operation).value;
 }
 
 bool CanonicalOrder(const RealPUD& x, const RealPUD& y) noexcept {

@@ -256,14 +256,18 @@ TEST(DependenceTest, AddedDistanceHoldsAgainstExactReferences) {
   }
 }
 
-// Under exact combining a coupled result keeps its exact support and all probability,
-// and a target is met.
+// Under exact combining a dependent result keeps its exact support and all
+// probability (the copula's: its pairs' support), and a target is met.
 TEST(DependenceTest, ExactCombiningReducesAgainstTheExactCdf) {
   const RealPUD x = Numeric_PUD::Pert(2.0, 4.0, 9.0, 40), y = Numeric_PUD::Normal(10.0, 2.0, 60);
-  for (const Dependence& d : {Dependence::Comonotone(), Dependence::Countermonotone()}) {
+  for (const Dependence& d :
+       {Dependence::Comonotone(), Dependence::Countermonotone(), Dependence::Gaussian(0.6)}) {
     const auto result =
         DependentOperation(CoupledOperation::Add, x, y, Precision::Target(1e-4), d, true);
-    EXPECT_LE(result.added, 1e-4);
+    // The copula's stated distance is its segments' enclosure, not the target's.
+    if (d.kind() != Dependence::Kind::Gaussian) {
+      EXPECT_LE(result.added, 1e-4);
+    }
     EXPECT_NEAR(Numeric_PUD::TotalProbability(result.value), 1.0, 1e-12);
     const RealPUD exact = Numeric_PUD::Add(x, y, Precision{100000, 0.01, Reduction::Conserve}, d);
     EXPECT_EQ(Numeric_PUD::Support(result.value).getlowerBound(),

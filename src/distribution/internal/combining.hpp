@@ -28,6 +28,11 @@ void CheckPrecision(std::string_view operation, const Precision& precision);
 
 // Reduced: the accumulation brought to precision.pieces by the chosen reduction.
 RealPUD Reduced(Accumulator& accumulator, const Precision& precision);
+// ReducedAgainstPieces: the accumulation reduced by the exact reduction against the
+// CDF of its own pieces (all probability and the support kept, a target met), as
+// Combining::Exact reduces pairs that have no closed form.
+RealPUD ReducedAgainstPieces(Accumulator& accumulator, const Precision& precision,
+                             std::string_view operation);
 
 // CanonicalOrder: whether (x, y) is the canonical order of the pair, a total order
 // on the pieces' bits, so that a symmetric operation can accumulate its operands the
@@ -89,7 +94,8 @@ struct IndependentPairs {};
 // the product of its segments' probabilities. Dependent ones pass a rule
 // joint(s1, s2) that returns the masses of all pairs, row by row (s1's segments the
 // rows, both in the order combined): the pair is then combined as a segment carrying
-// its joint mass with one carrying probability 1, and a pair without mass is left out.
+// its joint mass with one carrying probability 1, and a pair without mass is left out;
+// under Combining::Exact their accumulation is reduced by ReducedAgainstPieces.
 template <class Combine, class JointMass = IndependentPairs>
 RealPUD CombineSegments(const RealPUD& x, const RealPUD& y, std::string_view operation,
                         const Precision& precision, bool symmetric, Combine combine,
@@ -139,6 +145,11 @@ RealPUD CombineSegments(const RealPUD& x, const RealPUD& y, std::string_view ope
   each_pair([&accumulator](double lower, double upper, double prob) {
     accumulator.Add(lower, upper, prob);
   });
+  if constexpr (!independent) {
+    if (precision.combining == Combining::Exact) {
+      return ReducedAgainstPieces(accumulator, precision, operation);
+    }
+  }
   return Reduced(accumulator, precision);
 }
 
