@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "distribution/internal/quantile_coupling.hpp"
 #include "dubrix/distribution/dependence.hpp"
 #include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/pbox.hpp"
@@ -49,6 +50,17 @@ BENCHMARK(BM_ComonotoneSumBesideSort)
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// The quantile walk alone, before the reduction: the exact pieces of the sum.
+void BM_ComonotonePiecesBesideSort(benchmark::State& state) {
+  dubrix_bench::BesideSort(state, Breakpoints(), [] {
+    using namespace Numeric_PUD::internal;
+    return RealPUD(CoupledPieces(CoupledCells(X(), Y(), Coupling::Comonotone, "Add"),
+                                 CoupledOperation::Add, 1.0, 0.01),
+                   false);
+  });
+}
+BENCHMARK(BM_ComonotonePiecesBesideSort)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ComonotoneSumExact(benchmark::State& state) {
   for (auto _ : state) {

@@ -3,7 +3,9 @@
 #include "dubrix/distribution/dependence.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "distribution/internal/dependent_operation.hpp"
 #include "distribution/internal/exact_reduction.hpp"
 #include "distribution/internal/gaussian_copula.hpp"
+#include "distribution/internal/memory_limit.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
 #include "distribution/internal/proven_distance.hpp"
 #include "distribution/internal/quantile_coupling.hpp"
@@ -128,9 +131,18 @@ internal::DependentResult Coupled(CoupledOperation op, const RealPUD& x, const R
   const char* name = Name(op);
   const bool exact = precision.combining == Combining::Exact;
   const bool segmented = op == CoupledOperation::Multiply || op == CoupledOperation::Divide;
+  const double segment_probability =
+      exact ? kExactSegmentProbability : precision.segment_probability;
+  const std::vector<internal::CoupledCell> cells = internal::CoupledCells(x, y, coupling, name);
+  // The pieces counted before any is made: two per cell, and for a product or a
+  // quotient one per segment besides (at most 1/segment_probability in all).
+  const double most = 2.0 * static_cast<double>(cells.size()) +
+                      (segmented ? std::ceil(1.0 / segment_probability) + 1.0 : 0.0);
+  internal::CheckWorkingSetOf(name,
+                              most < 1e18 ? static_cast<std::uint64_t>(most) : ~std::uint64_t{0},
+                              "coupled pieces", 4 * sizeof(RealPUD::_PUD));
   const std::vector<RealPUD::_PUD> pieces =
-      internal::CoupledPieces(internal::CoupledCells(x, y, coupling, name), op, scale,
-                              exact ? kExactSegmentProbability : precision.segment_probability);
+      internal::CoupledPieces(cells, op, scale, segment_probability);
   internal::DependentResult result;
   if (exact) {
     const RealPUD accumulated(pieces, false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -182,6 +183,10 @@ Levels Product(const Levels& x, Sign sx, const Levels& y, Sign sy) {
   return (sx == Sign::NonPositive) != (sy == Sign::NonPositive) ? Negated(z) : z;
 }
 
+// The most levels an operation reads: its cost grows with their square (65536 levels
+// take a few seconds).
+constexpr std::int32_t kMostLevels = 65536;
+
 struct Operands {
   Levels x, y;
   Interval::RealInterval x_support, y_support;
@@ -191,6 +196,11 @@ struct Operands {
 bool Read(const PBox& x, const PBox& y, const Precision& precision, std::string_view operation,
           Operands& out) {
   internal::CheckPrecision(operation, precision);
+  if (precision.pieces > kMostLevels) {
+    Dubrix::detail::ThrowInvalidArgument(
+        operation, "precision pieces " + std::to_string(precision.pieces) + " levels exceed " +
+                       std::to_string(kMostLevels) + ", whose bounds take n² steps");
+  }
   if (x.left.unknown || x.right.unknown || y.left.unknown || y.right.unknown) return false;
   CheckPBox(x, operation, "first operand");
   CheckPBox(y, operation, "second operand");

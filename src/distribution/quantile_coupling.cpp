@@ -152,8 +152,9 @@ std::vector<RealPUD::_PUD> CoupledPieces(const std::vector<CoupledCell>& cells, 
                                          double scale, double segment_probability) {
   const bool segmented = op == CoupledOperation::Multiply || op == CoupledOperation::Divide;
   std::vector<RealPUD::_PUD> pieces;
+  // The caller has checked that the count fits: two per cell, one per segment besides.
   pieces.reserve(2 * cells.size() +
-                 (segmented ? static_cast<std::size_t>(2.0 / segment_probability) : 0));
+                 (segmented ? static_cast<std::size_t>(std::ceil(1.0 / segment_probability)) : 0));
   for (const CoupledCell& cell : cells) {
     const double mass = (cell.u1 - cell.u0) * scale;
     const double turn = Turn(cell, op);

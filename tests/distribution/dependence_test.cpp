@@ -206,6 +206,12 @@ TEST(DependenceTest, BadInputIsNamed) {
   ExpectThrowMessage<std::invalid_argument>(
       [&] { (void)Numeric_PUD::Add(U(0, 1), U(0, 1), Precision{0}, co); },
       "Add: precision pieces 0");
+  ExpectThrowMessage<std::length_error>(
+      [&] {
+        (void)Numeric_PUD::Multiply(U(1, 2), U(1, 2), Precision{15, 1e-300, Reduction::Conserve},
+                                    co);
+      },
+      "Multiply: ");
   for (const Dependence& d : {co, Dependence::Gaussian(0.5)}) {
     EXPECT_TRUE(Numeric_PUD::Max(RealPUD(), U(0, 1), kConserve, d).unknown);
     EXPECT_TRUE(Numeric_PUD::Add(U(0, 1), RealPUD(), kConserve, d).unknown);

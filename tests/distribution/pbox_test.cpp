@@ -172,6 +172,9 @@ TEST(PBoxTest, BadInputIsNamed) {
                                         "first operand's support [-1, 1] holds both signs");
   ExpectThrowMessage<std::invalid_argument>([&] { (void)unknown::Max(u, u, Precision{0}); },
                                             "unknown_dependence::Max: precision pieces 0");
+  ExpectThrowMessage<std::invalid_argument>(
+      [&] { (void)unknown::Add(u, u, Precision{65537}); },
+      "unknown_dependence::Add: precision pieces 65537 levels exceed 65536");
   EXPECT_TRUE(unknown::Min(u, Bounds(RealPUD())).left.unknown);
 }
 

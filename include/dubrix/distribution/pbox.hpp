@@ -31,7 +31,8 @@
 //
 // Errors: an operand whose left is not left of its right (Cdf(left, t) < Cdf(right, t)
 // somewhere, beyond 1e-12) throws std::invalid_argument naming the operand and t; so
-// does a bad precision, and a bad piece (as in precision.hpp). A bound without
+// do a bad precision, more than 65536 levels (their cost grows with their square), and
+// a bad piece (as in precision.hpp). A bound without
 // positive probability throws std::domain_error. Divide by a p-box whose support
 // (its left's lowest value to its right's highest) holds 0, and Multiply or Divide
 // with an operand whose support holds both signs (where the product is monotone in
