@@ -250,8 +250,10 @@ internal::DependentResult Copula(CoupledOperation op, const RealPUD& x, const Re
       break;
   }
   if (form.negated) result.value = -result.value;
-  if (bounded)
+  // Operands without probability give an empty result, exact as it is.
+  if (bounded && internal::PiecesCdf::HasProbability(result.value)) {
     result.added = EnclosureDistance(result.value, PairRanges(op, form, precision, name), name);
+  }
   return result;
 }
 

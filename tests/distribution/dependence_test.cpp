@@ -212,6 +212,15 @@ TEST(DependenceTest, BadInputIsNamed) {
                                     co);
       },
       "Multiply: ");
+  // An operand without probability gives a known result without pieces.
+  const RealPUD none = Make({{0.0, 1.0, 0.0}});
+  for (const Dependence& d : {co, Dependence::Countermonotone(), Dependence::Gaussian(0.5)}) {
+    EXPECT_TRUE(Numeric_PUD::Add(none, U(0, 1), kConserve, d).pieces.empty());
+    const Numeric_PUD::Certified c = Numeric_PUD::Add(
+        Numeric_PUD::Certified(U(0, 1)), Numeric_PUD::Certified(none), Precision::Exact(), d);
+    EXPECT_TRUE(c.value.pieces.empty());
+    EXPECT_FALSE(c.value.unknown);
+  }
   for (const Dependence& d : {co, Dependence::Gaussian(0.5)}) {
     EXPECT_TRUE(Numeric_PUD::Max(RealPUD(), U(0, 1), kConserve, d).unknown);
     EXPECT_TRUE(Numeric_PUD::Add(U(0, 1), RealPUD(), kConserve, d).unknown);
