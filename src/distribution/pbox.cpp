@@ -277,11 +277,16 @@ PBox Min(const PBox& x, const PBox& y, const Precision& precision) {
 }  // namespace unknown_dependence
 
 std::pair<double, double> CdfBounds(const PBox& b, double t) {
+  if (std::isnan(t)) Dubrix::detail::ThrowInvalidArgument("CdfBounds", "t is NaN");
   CheckPBox(b, "CdfBounds", "p-box");
   return {Cdf(b.right, t), Cdf(b.left, t)};
 }
 
 std::pair<double, double> QuantileBounds(const PBox& b, double p) {
+  if (!(p >= 0.0 && p <= 1.0)) {
+    Dubrix::detail::ThrowInvalidArgument("QuantileBounds",
+                                         "p " + FormatDouble(p) + " is not in [0, 1]");
+  }
   CheckPBox(b, "QuantileBounds", "p-box");
   return {Quantile(b.left, p), Quantile(b.right, p)};
 }

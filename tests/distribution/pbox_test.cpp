@@ -175,6 +175,10 @@ TEST(PBoxTest, BadInputIsNamed) {
   ExpectThrowMessage<std::invalid_argument>(
       [&] { (void)unknown::Add(u, u, Precision{65537}); },
       "unknown_dependence::Add: precision pieces 65537 levels exceed 65536");
+  ExpectThrowMessage<std::invalid_argument>([&] { (void)Numeric_PUD::CdfBounds(u, NAN); },
+                                            "CdfBounds: t is NaN");
+  ExpectThrowMessage<std::invalid_argument>([&] { (void)Numeric_PUD::QuantileBounds(u, 1.5); },
+                                            "QuantileBounds: p 1.5 is not in [0, 1]");
   EXPECT_TRUE(unknown::Min(u, Bounds(RealPUD())).left.unknown);
 }
 

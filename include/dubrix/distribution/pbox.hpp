@@ -67,7 +67,8 @@ PBox Max(const PBox& x, const PBox& y, const Precision& precision = Precision::E
 PBox Min(const PBox& x, const PBox& y, const Precision& precision = Precision::Exact());
 }  // namespace unknown_dependence
 
-// The answers of a p-box, each checked as the operations check an operand:
+// The answers of a p-box, each checked as the operations check an operand; a NaN t or
+// a p outside [0, 1] throws std::invalid_argument naming the query:
 // CdfBounds: {Cdf(right, t), Cdf(left, t)}, which hold P(X ≤ t).
 std::pair<double, double> CdfBounds(const PBox& b, double t);
 // QuantileBounds: {Quantile(left, p), Quantile(right, p)}, which hold the quantile at p.
