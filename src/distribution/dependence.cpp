@@ -123,6 +123,28 @@ double EnclosureDistance(const RealPUD& result, const std::vector<RealPUD::_PUD>
                   ProvenDistanceOf(result, RealPUD(std::move(highest), false), operation));
 }
 
+// The largest sum of `weights` over the pieces whose ranges hold one position, by a
+// sweep over the range ends (a piece's weight counted from its lower end through its
+// upper end).
+double WorstOverlap(const std::vector<RealPUD::_PUD>& pieces, const std::vector<double>& weights) {
+  std::vector<std::pair<double, double>> ends;
+  ends.reserve(2 * pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    ends.emplace_back(pieces[i].ri.getlowerBound(), weights[i]);
+    ends.emplace_back(pieces[i].ri.getupperBound(), -weights[i]);
+  }
+  // At one position the starts come first, so a touching pair counts as overlapping.
+  std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && a.second > b.second);
+  });
+  double sum = 0.0, worst = 0.0;
+  for (const auto& [position, weight] : ends) {
+    sum += weight;
+    worst = std::max(worst, sum);
+  }
+  return worst;
+}
+
 internal::DependentResult Coupled(CoupledOperation op, const RealPUD& x, const RealPUD& y,
                                   const Precision& precision, internal::Coupling coupling,
                                   bool bounded) {
@@ -141,8 +163,9 @@ internal::DependentResult Coupled(CoupledOperation op, const RealPUD& x, const R
   internal::CheckWorkingSetOf(name,
                               most < 1e18 ? static_cast<std::uint64_t>(most) : ~std::uint64_t{0},
                               "coupled pieces", 4 * sizeof(RealPUD::_PUD));
-  const std::vector<RealPUD::_PUD> pieces =
-      internal::CoupledPieces(cells, op, scale, segment_probability);
+  std::vector<double> deviations;
+  const std::vector<RealPUD::_PUD> pieces = internal::CoupledPieces(
+      cells, op, scale, segment_probability, bounded && segmented ? &deviations : nullptr);
   internal::DependentResult result;
   if (exact) {
     const RealPUD accumulated(pieces, false);
@@ -151,13 +174,12 @@ internal::DependentResult Coupled(CoupledOperation op, const RealPUD& x, const R
     result = {std::move(reduced.value), reduced.added};
   } else {
     result.value = internal::ReducePieces(pieces, name, precision);
-    if (bounded && !segmented) {
-      result.added = ProvenDistanceOf(RealPUD(pieces, false), result.value, name);
-    }
+    if (bounded) result.added = ProvenDistanceOf(RealPUD(pieces, false), result.value, name);
   }
-  // The segments of a product or quotient are uniform stand-ins for a monotone
-  // pushforward: the enclosure of their ranges holds the exact result.
-  if (bounded && segmented) result.added = EnclosureDistance(result.value, pieces, name);
+  // The segments of a product or quotient stand in for a monotone pushforward: at any
+  // t the exact CDF is off from theirs by at most the deviations of the segments
+  // whose ranges hold t.
+  if (bounded && segmented) result.added += WorstOverlap(pieces, deviations) / scale;
   return result;
 }
 

@@ -83,6 +83,30 @@ void AddStretch(std::vector<RealPUD::_PUD>& out, const CoupledCell& cell, Couple
   out.push_back({Interval::RealInterval(std::min(z0, z1), std::max(z0, z1), false), prob});
 }
 
+// |dZ/ds| at the fraction s of a cell, for × and ÷.
+double Slope(const CoupledCell& c, CoupledOperation op, double s) {
+  const double bx = c.x1 - c.x0, by = c.y1 - c.y0;
+  const double x = Along(c.x0, c.x1, s), y = Along(c.y0, c.y1, s);
+  if (op == CoupledOperation::Multiply) return std::fabs(bx * y + by * x);
+  return std::fabs((bx * y - by * x) / (y * y));
+}
+
+// How far the uniform piece on [z(s0), z(s1)] lies from the exact pushforward of the
+// stretch, in probability: with φ the stretch's Z rescaled to rise from 0 to 1 over
+// σ ∈ [0, 1], its slope lies in [a, b] around 1 (|dZ/ds| is monotone on a stretch,
+// so a and b are its values at the ends), so |φ(σ) − σ| ≤ c·min(σ, 1 − σ) ≤ c/2 with
+// c = max(b − 1, 1 − a), and the inverse of φ, the exact CDF, is as far from the
+// diagonal. 1e-12 covers the rounding of the slopes.
+double StretchDeviation(const CoupledCell& cell, CoupledOperation op, double s0, double s1,
+                        double prob) {
+  const double z0 = CoupledValue(cell, op, s0), z1 = CoupledValue(cell, op, s1);
+  if (z0 == z1) return 0.0;
+  const double scale = (s1 - s0) / std::fabs(z1 - z0);
+  const double d0 = Slope(cell, op, s0) * scale, d1 = Slope(cell, op, s1) * scale;
+  const double c = std::max({std::max(d0, d1) - 1.0, 1.0 - std::min(d0, d1), 0.0});
+  return prob * (0.5 * std::min(c, 2.0) + 1e-12);
+}
+
 // Where, strictly inside (0, 1), Z stops being linear (max, min: where the operands
 // cross) or monotone (×: the vertex of the quadratic); −1 where it does not.
 double Turn(const CoupledCell& c, CoupledOperation op) {
@@ -149,7 +173,8 @@ double CoupledValue(const CoupledCell& cell, CoupledOperation op, double s) {
 }
 
 std::vector<RealPUD::_PUD> CoupledPieces(const std::vector<CoupledCell>& cells, CoupledOperation op,
-                                         double scale, double segment_probability) {
+                                         double scale, double segment_probability,
+                                         std::vector<double>* deviations) {
   const bool segmented = op == CoupledOperation::Multiply || op == CoupledOperation::Divide;
   std::vector<RealPUD::_PUD> pieces;
   // The caller has checked that the count fits: two per cell, one per segment besides.
@@ -171,6 +196,9 @@ std::vector<RealPUD::_PUD> CoupledPieces(const std::vector<CoupledCell>& cells, 
             m + 1 == n ? s1
                        : s0 + (s1 - s0) * (static_cast<double>(m + 1) / static_cast<double>(n));
         AddStretch(pieces, cell, op, a, b, mass * (b - a));
+        if (deviations != nullptr) {
+          deviations->push_back(segmented ? StretchDeviation(cell, op, a, b, mass * (b - a)) : 0.0);
+        }
       }
     }
   }

@@ -96,11 +96,17 @@ RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision,
 // distribution of x.value op y.value under the dependence:
 //   - for the couplings' sums, differences, maxima and minima, the distance of the
 //     reduction from the exact pieces (proven, rounding included);
-//   - for their products and quotients, and for the Gaussian copula, the distance to
-//     the enclosure of the exact result: each segment's (or pair's) probability lies
-//     somewhere in its range, so the exact CDF lies between the CDF of the masses at
-//     the ranges' lowest values (above) and at their highest (below), and the larger
-//     of value's distances to the two bounds the distance to it.
+//   - for their products and quotients, that distance plus, at the worst position,
+//     the sum over the segments whose ranges hold it of how far a segment's uniform
+//     piece can lie from the exact pushforward it stands for (half its probability
+//     times the spread of |dZ/du| over it about the mean slope; small where Z is
+//     nearly linear, up to half the probability beside a vertex);
+//   - for the Gaussian copula, the distance to the enclosure of the exact result:
+//     each pair's probability lies somewhere in its range, so the exact CDF lies
+//     between the CDF of the masses at the ranges' lowest values (above) and at their
+//     highest (below), and the larger of value's distances to the two bounds the
+//     distance to it (about the pairs' probability around one position: 1e-2 at
+//     segments of 0.01, where the true distance is about 1e-4).
 // What the operands' errors carry over: a quantile coupling preserves Kolmogorov
 // distance where Z moves one way as u moves, that is where op is monotone in x and in
 // the coupled y alike over both supports (comonotone: +, max, min, × of operands of

@@ -42,8 +42,12 @@ std::vector<CoupledCell> CoupledCells(const RealPUD& x, const RealPUD& y, Coupli
 // `scale` (the product of the operands' totals). +, −, max and min are exact; × and ÷
 // cut each monotone part of a cell into segments of probability at most
 // `segment_probability` (of the scaled total), each a uniform piece on its range.
+// With `deviations`, one number per piece: a bound on the largest difference, in
+// probability, between the piece's CDF and that of the exact pushforward it stands for
+// (0 for the exact pieces; for a segment, from the spread of |dZ/du| over it).
 std::vector<RealPUD::_PUD> CoupledPieces(const std::vector<CoupledCell>& cells, CoupledOperation op,
-                                         double scale, double segment_probability);
+                                         double scale, double segment_probability,
+                                         std::vector<double>* deviations = nullptr);
 
 // Z at the fraction s ∈ [0, 1] of a cell.
 double CoupledValue(const CoupledCell& cell, CoupledOperation op, double s);
