@@ -111,11 +111,12 @@ RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision,
 // distance where Z moves one way as u moves, that is where op is monotone in x and in
 // the coupled y alike over both supports (comonotone: +, max, min, × of operands of
 // the same sign, ÷ of operands of opposite signs; countermonotone: −, × of operands
-// of opposite signs, ÷ of operands of the same sign): then x.error + y.error. The Gaussian copula
-// carries them over as the coupling of rho's sign does. Elsewhere a small error of an
-// operand can move the result by any amount (comonotone X − X is a point; a shifted
-// copy of X is another point), so an operand with an error gives the error 1, the
-// bound that always holds. Independent is the certified operation of certified.hpp.
+// of opposite signs, ÷ of operands of the same sign): then x.error + y.error. The
+// Gaussian copula carries them over as the coupling of rho's sign does, the rule its
+// limits at ±1 and 0 obey. Elsewhere a small error of an operand can move the result
+// by any amount (comonotone X − X is a point; a shifted copy of X is another point),
+// so an operand with an error gives the error 1, the bound that always holds.
+// Independent is the certified operation of certified.hpp.
 Certified Add(const Certified& x, const Certified& y, const Precision& precision,
               const Dependence& dependence);
 Certified Subtract(const Certified& x, const Certified& y, const Precision& precision,
