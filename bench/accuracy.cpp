@@ -1064,8 +1064,10 @@ void Report() {
   std::printf(
       "\nDependence: the result against the exact distribution of the operands under the\n"
       "named dependence, with the distance the library states beside it (its proven bound\n"
-      "on what the operation added). The Gaussian copula cuts its operands into segments of\n"
-      "0.01 whatever the combining, and states the enclosure of each pair's range.\n"
+      "on what the operation added). A coupled product or quotient states its segments'\n"
+      "deviation from the exact pushforward besides the reduction's distance; the Gaussian\n"
+      "copula cuts its operands into segments of 0.01 whatever the combining, and states\n"
+      "the enclosure of each pair's range.\n"
       "* against the closed form of the normals, not of the 100-piece inputs: the inputs'\n"
       "own distance from N(0, 1) is part of the true error and not of the stated one.\n\n");
   std::printf("%-34s | %-12s | %7s | %10s | %10s | %9s\n", "case", "precision", "pieces",
