@@ -1,12 +1,15 @@
 // Arithmetic at a chosen precision: dubrix.add, subtract, multiply, divide, maximum,
-// minimum, map and reduce, each with the keywords pieces, segment_probability and
-// conserve, and dubrix.fine_precision, the library's fine preset as those keywords.
+// minimum, map and reduce, each with the keywords pieces, segment_probability,
+// conserve, exact and target, and dubrix.fine_precision, the library's fine preset as
+// those keywords. The package's precision context (python/dubrix/_precision.py) calls
+// these with every keyword given.
 #include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "detail/checks.hpp"
 #include "dubrix/distribution/precision.hpp"
@@ -21,16 +24,32 @@ namespace Dubrix::python {
 
 namespace {
 
+using Numeric_PUD::Combining;
 using Numeric_PUD::Precision;
 using Numeric_PUD::Reduction;
 
+// The library validates the combination (exact needs conserve, a target needs exact).
 Precision MakePrecision(std::string_view operation, std::int64_t pieces, double segment_probability,
-                        bool conserve) {
+                        bool conserve, bool exact, double target) {
   Precision precision;
   precision.pieces = CheckedInt32(operation, "pieces", pieces);
   precision.segment_probability = segment_probability;
   precision.reduction = conserve ? Reduction::Conserve : Reduction::Drop;
+  precision.combining = exact ? Combining::Exact : Combining::Segments;
+  precision.target = target;
   return precision;
+}
+
+// DefWithPrecision: m.def of a function whose operands are followed by the precision
+// keywords, with the operators' own defaults.
+template <typename Function, typename... Operands>
+void DefWithPrecision(py::module_& m, const char* name, Function&& f, const std::string& doc,
+                      Operands... operands) {
+  m.def(name, std::forward<Function>(f), operands..., py::kw_only(),
+        py::arg("pieces") = RealPUD::kResultPieces,
+        py::arg("segment_probability") = RealPUD::kSegmentProbability,
+        py::arg("conserve") = false, py::arg("exact") = false, py::arg("target") = 0.0,
+        doc.c_str());
 }
 
 constexpr const char* kPrecision = R"doc(
@@ -40,7 +59,10 @@ the scalar path). The operands are cut into segments of probability at most
 `segment_probability`, combined, and the result reduced to at most `pieces` pieces.
 With conserve=False (the default) the pieces the reduction removes take their
 probability with them, as the operators do; with conserve=True nothing is removed but
-merged, and the result keeps the product of the operands' totals)doc";
+merged, and the result keeps the product of the operands' totals. With exact=True
+(which needs conserve=True) every pair of pieces is combined in closed form; a target
+above 0 (with exact=True) asks for the fewest pieces, at most `pieces`, whose added
+Kolmogorov distance is at most target)doc";
 
 // For the operations whose conserved result does not depend on the operands' order.
 constexpr const char* kSymmetric = "; the order of the\noperands does not change a bit of it";
@@ -48,7 +70,8 @@ constexpr const char* kSymmetric = "; the order of the\noperands does not change
 constexpr const char* kDefaults = R"doc(.
 The defaults give the operator's result to the last bit.
 
-Raises ValueError for pieces < 1 or segment_probability outside (0, 1],
+Raises ValueError for pieces < 1, segment_probability outside (0, 1], exact=True
+with conserve=False, a negative or NaN target and a target above 0 without exact,
 OverflowError for pieces beyond 32 bits, TypeError for an operand that is neither a
 RealPUD nor a number)doc";
 
@@ -57,7 +80,7 @@ RealPUD nor a number)doc";
 std::string Signature(const char* name) {
   return std::string(name) + "(x, y, *, pieces=" + std::to_string(RealPUD::kResultPieces) +
          ", segment_probability=" + Xml::FormatDouble(RealPUD::kSegmentProbability) +
-         ", conserve=False) -> RealPUD";
+         ", conserve=False, exact=False, target=0) -> RealPUD";
 }
 
 using Binary = RealPUD (*)(const RealPUD&, const RealPUD&, const Precision&);
@@ -65,21 +88,20 @@ using Binary = RealPUD (*)(const RealPUD&, const RealPUD&, const Precision&);
 void DefBinary(py::module_& m, const char* name, Binary op, bool symmetric, const std::string& head,
                const char* errors, const char* example) {
   const std::string operation = name;
-  m.def(
-      name,
+  DefWithPrecision(
+      m, name,
       [op, operation](py::handle x, py::handle y, std::int64_t pieces, double segment_probability,
-                      bool conserve) {
+                      bool conserve, bool exact, double target) {
         const RealPUD a = AsRealPud(x, operation);
         const RealPUD b = AsRealPud(y, operation);
-        const Precision precision = MakePrecision(operation, pieces, segment_probability, conserve);
+        const Precision precision =
+            MakePrecision(operation, pieces, segment_probability, conserve, exact, target);
         py::gil_scoped_release release;
         return op(a, b, precision);
       },
-      py::arg("x"), py::arg("y"), py::kw_only(), py::arg("pieces") = RealPUD::kResultPieces,
-      py::arg("segment_probability") = RealPUD::kSegmentProbability, py::arg("conserve") = false,
-      (Signature(name) + "\n\n" + head + kPrecision + (symmetric ? kSymmetric : "") + kDefaults +
-       errors + ".\n\n" + example + "\n")
-          .c_str());
+      Signature(name) + "\n\n" + head + kPrecision + (symmetric ? kSymmetric : "") + kDefaults +
+          errors + ".\n\n" + example + "\n",
+      py::arg("x"), py::arg("y"));
 }
 
 void DefBinaries(py::module_& m) {
@@ -121,11 +143,12 @@ void DefBinaries(py::module_& m) {
 }
 
 void BindOthers(py::module_& m) {
-  m.def(
-      "map",
+  DefWithPrecision(
+      m, "map",
       [](const RealPUD& x, const py::function& f, std::int64_t pieces, double segment_probability,
-         bool conserve) {
-        const Precision precision = MakePrecision("map", pieces, segment_probability, conserve);
+         bool conserve, bool exact, double target) {
+        const Precision precision =
+            MakePrecision("map", pieces, segment_probability, conserve, exact, target);
         // The library calls f once per segment bound, with the GIL taken for each call.
         const std::function<double(double)> call = [&f](double t) {
           py::gil_scoped_acquire acquire;
@@ -141,13 +164,11 @@ void BindOthers(py::module_& m) {
         py::gil_scoped_release release;
         return Numeric_PUD::Map(x, call, precision);
       },
-      py::arg("x"), py::arg("f"), py::kw_only(), py::arg("pieces") = RealPUD::kResultPieces,
-      py::arg("segment_probability") = RealPUD::kSegmentProbability, py::arg("conserve") = false,
       R"doc(
 The distribution of f(X) for a function f (a Python callable on floats) monotone over
 the support of x: x is cut into segments of probability at most segment_probability,
 each segment's ends mapped by f, and the result reduced to at most `pieces` pieces
-(conserve as for dubrix.add). An unknown x gives the unknown distribution.
+(conserve, exact and target as for dubrix.add). An unknown x gives the unknown distribution.
 
 Raises ValueError when f is not monotone over the support or gives a non-finite
 value there, for pieces < 1 and for segment_probability outside (0, 1]; an exception
@@ -157,7 +178,8 @@ raised by f reaches the caller.
 >>> y = dubrix.map(dubrix.uniform(1, 2), math.log, pieces=30)
 >>> len(y), [round(v, 4) for v in y.support()]
 (30, [0.0, 0.6931])
-)doc");
+)doc",
+      py::arg("x"), py::arg("f"));
 
   m.def(
       "fine_precision",
@@ -180,19 +202,19 @@ small cost. The values are the library's own, so they follow it.
 (True, True)
 )doc");
 
-  m.def(
-      "reduce",
-      [](const RealPUD& x, std::int64_t pieces, double segment_probability, bool conserve) {
-        const Precision precision = MakePrecision("reduce", pieces, segment_probability, conserve);
+  DefWithPrecision(
+      m, "reduce",
+      [](const RealPUD& x, std::int64_t pieces, double segment_probability, bool conserve,
+         bool exact, double target) {
+        const Precision precision =
+            MakePrecision("reduce", pieces, segment_probability, conserve, exact, target);
         py::gil_scoped_release release;
         return Numeric_PUD::Reduce(x, precision);
       },
-      py::arg("x"), py::kw_only(), py::arg("pieces") = RealPUD::kResultPieces,
-      py::arg("segment_probability") = RealPUD::kSegmentProbability, py::arg("conserve") = false,
       R"doc(
 x accumulated into ascending non-overlapping pieces and reduced to at most `pieces`
-pieces (conserve as for dubrix.add: with False the removed pieces take their
-probability with them).
+pieces (conserve, exact and target as for dubrix.add: with conserve=False the removed
+pieces take their probability with them).
 
 Raises ValueError for pieces < 1, segment_probability outside (0, 1], and a piece
 with low > high or a non-finite bound.
@@ -200,7 +222,8 @@ with low > high or a non-finite bound.
 >>> r = dubrix.reduce(dubrix.normal(0, 1, pieces=200), pieces=20, conserve=True)
 >>> len(r) <= 20, round(r.total_probability(), 9)
 (True, 1.0)
-)doc");
+)doc",
+      py::arg("x"));
 }
 
 }  // namespace

@@ -87,19 +87,25 @@ std::string Repr(const RealPUD& x) {
   return text + ")";
 }
 
-// The pickled state: every field of every piece, at full precision.
-py::tuple State(const RealPUD& x) {
+// The pickled state: every field of every piece, at full precision, then the
+// instance's attributes (the package keeps a result's inputs and bound there).
+py::tuple State(const py::object& self) {
+  const RealPUD& x = self.cast<const RealPUD&>();
   py::array_t<bool> piece_unknown(static_cast<py::ssize_t>(x.pieces.size()));
   bool* flags = piece_unknown.mutable_data();
   for (const RealPUD::_PUD& piece : x.pieces) *flags++ = piece.ri.isIntervalUnknown();
   return py::make_tuple(x.unknown,
                         Column(x, [](const RealPUD::_PUD& p) { return p.ri.getlowerBound(); }),
                         Column(x, [](const RealPUD::_PUD& p) { return p.ri.getupperBound(); }),
-                        Column(x, [](const RealPUD::_PUD& p) { return p.prob; }), piece_unknown);
+                        Column(x, [](const RealPUD::_PUD& p) { return p.prob; }), piece_unknown,
+                        self.attr("__dict__"));
 }
 
-RealPUD FromState(const py::tuple& state) {
-  if (state.size() != 5) ThrowValueError("RealPUD.__setstate__", "the state is not a RealPUD's");
+// A state of five fields (pickled before the attributes were kept) has none.
+std::pair<RealPUD, py::dict> FromState(const py::tuple& state) {
+  if (state.size() != 5 && state.size() != 6) {
+    ThrowValueError("RealPUD.__setstate__", "the state is not a RealPUD's");
+  }
   RealPUD x = FromArrays(state[1].cast<DoubleArray>(), state[2].cast<DoubleArray>(),
                          state[3].cast<DoubleArray>(), state[0].cast<bool>());
   const auto flags = state[4].cast<py::array_t<bool, py::array::c_style | py::array::forcecast>>();
@@ -111,7 +117,11 @@ RealPUD FromState(const py::tuple& state) {
     x.pieces[i].ri =
         Interval::RealInterval(ri.getlowerBound(), ri.getupperBound(), flags.data()[i]);
   }
-  return x;
+  if (state.size() == 5) return {std::move(x), py::dict()};
+  if (!py::isinstance<py::dict>(state[5])) {
+    ThrowValueError("RealPUD.__setstate__", "the state is not a RealPUD's");
+  }
+  return {std::move(x), state[5].cast<py::dict>()};
 }
 
 std::vector<std::string> TemplateInputs(const py::sequence& inputs) {
@@ -141,7 +151,7 @@ RealPUD AsRealPud(py::handle value, std::string_view operation) {
 }
 
 void BindRealPud(py::module_& m) {
-  py::class_<RealPUD> cls(m, "RealPUD", R"doc(
+  py::class_<RealPUD> cls(m, "RealPUD", py::dynamic_attr(), R"doc(
 A piecewise-uniform distribution: pieces [low, high], each with the probability
 `prob` spread evenly over it (a piece of zero width is a point mass).
 
