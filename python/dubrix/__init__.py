@@ -8,7 +8,7 @@ processes and machines (multiprocessing, Dask) unchanged.
 
 >>> import dubrix
 >>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
->>> s = x + x                      # the sum, at most 15 pieces
+>>> s = x + dubrix.iid(x)          # two independent copies: at most 15 pieces
 >>> len(s), round(s.normalized().mean(), 2)
 (15, 2.48)
 >>> s.quantile([0.1, 0.9])
@@ -22,6 +22,12 @@ malformed XML; the message names the operation and the value.
 from ._dubrix import *  # noqa: F401,F403
 from ._dubrix import RealPUD, YUncertainPLFunction, XmlError, __version__  # noqa: F401
 from . import plot as _plot
+from . import _operations
+from ._precision import get_precision, set_precision, precision  # noqa: F401
+from ._operations import (add, subtract, multiply, divide, maximum, minimum, map,  # noqa: F401
+                          reduce, iid, sum_iid, evaluate)
+
+_operations.install(globals())
 
 
 def _real_pud_plot(self, kind="cdf", ax=None, *, quantiles=None, label=None, **style):

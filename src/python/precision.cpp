@@ -196,9 +196,9 @@ The library's fine precision as the keywords of the combining functions (a new d
 each call): more pieces and conserve=True, for results close to the exact ones at a
 small cost. The values are the library's own, so they follow it.
 
->>> x = dubrix.uniform(0, 1)
->>> fine = dubrix.add(x, x, **dubrix.fine_precision())
->>> len(fine) > len(x + x), dubrix.fine_precision()["conserve"]
+>>> x, y = dubrix.uniform(0, 1), dubrix.uniform(0, 1)
+>>> fine = dubrix.add(x, y, **dubrix.fine_precision())
+>>> len(fine) > len(x + y), dubrix.fine_precision()["conserve"]
 (True, True)
 )doc");
 

@@ -98,7 +98,7 @@ py::tuple State(const py::object& self) {
                         Column(x, [](const RealPUD::_PUD& p) { return p.ri.getlowerBound(); }),
                         Column(x, [](const RealPUD::_PUD& p) { return p.ri.getupperBound(); }),
                         Column(x, [](const RealPUD::_PUD& p) { return p.prob; }), piece_unknown,
-                        self.attr("__dict__"));
+                        self.attr("__dict__").attr("copy")());
 }
 
 // A state of five fields (pickled before the attributes were kept) has none.
@@ -166,11 +166,16 @@ removes take their probability with them, so a result usually keeps slightly les
 than probability 1 (see dubrix.add for other precisions). Equality compares every
 number bit for bit; pickle and copy keep every bit.
 
+A distribution used twice is one quantity: x + x is 2 * x, and a result remembers
+the inputs it came from (see dubrix.add); dubrix.iid(x) is an independent copy.
+
 >>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
 >>> len(x), x.mean()
 (2, 1.25)
->>> x + x          # at most 15 pieces; the tails the reduction removed are lost
+>>> x + dubrix.iid(x)   # at most 15 pieces; the tails the reduction removed are lost
 RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
+>>> x + x               # one quantity twice
+RealPUD(2 pieces, support [0, 6], probability 1)
 )doc");
   cls.def(py::init<>(), "The unknown distribution (RealPUD.unknown is True).")
       .def(py::init<double>(), py::arg("number"), "The distribution of one number: [c, c], prob 1.")
@@ -214,7 +219,8 @@ RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
            "Whether the probabilities, added in piece order, are exactly 1.0 (0.1, 0.2, 0.7 "
            "is valid; 0.7, 0.2, 0.1 is not). Never raises.\n\n"
            ">>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])\n"
-           ">>> x.is_valid(), (x + x).is_valid(), (x + x).normalized().is_valid()\n"
+           ">>> y = x + dubrix.iid(x)\n"
+           ">>> x.is_valid(), y.is_valid(), y.normalized().is_valid()\n"
            "(True, False, True)\n")
       .def("is_singular", &RealPUD::isSingularPUD,
            "Whether it is one piece narrower than 1e-6, which arithmetic treats as a number. "

@@ -1,0 +1,575 @@
+"""Shared inputs: a distribution used twice in one computation is one quantity.
+
+Every RealPUD that no operation of this package produced (a constructor's, a family's,
+from_xml's) is an input, with a token that names it across copies and pickles. A
+result remembers how it was computed from its inputs, as a postfix program over their
+tokens. An operation whose operands have no input in common combines them as
+independent distributions, in the library. When they share one:
+
+- an expression of one input X is a function of X: an affine one (x + x, x - x,
+  3 * x - 1) is computed exactly from X's pieces; another goes through dubrix.map,
+  once per stretch on which it is monotone;
+- an expression of several inputs is conditioned on those it uses more than once:
+  each of them is cut into cells of equal probability, the rest is evaluated with
+  every such input at its mean within the cell, and the results are mixed by the
+  cells' probabilities. The cells are doubled until two successive mixtures are
+  within the precision's target (1e-4 without one) in Kolmogorov distance.
+
+Within one conditioned evaluation, a part of the expression that does not depend on
+the conditioned inputs once they are numbers (price - cost in
+units*price - units*cost = units*(price - cost)) is computed once and then only
+scaled and shifted cell by cell.
+"""
+
+import itertools
+import math
+import os
+import numbers
+
+import numpy as np
+
+from . import _dubrix
+from . import _precision
+
+__all__ = ["combine", "negate", "lineage", "dependent", "is_result", "mark_result",
+           "MAX_CELLS", "MAX_WORK"]
+
+RealPUD = _dubrix.RealPUD
+
+# The library's operators and functions, before this package wraps them.
+RAW = {"+": _dubrix.add, "-": _dubrix.subtract, "*": _dubrix.multiply, "/": _dubrix.divide,
+       "max": _dubrix.maximum, "min": _dubrix.minimum}
+RAW_OPERATOR = {"+": RealPUD.__add__, "-": RealPUD.__sub__, "*": RealPUD.__mul__,
+                "/": RealPUD.__truediv__}
+RAW_REVERSED = {"+": RealPUD.__radd__, "-": RealPUD.__rsub__, "*": RealPUD.__rmul__,
+                "/": RealPUD.__rtruediv__}
+RAW_NEGATE = RealPUD.__neg__
+NAMES = {"+": "add", "-": "subtract", "*": "multiply", "/": "divide", "max": "maximum",
+         "min": "minimum"}
+
+# The most cells a conditioned evaluation uses (the product over its conditioned
+# inputs), and the most program steps times cells one refinement may run. An
+# expression that would need more at its first refinement is refused.
+MAX_CELLS = 4096
+MAX_WORK = 2_000_000
+_FIRST_CELLS = 16           # per conditioned input, for one input
+_FIRST_CELLS_SEVERAL = 8    # per conditioned input, for two or more
+_DEFAULT_TOLERANCE = 1e-4   # when the precision has no target
+
+
+def _new_token():
+    return int.from_bytes(os.urandom(16), "little")
+
+
+def is_number(value):
+    return isinstance(value, numbers.Real) and not isinstance(value, bool) or \
+        isinstance(value, np.floating)
+
+
+def _as_float(number):
+    try:
+        return float(number)
+    except OverflowError:
+        return math.inf
+
+
+def lineage(x):
+    """(program, inputs) of a RealPUD or a number; an untracked RealPUD becomes an
+    input here."""
+    if not isinstance(x, RealPUD):
+        return (("num", float(x)),), {}
+    state = x.__dict__
+    program = state.get("_program")
+    if program is not None:
+        return program, state["_inputs"]
+    token = state.get("_token")
+    if token is None:
+        token = state["_token"] = _new_token()
+    return (("in", token),), {token: x}
+
+
+def is_result(x):
+    return isinstance(x, RealPUD) and "_program" in x.__dict__
+
+
+def mark_result(value, program, inputs, error=None):
+    state = value.__dict__
+    state["_program"] = program
+    state["_inputs"] = inputs
+    state["_error"] = error
+    return value
+
+
+def fresh_input(value, error=0.0):
+    """value as a new input of its own (its lineage, if any, forgotten)."""
+    state = value.__dict__
+    state.clear()
+    state["_token"] = _new_token()
+    state["_error"] = error
+    return value
+
+
+def _raw_combine(op, a, b, precision, operator=False):
+    # The operators keep their own messages; their bits are the functions' at the
+    # operators' rule either way.
+    if operator and precision == _precision.OPERATORS_RULE:
+        if isinstance(a, RealPUD):
+            return RAW_OPERATOR[op](a, b if isinstance(b, RealPUD) else float(b))
+        return RAW_REVERSED[op](b, float(a))
+    return RAW[op](a, b, **precision)
+
+
+def combine(op, a, b, precision, operator=False):
+    """a op b at `precision` (a whole precision dict), as one quantity where a and b
+    share inputs; `operator`: called by x op y. TypeError for an operand that is
+    neither a RealPUD nor a number."""
+    if not (isinstance(a, RealPUD) or is_number(a)) or not (isinstance(b, RealPUD) or is_number(b)):
+        return RAW[op](a, b, **precision)  # the library names the operand's type
+    if not isinstance(a, RealPUD) and not isinstance(b, RealPUD):
+        return RAW[op](a, b, **precision)
+    number = b if isinstance(a, RealPUD) else a
+    if not isinstance(number, RealPUD) and not math.isfinite(_as_float(number)):
+        return RAW[op](a, b, **precision)  # the library names a number it cannot take
+    program_a, inputs_a = lineage(a)
+    program_b, inputs_b = lineage(b)
+    program = program_a + program_b + ((op,),)
+    if inputs_a.keys().isdisjoint(inputs_b.keys()):
+        value = _raw_combine(op, a, b, precision, operator)
+        inputs = {**inputs_a, **inputs_b}
+    else:
+        inputs = {**inputs_a, **inputs_b}
+        value = dependent(program, inputs, precision)
+    return mark_result(value, program, inputs)
+
+
+def negate(x):
+    program, inputs = lineage(x)
+    return mark_result(RAW_NEGATE(x), program + (("neg",),), inputs)
+
+
+def dependent(program, inputs, precision):
+    """The value of `program` over `inputs`, every token one quantity however often
+    it occurs. ValueError when the conditioning would be beyond the stated size."""
+    if any(x.unknown for x in inputs.values()):
+        return _independent(program, inputs, precision)
+    counts = {}
+    for step in program:
+        if step[0] == "in":
+            counts[step[1]] = counts.get(step[1], 0) + 1
+    repeated = [token for token, n in counts.items() if n > 1]
+    if not repeated:
+        return _independent(program, inputs, precision)
+    if len(inputs) == 1:
+        (token, x), = inputs.items()
+        return _function_of_one(program, token, x, precision)
+    return _conditioned(program, inputs, repeated, precision)
+
+
+def _independent(program, inputs, precision):
+    stack = []
+    for step in program:
+        kind = step[0]
+        if kind == "in":
+            stack.append(inputs[step[1]])
+        elif kind == "num":
+            stack.append(step[1])
+        elif kind == "neg":
+            v = stack.pop()
+            stack.append(-v if not isinstance(v, RealPUD) else RAW_NEGATE(v))
+        else:
+            b = stack.pop()
+            a = stack.pop()
+            stack.append(plain(kind, a, b) if not isinstance(a, RealPUD)
+                         and not isinstance(b, RealPUD) else _raw_combine(kind, a, b, precision))
+    value = stack.pop()
+    return value if isinstance(value, RealPUD) else RealPUD(value)
+
+
+def plain(op, a, b):
+    if op == "+":
+        return a + b
+    if op == "-":
+        return a - b
+    if op == "*":
+        return a * b
+    if op == "/":
+        if b == 0.0:
+            raise ValueError(f"Dubrix: divide: division of {a:g} by zero")
+        return a / b
+    return max(a, b) if op == "max" else min(a, b)
+
+
+# -- one input ------------------------------------------------------------------------
+
+def _affine(program):
+    """(a, b) when the program is a * X + b, else None."""
+    stack = []
+    for step in program:
+        kind = step[0]
+        if kind == "in":
+            stack.append((1.0, 0.0))
+        elif kind == "num":
+            stack.append(step[1])
+        elif kind == "neg":
+            v = stack.pop()
+            stack.append((-v[0], -v[1]) if isinstance(v, tuple) else -v)
+        else:
+            b = stack.pop()
+            a = stack.pop()
+            if not isinstance(a, tuple) and not isinstance(b, tuple):
+                stack.append(plain(kind, a, b))
+                continue
+            if kind in ("+", "-"):
+                sign = 1.0 if kind == "+" else -1.0
+                a = a if isinstance(a, tuple) else (0.0, a)
+                b = b if isinstance(b, tuple) else (0.0, b)
+                stack.append((a[0] + sign * b[0], a[1] + sign * b[1]))
+            elif kind == "*" and not (isinstance(a, tuple) and isinstance(b, tuple)):
+                c, v = (a, b) if not isinstance(a, tuple) else (b, a)
+                stack.append((v[0] * c, v[1] * c))
+            elif kind == "/" and not isinstance(b, tuple):
+                if b == 0.0:
+                    raise ValueError("Dubrix: divide: division by 0")
+                stack.append((a[0] / b, a[1] / b))
+            else:
+                return None
+    value = stack.pop()
+    return value if isinstance(value, tuple) else (0.0, value)
+
+
+def _function(program):
+    """The program as a function of its one input, on floats or NumPy arrays."""
+    binary = {"+": np.add, "-": np.subtract, "*": np.multiply, "/": np.divide,
+              "max": np.maximum, "min": np.minimum}
+
+    def f(t):
+        stack = []
+        with np.errstate(divide="ignore", invalid="ignore"):
+            for step in program:
+                kind = step[0]
+                if kind == "in":
+                    stack.append(t)
+                elif kind == "num":
+                    stack.append(step[1])
+                elif kind == "neg":
+                    stack.append(np.negative(stack.pop()))
+                else:
+                    b = stack.pop()
+                    a = stack.pop()
+                    stack.append(binary[kind](a, b))
+        return stack.pop()
+
+    return f
+
+
+def _function_of_one(program, token, x, precision):
+    affine = _affine(program)
+    if affine is not None:
+        a, b = affine
+        if a == 0.0:
+            return RealPUD([b], [b], [float(np.sum(x.probs))])
+        return RAW_OPERATOR["+"](RAW_OPERATOR["*"](x, a), b)
+    f = _function(program)
+    lows, highs, probs = x.lows, x.highs, x.probs
+    keep = probs > 0
+    lows, highs, probs = lows[keep], highs[keep], probs[keep]
+    turns = _turning_points(f, lows, highs)
+
+    def scalar(t, f=f):
+        return float(f(float(t)))
+
+    if not turns:
+        return _dubrix.map(x, scalar, **precision)
+    lo, hi = float(lows.min()), float(highs.max())
+    edges = [lo] + turns + [hi]
+    parts = []
+    for i, (a, b) in enumerate(zip(edges[:-1], edges[1:])):
+        part = _restricted(lows, highs, probs, a, b, last=i == len(edges) - 2)
+        if part is None:
+            continue
+        fa, fb = scalar(a), scalar(b)
+        floor, ceiling = min(fa, fb), max(fa, fb)
+
+        # Rounding near a turning point must not make the stretch look non-monotone.
+        def clamped(t, floor=floor, ceiling=ceiling):
+            return min(max(scalar(t), floor), ceiling)
+
+        parts.append(_dubrix.map(part, clamped, **precision))
+    return _mixed(parts, precision)
+
+
+def _turning_points(f, lows, highs, per_piece=64):
+    grid = np.unique(np.concatenate([np.linspace(lo, hi, per_piece + 1)
+                                     for lo, hi in zip(lows, highs) if hi > lo] or [lows]))
+    if grid.size < 3:
+        return []
+    values = np.asarray(f(grid), dtype=float)
+    if not np.all(np.isfinite(values)):
+        bad = grid[~np.isfinite(values)][0]
+        raise ValueError(f"Dubrix: map: the expression is not finite at {bad:g}")
+    steps = np.sign(np.diff(values))
+    turns = []
+    last_sign, last_index = 0.0, 0
+    for i, s in enumerate(steps):
+        if s == 0.0:
+            continue
+        if last_sign != 0.0 and s != last_sign:
+            turns.append(_extremum(f, grid[max(last_index, 0)], grid[i + 1], last_sign > 0))
+        last_sign, last_index = s, i
+    return sorted(set(t for t in turns if grid[0] < t < grid[-1]))
+
+
+def _extremum(f, a, b, maximum, iterations=80):
+    """The turning point of f in [a, b] by golden-section search."""
+    ratio = (math.sqrt(5.0) - 1.0) / 2.0
+    sign = -1.0 if maximum else 1.0
+    for _ in range(iterations):
+        c = b - ratio * (b - a)
+        d = a + ratio * (b - a)
+        if sign * float(f(c)) <= sign * float(f(d)):
+            b = d
+        else:
+            a = c
+        if b - a <= 1e-15 * max(1.0, abs(a)):
+            break
+    return (a + b) / 2.0
+
+
+def _restricted(lows, highs, probs, a, b, last):
+    """The pieces' probability on [a, b) ([a, b] for the last stretch)."""
+    width = highs - lows
+    lo = np.maximum(lows, a)
+    hi = np.minimum(highs, b)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        share = np.where(width > 0, (hi - lo) / np.where(width > 0, width, 1.0), 0.0)
+    point = width == 0
+    inside = (lows >= a) & ((lows <= b) if last else (lows < b))
+    p = np.where(point, np.where(inside, probs, 0.0), probs * np.clip(share, 0.0, 1.0))
+    keep = p > 0
+    if not np.any(keep):
+        return None
+    return RealPUD(lo[keep], np.maximum(hi[keep], lo[keep]), p[keep])
+
+
+def _mixed(parts, precision):
+    """The parts' pieces together, reduced at the precision's budget with all their
+    probability kept."""
+    if len(parts) == 1:
+        return parts[0]
+    lows = np.concatenate([p.lows for p in parts])
+    highs = np.concatenate([p.highs for p in parts])
+    probs = np.concatenate([p.probs for p in parts])
+    return _dubrix.reduce(RealPUD(lows, highs, probs), **{**precision, "conserve": True})
+
+
+# -- several inputs -------------------------------------------------------------------
+
+def _cells(x, n):
+    """n cells of equal probability of x: the mean of x within each, its probability
+    and its ends."""
+    lows, highs, probs = x.lows, x.highs, x.probs
+    keep = probs > 0
+    lows, highs, probs = lows[keep], highs[keep], probs[keep]
+    edges = np.asarray(x.quantile(np.arange(1, n) / n), dtype=float)
+    width = highs - lows
+    safe = np.where(width > 0, width, 1.0)[None, :]
+    t = edges[:, None]
+    s = np.clip(t, lows[None, :], highs[None, :])
+    spread = width[None, :] > 0
+    cdf = np.where(spread, probs * (s - lows) / safe, probs * (t >= lows))
+    moment = np.where(spread, probs * (s - lows) * (s + lows) / (2.0 * safe),
+                      probs * lows * (t >= lows))
+    total = np.concatenate([[0.0], cdf.sum(axis=1), [probs.sum()]])
+    first = np.concatenate([[0.0], moment.sum(axis=1), [np.sum(probs * (lows + highs) / 2.0)]])
+    weights = np.diff(total)
+    means = np.diff(first)
+    bounds = np.concatenate([[lows.min()], edges, [highs.max()]])
+    good = weights > 0
+    lower, upper = bounds[:-1][good], bounds[1:][good]
+    points = np.clip(means[good] / weights[good], lower, upper)
+    return points, weights[good], lower, upper
+
+
+class _Affine:
+    """scale * base + shift, base a distribution that does not depend on the cell;
+    key names base when it is the same in every cell (None otherwise)."""
+    __slots__ = ("scale", "shift", "base", "key")
+
+    def __init__(self, scale, shift, base, key):
+        self.scale, self.shift, self.base, self.key = scale, shift, base, key
+
+
+class _Evaluator:
+    def __init__(self, program, inputs, precision):
+        self.program = program
+        self.inputs = inputs
+        self.precision = precision
+        self.keys = {}      # a description of a base -> its small int key
+        self.bases = {}     # key -> the base distribution
+        self.arrays = {}    # key -> (lows, highs, probs) of the base
+
+    def key(self, description):
+        key = self.keys.get(description)
+        if key is None:
+            key = self.keys[description] = len(self.keys)
+        return key
+
+    def combined(self, op, a, b):
+        """a.base op b.base, computed once when both bases are the same in every cell."""
+        if a.key is None or b.key is None:
+            return RAW[op](a.base, b.base, **self.precision), None
+        key = self.key((op, a.key, b.key))
+        base = self.bases.get(key)
+        if base is None:
+            base = self.bases[key] = RAW[op](a.base, b.base, **self.precision)
+        return base, key
+
+    def materialised(self, v):
+        if v.scale == 1.0 and v.shift == 0.0:
+            return v.base
+        return RAW_OPERATOR["+"](RAW_OPERATOR["*"](v.base, v.scale), v.shift)
+
+    def run(self, numbers_of):
+        stack = []
+        for step in self.program:
+            kind = step[0]
+            if kind == "in":
+                token = step[1]
+                if token in numbers_of:
+                    stack.append(numbers_of[token])
+                else:
+                    key = self.key(("in", token))
+                    self.bases[key] = self.inputs[token]
+                    stack.append(_Affine(1.0, 0.0, self.inputs[token], key))
+            elif kind == "num":
+                stack.append(step[1])
+            elif kind == "neg":
+                v = stack.pop()
+                stack.append(-v if not isinstance(v, _Affine)
+                             else _Affine(-v.scale, -v.shift, v.base, v.key))
+            else:
+                b = stack.pop()
+                a = stack.pop()
+                stack.append(self.binary(kind, a, b))
+        return stack.pop()
+
+    def binary(self, op, a, b):
+        fa, fb = not isinstance(a, _Affine), not isinstance(b, _Affine)
+        if fa and fb:
+            return plain(op, a, b)
+        if op in ("+", "-"):
+            sign = 1.0 if op == "+" else -1.0
+            if fb:
+                return _Affine(a.scale, a.shift + sign * b, a.base, a.key)
+            if fa:
+                return _Affine(sign * b.scale, a + sign * b.shift, b.base, b.key)
+            scale_b = sign * b.scale
+            if scale_b == a.scale or scale_b == -a.scale:
+                base, key = self.combined("+" if scale_b == a.scale else "-", a, b)
+                return _Affine(a.scale, a.shift + sign * b.shift, base, key)
+        elif op == "*":
+            if fb or fa:
+                c, v = (b, a) if fb else (a, b)
+                return _Affine(v.scale * c, v.shift * c, v.base, v.key)
+            if a.shift == 0.0 and b.shift == 0.0:
+                base, key = self.combined("*", a, b)
+                return _Affine(a.scale * b.scale, 0.0, base, key)
+        elif op == "/":
+            if fb:
+                if b == 0.0:
+                    raise ValueError("Dubrix: divide: division by 0")
+                return _Affine(a.scale / b, a.shift / b, a.base, a.key)
+            if not fa and a.shift == 0.0 and b.shift == 0.0 and b.scale != 0.0:
+                base, key = self.combined("/", a, b)
+                return _Affine(a.scale / b.scale, 0.0, base, key)
+        elif not fa and not fb and a.scale == b.scale and a.shift == b.shift and a.scale != 0.0:
+            same = op if a.scale > 0 else ("min" if op == "max" else "max")
+            base, key = self.combined(same, a, b)
+            return _Affine(a.scale, a.shift, base, key)
+        left = a if fa else self.materialised(a)
+        right = b if fb else self.materialised(b)
+        return _Affine(1.0, 0.0, RAW[op](left, right, **self.precision), None)
+
+    def pieces(self, v, weight):
+        if not isinstance(v, _Affine):
+            return np.array([v]), np.array([v]), np.array([weight])
+        arrays = self.arrays.get(v.key) if v.key is not None else None
+        if arrays is None:
+            arrays = (v.base.lows, v.base.highs, v.base.probs)
+            if v.key is not None:
+                self.arrays[v.key] = arrays
+        lows, highs, probs = arrays
+        a, b = lows * v.scale + v.shift, highs * v.scale + v.shift
+        if v.scale < 0:
+            a, b = b, a
+        return a, b, probs * weight
+
+
+def _conditioned(program, inputs, repeated, precision):
+    k = len(repeated)
+    per_input = _FIRST_CELLS if k == 1 else _FIRST_CELLS_SEVERAL
+    if per_input ** k > MAX_CELLS or per_input ** k * len(program) > MAX_WORK:
+        raise ValueError(
+            f"Dubrix: shared inputs: the expression uses {k} inputs more than once; "
+            f"conditioning on them takes at least {per_input ** k} cells of "
+            f"{len(program)} steps, beyond the {MAX_CELLS} cells and {MAX_WORK} steps "
+            "this package runs (use dubrix.iid for copies meant to be independent)")
+    tolerance = precision["target"] if precision["target"] > 0 else _DEFAULT_TOLERANCE
+    evaluator = _Evaluator(program, inputs, precision)
+    previous = None
+    while True:
+        mixture = _mixture(evaluator, [inputs[t] for t in repeated], repeated, per_input)
+        fine = _dubrix.reduce(mixture, pieces=4096, conserve=True)
+        if previous is not None and _distance(previous, fine) <= tolerance:
+            break
+        following = (2 * per_input) ** k
+        if following > MAX_CELLS or following * len(program) > MAX_WORK:
+            break
+        previous = fine
+        per_input *= 2
+    return _dubrix.reduce(mixture, **{**precision, "conserve": True})
+
+
+def _mixture(evaluator, conditioned, tokens, per_input):
+    cells = [_cells(x, per_input) for x in conditioned]
+    lows, highs, probs = [], [], []
+    for choice in itertools.product(*[range(len(c[0])) for c in cells]):
+        numbers_of = {}
+        weight = 1.0
+        for token, (points, weights, _, _), i in zip(tokens, cells, choice):
+            numbers_of[token] = float(points[i])
+            weight *= float(weights[i])
+        value = evaluator.run(numbers_of)
+        if not isinstance(value, _Affine):
+            value = _spread(evaluator, value, numbers_of, tokens, cells, choice)
+        a, b, p = evaluator.pieces(value, weight)
+        lows.append(a)
+        highs.append(b)
+        probs.append(p)
+    return RealPUD(np.concatenate(lows), np.concatenate(highs), np.concatenate(probs))
+
+
+def _spread(evaluator, value, numbers_of, tokens, cells, choice):
+    """A number the cell gives, as a uniform piece centred on it as wide as the sum of
+    its changes across the cell along each conditioned input: nothing else smooths
+    it, and a point per cell would be off by half a cell's probability."""
+    width = 0.0
+    for token, (_, _, lower, upper), i in zip(tokens, cells, choice):
+        ends = []
+        for end in (lower[i], upper[i]):
+            moved = dict(numbers_of)
+            moved[token] = float(end)
+            ends.append(evaluator.run(moved))
+        width += abs(ends[1] - ends[0])
+    if width == 0.0 or not math.isfinite(width):
+        return value
+    return _Affine(width, value - width / 2.0, _UNIT, -1)
+
+
+_UNIT = RealPUD([0.0], [1.0], [1.0])
+
+
+def _distance(x, y):
+    """The largest difference of the two CDFs at their knots (both piecewise linear)."""
+    knots = np.unique(np.concatenate([x.lows, x.highs, y.lows, y.highs]))
+    return float(np.max(np.abs(np.asarray(x.cdf(knots)) - np.asarray(y.cdf(knots)))))
