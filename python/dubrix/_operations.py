@@ -184,11 +184,7 @@ def evaluate(text, **keywords):
     return expression.evaluate(program, keywords, **precision)
 
 
-def error_bound(x):
-    state = x.__dict__
-    if "_error" in state:
-        return state["_error"]
-    return None if "_program" in state else 0.0
+error_bound = _shared.bound_of
 
 
 def _error_bound_property(self):

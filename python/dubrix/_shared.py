@@ -31,7 +31,7 @@ import numpy as np
 from . import _dubrix
 from . import _precision
 
-__all__ = ["combine", "negate", "lineage", "dependent", "is_result", "mark_result",
+__all__ = ["combine", "negate", "lineage", "dependent", "dependent_result", "mark_result", "bound_of",
            "MAX_CELLS", "MAX_WORK"]
 
 RealPUD = _dubrix.RealPUD
@@ -88,8 +88,13 @@ def lineage(x):
     return (("in", token),), {token: x}
 
 
-def is_result(x):
-    return isinstance(x, RealPUD) and "_program" in x.__dict__
+def bound_of(x):
+    """x's error bound: its own, 0 for an input made from its pieces, None for a
+    result whose bound was not computed."""
+    state = x.__dict__
+    if "_error" in state:
+        return state["_error"]
+    return None if "_program" in state else 0.0
 
 
 def mark_result(value, program, inputs, error=None):
@@ -137,14 +142,23 @@ def combine(op, a, b, precision, operator=False):
         value = _raw_combine(op, a, b, precision, operator)
         inputs = {**inputs_a, **inputs_b}
     else:
-        inputs = {**inputs_a, **inputs_b}
-        value = dependent(program, inputs, precision)
+        return dependent_result(program, {**inputs_a, **inputs_b}, precision)
     return mark_result(value, program, inputs)
+
+
+def dependent_result(program, inputs, precision):
+    """dependent(...) marked as the result of `program`, with its error bound."""
+    value = dependent(program, inputs, precision)
+    error = None
+    if len(inputs) == 1 and _affine(program) is not None:
+        # An affine map moves the CDF without changing its distance from the exact one.
+        error = bound_of(next(iter(inputs.values())))
+    return mark_result(value, program, inputs, error)
 
 
 def negate(x):
     program, inputs = lineage(x)
-    return mark_result(RAW_NEGATE(x), program + (("neg",),), inputs)
+    return mark_result(RAW_NEGATE(x), program + (("neg",),), inputs, bound_of(x))
 
 
 def dependent(program, inputs, precision):
@@ -519,6 +533,8 @@ def _conditioned(program, inputs, repeated, precision):
     previous = None
     while True:
         mixture = _mixture(evaluator, [inputs[t] for t in repeated], repeated, per_input)
+        if isinstance(mixture, _Affine):  # every cell gave the same: (a + b) - a is b
+            return evaluator.materialised(mixture)
         fine = _dubrix.reduce(mixture, pieces=4096, conserve=True)
         if previous is not None and _distance(previous, fine) <= tolerance:
             break
@@ -533,6 +549,7 @@ def _conditioned(program, inputs, repeated, precision):
 def _mixture(evaluator, conditioned, tokens, per_input):
     cells = [_cells(x, per_input) for x in conditioned]
     lows, highs, probs = [], [], []
+    same = None  # the value every cell gave so far, when it is one distribution
     for choice in itertools.product(*[range(len(c[0])) for c in cells]):
         numbers_of = {}
         weight = 1.0
@@ -542,10 +559,17 @@ def _mixture(evaluator, conditioned, tokens, per_input):
         value = evaluator.run(numbers_of)
         if not isinstance(value, _Affine):
             value = _spread(evaluator, value, numbers_of, tokens, cells, choice)
+        if not lows:
+            same = value if value.key is not None and value.key >= 0 else None
+        elif same is not None and (value.key, value.scale, value.shift) != \
+                (same.key, same.scale, same.shift):
+            same = None
         a, b, p = evaluator.pieces(value, weight)
         lows.append(a)
         highs.append(b)
         probs.append(p)
+    if same is not None:
+        return same
     return RealPUD(np.concatenate(lows), np.concatenate(highs), np.concatenate(probs))
 
 

@@ -178,7 +178,7 @@ def evaluate(program, variables, **precision):
         if step[0] == "in":
             counts[step[1]] = counts.get(step[1], 0) + 1
     if max(counts.values()) > 1:
-        return _shared.mark_result(_shared.dependent(full, inputs, precision), full, inputs)
+        return _shared.dependent_result(full, inputs, precision)
     stack = []
     for step in program:
         kind = step[0]
