@@ -243,8 +243,10 @@ def _affine(program):
                 stack.append((v[0] * c, v[1] * c))
             elif kind == "/" and not isinstance(b, tuple):
                 if b == 0.0:
-                    raise ValueError("Dubrix: divide: division by 0")
+                    raise ValueError("Dubrix: divide: division by zero")
                 stack.append((a[0] / b, a[1] / b))
+            elif kind in ("max", "min") and a == b:
+                stack.append(a)
             else:
                 return None
     value = stack.pop()
