@@ -64,7 +64,7 @@ def _found(token):
 def parse(text):
     """The postfix program of `text`: a tuple of steps ("name", n), ("num", v),
     ("neg",) and the binary ("+",), ("-",), ("*",), ("/",), ("max",), ("min",);
-    max and min of k arguments are k - 1 binary steps. ExpressionError when the text
+    max and min of k arguments are k - 1 binary steps, folded from the left. ExpressionError when the text
     does not follow the grammar."""
     tokens = _tokens(text)
     if tokens[0][0] == "end":
@@ -113,15 +113,16 @@ def parse(text):
                 raise ExpressionError(f"expected {closing} at position {position + 1}, "
                                       f"found {_found(token)}")
             _, function, start, count = stack.pop()
+            # max and min fold from the left, as dubrix.maximum does: each argument
+            # after the first is combined with what came before it.
+            if function is not None and count >= 2:
+                out.append((function,))
             if kind == ",":
                 stack.append(("(", function, start, count + 1))
                 expect_operand = True
-            else:
-                if function is not None:
-                    if count < 2:
-                        raise ExpressionError(f"{function}() at position {start + 1} needs at "
-                                              "least two arguments")
-                    out.extend([(function,)] * (count - 1))
+            elif function is not None and count < 2:
+                raise ExpressionError(f"{function}() at position {start + 1} needs at least "
+                                      "two arguments")
         else:
             while stack and stack[-1][0] != "(":
                 out.append(stack.pop())
