@@ -138,12 +138,8 @@ def _read_file(name, path):
         x = dubrix.RealPUD.from_xml(text)
     except ValueError as e:
         raise _Failure(f"{name}={path}: {e}") from None
-    probs = x.probs
-    negative = [i for i, p in enumerate(probs) if not p >= 0.0]
-    if negative:
-        raise _Failure(f"{name}={path}: piece {negative[0]} has the probability "
-                       f"{probs[negative[0]]:g}, below 0")
-    total = math.fsum(probs)
+    # from_xml refuses a negative probability; a total above 1 is the file's to answer.
+    total = math.fsum(x.probs)
     if total > 1.0 + _TOTAL_SLACK:
         raise _Failure(f"{name}={path}: the probabilities add to {total:.12g}, above 1")
     return x
