@@ -3,6 +3,7 @@ current precision, with shared inputs kept one quantity; dubrix.iid, sum_iid,
 evaluate; a RealPUD's error bound and the bounds it gives."""
 
 import functools
+import numbers
 
 import numpy as np
 
@@ -137,7 +138,6 @@ def sum_iid(x, n, **keywords):
     >>> round(s.mean(), 3), round(s.std() ** 2, 2)   # 10 times 1/2 and 1/12
     (5.0, 0.84)
     """
-    import numbers
     if isinstance(n, bool) or not isinstance(n, numbers.Integral):
         raise TypeError(f"Dubrix: sum_iid: n {n!r} is not an integer")
     if n < 1:
@@ -237,17 +237,19 @@ def _quantile_bounds(self, p):
     return np.asarray(lo), np.asarray(hi)
 
 
-def _operator(op, reversed_=False):
-    name = _shared.NAMES[op]
+_METHODS = {"+": "add", "-": "sub", "*": "mul", "/": "truediv"}
 
+
+def _operator(op, reversed_=False):
     def method(self, other):
         if not isinstance(other, RealPUD) and not _shared.is_number(other):
             return NotImplemented
         a, b = (other, self) if reversed_ else (self, other)
         return _shared.combine(op, a, b, _precision.current(), operator=True)
 
-    method.__name__ = f"__{'r' if reversed_ else ''}{ {'+': 'add', '-': 'sub', '*': 'mul', '/': 'truediv'}[op]}__"
-    method.__doc__ = f"{name} at the current precision; shared inputs are one quantity."
+    method.__name__ = f"__{'r' if reversed_ else ''}{_METHODS[op]}__"
+    method.__doc__ = (f"dubrix.{_shared.NAMES[op]} at the current precision; operands that "
+                      "share an input are one quantity.")
     return method
 
 
@@ -280,10 +282,9 @@ def _family(raw):
 def install(namespace):
     """Puts the operators and properties on RealPUD and the wrapped families into
     `namespace` (the package's globals)."""
-    for op in ("+", "-", "*", "/"):
-        forward = {"+": "add", "-": "sub", "*": "mul", "/": "truediv"}[op]
-        setattr(RealPUD, f"__{forward}__", _operator(op))
-        setattr(RealPUD, f"__r{forward}__", _operator(op, reversed_=True))
+    for op, method in _METHODS.items():
+        setattr(RealPUD, f"__{method}__", _operator(op))
+        setattr(RealPUD, f"__r{method}__", _operator(op, reversed_=True))
     RealPUD.__neg__ = _negative
     RealPUD.__getstate__ = _getstate
     RealPUD.error_bound = property(_error_bound_property)

@@ -24,7 +24,6 @@ scaled and shifted cell by cell.
 import itertools
 import math
 import os
-import numbers
 
 import numpy as np
 
@@ -62,8 +61,8 @@ def _new_token():
 
 
 def is_number(value):
-    return isinstance(value, numbers.Real) and not isinstance(value, bool) or \
-        isinstance(value, np.floating)
+    """What the library takes as a number: an int, a float or a NumPy number."""
+    return isinstance(value, (int, float, np.number, np.bool_))
 
 
 def _as_float(number):

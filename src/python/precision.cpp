@@ -54,8 +54,8 @@ void DefWithPrecision(py::module_& m, const char* name, Function&& f, const std:
 
 constexpr const char* kPrecision = R"doc(
 
-Both operands are independent; either may be a number (a single point, which takes
-the scalar path). The operands are cut into segments of probability at most
+Operands without a shared input are independent; either may be a number (a single
+point, which takes the scalar path). The operands are cut into segments of probability at most
 `segment_probability`, combined, and the result reduced to at most `pieces` pieces.
 With conserve=False (the default) the pieces the reduction removes take their
 probability with them, as the operators do; with conserve=True nothing is removed but
