@@ -54,6 +54,7 @@ MAX_WORK = 2_000_000
 _FIRST_CELLS = 16           # per conditioned input, for one input
 _FIRST_CELLS_SEVERAL = 8    # per conditioned input, for two or more
 _DEFAULT_TOLERANCE = 1e-4   # when the precision has no target
+_SMALLEST_TAIL = 1e-7       # the least probability of an outer cell
 
 
 def _new_token():
@@ -199,6 +200,7 @@ def _independent(program, inputs, precision):
 
 
 def plain(op, a, b):
+    """a op b of two numbers, or of NumPy arrays of them (one per cell)."""
     if op == "+":
         return a + b
     if op == "-":
@@ -206,10 +208,23 @@ def plain(op, a, b):
     if op == "*":
         return a * b
     if op == "/":
-        if b == 0.0:
+        if np.ndim(b):
+            if np.any(b == 0.0):
+                raise ValueError("Dubrix: divide: division by zero")
+        elif b == 0.0:
             raise ValueError(f"Dubrix: divide: division of {a:g} by zero")
         return a / b
+    if np.ndim(a) or np.ndim(b):
+        return np.maximum(a, b) if op == "max" else np.minimum(a, b)
     return max(a, b) if op == "max" else min(a, b)
+
+
+class _PerCell(Exception):
+    """Raised by a run over all cells at once where the cells need different work."""
+
+
+def _all(condition):
+    return bool(np.all(condition))
 
 
 # -- one input ------------------------------------------------------------------------
@@ -379,13 +394,31 @@ def _mixed(parts, precision):
 
 # -- several inputs -------------------------------------------------------------------
 
-def _cells(x, n):
-    """n cells of equal probability of x: the mean of x within each, its probability
-    and its ends."""
+def _outer_levels(n, tail):
+    levels = []
+    level = 1.0 / n
+    while level / 2.0 >= tail:
+        level /= 2.0
+        levels.append(level)
+    return levels
+
+
+def _cell_count(n, tail, k):
+    """The cells of k conditioned inputs cut into n inner cells each."""
+    return (n + 2 * len(_outer_levels(n, tail))) ** k
+
+
+def _cells(x, n, tail):
+    """n cells of equal probability of x, the two outer ones halved again and again
+    down to a probability of `tail`: the mean of x within each, its probability and
+    its ends. An outer cell's values are spread far from its mean, so it is kept
+    small; the inner ones converge fast."""
     lows, highs, probs = x.lows, x.highs, x.probs
     keep = probs > 0
     lows, highs, probs = lows[keep], highs[keep], probs[keep]
-    edges = np.asarray(x.quantile(np.arange(1, n) / n), dtype=float)
+    outer = np.array(_outer_levels(n, tail)[::-1])
+    levels = np.concatenate([outer, np.arange(1, n) / n, 1.0 - outer[::-1]])
+    edges = np.asarray(x.quantile(levels), dtype=float)
     width = highs - lows
     safe = np.where(width > 0, width, 1.0)[None, :]
     t = edges[:, None]
@@ -440,6 +473,8 @@ class _Evaluator:
         return base, key
 
     def materialised(self, v):
+        if np.ndim(v.scale) or np.ndim(v.shift):
+            raise _PerCell
         if v.scale == 1.0 and v.shift == 0.0:
             return v.base
         return RAW_OPERATOR["+"](RAW_OPERATOR["*"](v.base, v.scale), v.shift)
@@ -479,35 +514,41 @@ class _Evaluator:
             if fa:
                 return _Affine(sign * b.scale, a + sign * b.shift, b.base, b.key)
             scale_b = sign * b.scale
-            if scale_b == a.scale or scale_b == -a.scale:
-                base, key = self.combined("+" if scale_b == a.scale else "-", a, b)
+            if _all(scale_b == a.scale) or _all(scale_b == -a.scale):
+                base, key = self.combined("+" if _all(scale_b == a.scale) else "-", a, b)
                 return _Affine(a.scale, a.shift + sign * b.shift, base, key)
         elif op == "*":
             if fb or fa:
                 c, v = (b, a) if fb else (a, b)
                 return _Affine(v.scale * c, v.shift * c, v.base, v.key)
-            if a.shift == 0.0 and b.shift == 0.0:
+            if _all(a.shift == 0.0) and _all(b.shift == 0.0):
                 base, key = self.combined("*", a, b)
                 return _Affine(a.scale * b.scale, 0.0, base, key)
         elif op == "/":
             if fb:
-                if b == 0.0:
-                    raise ValueError("Dubrix: divide: division by 0")
-                return _Affine(a.scale / b, a.shift / b, a.base, a.key)
-            if not fa and a.shift == 0.0 and b.shift == 0.0 and b.scale != 0.0:
+                if _all(b != 0.0):
+                    return _Affine(a.scale / b, a.shift / b, a.base, a.key)
+                raise ValueError("Dubrix: divide: division by zero")
+            if not fa and _all(a.shift == 0.0) and _all(b.shift == 0.0) and _all(b.scale != 0.0):
                 base, key = self.combined("/", a, b)
                 return _Affine(a.scale / b.scale, 0.0, base, key)
-        elif not fa and not fb and a.scale == b.scale and a.shift == b.shift and a.scale != 0.0:
-            same = op if a.scale > 0 else ("min" if op == "max" else "max")
+        elif not fa and not fb and _all(a.scale == b.scale) and _all(a.shift == b.shift) and (
+                _all(a.scale > 0) or _all(a.scale < 0)):
+            same = op if _all(a.scale > 0) else ("min" if op == "max" else "max")
             base, key = self.combined(same, a, b)
             return _Affine(a.scale, a.shift, base, key)
+        if np.ndim(a) or np.ndim(b):
+            raise _PerCell
         left = a if fa else self.materialised(a)
         right = b if fb else self.materialised(b)
         return _Affine(1.0, 0.0, RAW[op](left, right, **self.precision), None)
 
-    def pieces(self, v, weight):
+    def pieces(self, v, weight, moves=()):
+        """The pieces of v with their probabilities times weight, each widened by how
+        far its ends move across the cell: `moves` holds, per conditioned input, the
+        change of v's (scale, shift) from the cell's lower end to its upper end."""
         if not isinstance(v, _Affine):
-            return np.array([v]), np.array([v]), np.array([weight])
+            v = _Affine(0.0, v, _POINT, _POINT_KEY)
         arrays = self.arrays.get(v.key) if v.key is not None else None
         if arrays is None:
             arrays = (v.base.lows, v.base.highs, v.base.probs)
@@ -517,29 +558,37 @@ class _Evaluator:
         a, b = lows * v.scale + v.shift, highs * v.scale + v.shift
         if v.scale < 0:
             a, b = b, a
+        if moves:
+            width = np.zeros_like(a)
+            for d_scale, d_shift in moves:
+                width += np.maximum(np.abs(lows * d_scale + d_shift),
+                                    np.abs(highs * d_scale + d_shift))
+            a, b = a - width / 2.0, b + width / 2.0
         return a, b, probs * weight
 
 
 def _conditioned(program, inputs, repeated, precision):
     k = len(repeated)
     per_input = _FIRST_CELLS if k == 1 else _FIRST_CELLS_SEVERAL
-    if per_input ** k > MAX_CELLS or per_input ** k * len(program) > MAX_WORK:
+    tolerance = precision["target"] if precision["target"] > 0 else _DEFAULT_TOLERANCE
+    tail = max(tolerance / 4.0, _SMALLEST_TAIL)
+    first = _cell_count(per_input, tail, k)
+    if first > MAX_CELLS or first * len(program) > MAX_WORK:
         raise ValueError(
             f"Dubrix: shared inputs: the expression uses {k} inputs more than once; "
-            f"conditioning on them takes at least {per_input ** k} cells of "
+            f"conditioning on them takes at least {first} cells of "
             f"{len(program)} steps, beyond the {MAX_CELLS} cells and {MAX_WORK} steps "
             "this package runs (use dubrix.iid for copies meant to be independent)")
-    tolerance = precision["target"] if precision["target"] > 0 else _DEFAULT_TOLERANCE
     evaluator = _Evaluator(program, inputs, precision)
     previous = None
     while True:
-        mixture = _mixture(evaluator, [inputs[t] for t in repeated], repeated, per_input)
+        mixture = _mixture(evaluator, [inputs[t] for t in repeated], repeated, per_input, tail)
         if isinstance(mixture, _Affine):  # every cell gave the same: (a + b) - a is b
             return evaluator.materialised(mixture)
         fine = _dubrix.reduce(mixture, pieces=4096, conserve=True)
         if previous is not None and _distance(previous, fine) <= tolerance:
             break
-        following = (2 * per_input) ** k
+        following = _cell_count(2 * per_input, tail, k)
         if following > MAX_CELLS or following * len(program) > MAX_WORK:
             break
         previous = fine
@@ -547,8 +596,68 @@ def _conditioned(program, inputs, repeated, precision):
     return _dubrix.reduce(mixture, **{**precision, "conserve": True})
 
 
-def _mixture(evaluator, conditioned, tokens, per_input):
-    cells = [_cells(x, per_input) for x in conditioned]
+def _mixture(evaluator, conditioned, tokens, per_input, tail):
+    cells = [_cells(x, per_input, tail) for x in conditioned]
+    try:
+        return _mixture_at_once(evaluator, tokens, cells)
+    except _PerCell:
+        return _mixture_per_cell(evaluator, tokens, cells)
+
+
+def _mixture_at_once(evaluator, tokens, cells):
+    """The mixture with every cell in one run over arrays: the cells differ only in
+    their numbers, so the bases are the same in every cell."""
+    grids = np.meshgrid(*[c[0] for c in cells], indexing="ij")
+    numbers_of = {t: g.ravel() for t, g in zip(tokens, grids)}
+    weights = np.prod(np.meshgrid(*[c[1] for c in cells], indexing="ij"), axis=0).ravel()
+    count = weights.size
+    value = _as_affine(evaluator.run(numbers_of))
+    if value.key is None:
+        raise _PerCell
+    moves = []
+    for d, token in enumerate(tokens):
+        ends = []
+        for side in (2, 3):
+            moved = dict(numbers_of)
+            moved[token] = np.meshgrid(*[c[side] if j == d else c[0] for j, c in enumerate(cells)],
+                                       indexing="ij")[d].ravel()
+            v = _as_affine(evaluator.run(moved))
+            if v.key != value.key:
+                raise _PerCell
+            ends.append(v)
+        move = (np.broadcast_to(ends[1].scale - ends[0].scale, (count,)),
+                np.broadcast_to(ends[1].shift - ends[0].shift, (count,)))
+        if not (np.all(np.isfinite(move[0])) and np.all(np.isfinite(move[1]))):
+            raise _PerCell
+        moves.append(move)
+    scale = np.broadcast_to(np.asarray(value.scale, dtype=float), (count,))
+    shift = np.broadcast_to(np.asarray(value.shift, dtype=float), (count,))
+    if value.key >= 0 and np.all(scale == scale[0]) and np.all(shift == shift[0]) and \
+            all(not np.any(m[0]) and not np.any(m[1]) for m in moves):
+        return _Affine(float(scale[0]), float(shift[0]), value.base, value.key)
+    arrays = evaluator.arrays.get(value.key)
+    if arrays is None:
+        arrays = evaluator.arrays[value.key] = (value.base.lows, value.base.highs,
+                                                value.base.probs)
+    lows, highs, probs = arrays
+    a = lows[None, :] * scale[:, None] + shift[:, None]
+    b = highs[None, :] * scale[:, None] + shift[:, None]
+    a, b = np.minimum(a, b), np.maximum(a, b)
+    if moves:
+        width = np.zeros_like(a)
+        for d_scale, d_shift in moves:
+            width += np.maximum(np.abs(lows[None, :] * d_scale[:, None] + d_shift[:, None]),
+                                np.abs(highs[None, :] * d_scale[:, None] + d_shift[:, None]))
+        a, b = a - width / 2.0, b + width / 2.0
+    p = probs[None, :] * weights[:, None]
+    return RealPUD(a.ravel(), b.ravel(), p.ravel())
+
+
+def _as_affine(v):
+    return v if isinstance(v, _Affine) else _Affine(0.0, v, _POINT, _POINT_KEY)
+
+
+def _mixture_per_cell(evaluator, tokens, cells):
     lows, highs, probs = [], [], []
     same = None  # the value every cell gave so far, when it is one distribution
     for choice in itertools.product(*[range(len(c[0])) for c in cells]):
@@ -558,14 +667,15 @@ def _mixture(evaluator, conditioned, tokens, per_input):
             numbers_of[token] = float(points[i])
             weight *= float(weights[i])
         value = evaluator.run(numbers_of)
+        moves = _moves(evaluator, value, numbers_of, tokens, cells, choice)
         if not isinstance(value, _Affine):
-            value = _spread(evaluator, value, numbers_of, tokens, cells, choice)
+            value = _Affine(0.0, value, _POINT, _POINT_KEY)
         if not lows:
             same = value if value.key is not None and value.key >= 0 else None
         elif same is not None and (value.key, value.scale, value.shift) != \
                 (same.key, same.scale, same.shift):
             same = None
-        a, b, p = evaluator.pieces(value, weight)
+        a, b, p = evaluator.pieces(value, weight, moves)
         lows.append(a)
         highs.append(b)
         probs.append(p)
@@ -574,24 +684,35 @@ def _mixture(evaluator, conditioned, tokens, per_input):
     return RealPUD(np.concatenate(lows), np.concatenate(highs), np.concatenate(probs))
 
 
-def _spread(evaluator, value, numbers_of, tokens, cells, choice):
-    """A number the cell gives, as a uniform piece centred on it as wide as the sum of
-    its changes across the cell along each conditioned input: nothing else smooths
-    it, and a point per cell would be off by half a cell's probability."""
-    width = 0.0
+def _moves(evaluator, value, numbers_of, tokens, cells, choice):
+    """Per conditioned input, the change of the cell's (scale, shift) between the
+    cell's two ends, the others at their means: a cell's result spreads by that much,
+    which a value at the mean alone leaves out (a point per cell is off by half a
+    cell's probability). None for a value that is not one distribution in every cell."""
+    key = value.key if isinstance(value, _Affine) else _POINT_KEY
+    if key is None:
+        return ()
+    moves = []
     for token, (_, _, lower, upper), i in zip(tokens, cells, choice):
         ends = []
         for end in (lower[i], upper[i]):
             moved = dict(numbers_of)
             moved[token] = float(end)
-            ends.append(evaluator.run(moved))
-        width += abs(ends[1] - ends[0])
-    if width == 0.0 or not math.isfinite(width):
-        return value
-    return _Affine(width, value - width / 2.0, _UNIT, -1)
+            v = evaluator.run(moved)
+            v = v if isinstance(v, _Affine) else _Affine(0.0, v, _POINT, _POINT_KEY)
+            if v.key != key:
+                return ()
+            ends.append(v)
+        move = (ends[1].scale - ends[0].scale, ends[1].shift - ends[0].shift)
+        if not all(math.isfinite(m) for m in move):
+            return ()
+        moves.append(move)
+    return tuple(moves)
 
 
-_UNIT = RealPUD([0.0], [1.0], [1.0])
+_POINT = RealPUD([0.0], [0.0], [1.0])
+_POINT_KEY = -1
+
 
 
 def _distance(x, y):
