@@ -47,9 +47,8 @@ void DefWithPrecision(py::module_& m, const char* name, Function&& f, const std:
                       Operands... operands) {
   m.def(name, std::forward<Function>(f), operands..., py::kw_only(),
         py::arg("pieces") = RealPUD::kResultPieces,
-        py::arg("segment_probability") = RealPUD::kSegmentProbability,
-        py::arg("conserve") = false, py::arg("exact") = false, py::arg("target") = 0.0,
-        doc.c_str());
+        py::arg("segment_probability") = RealPUD::kSegmentProbability, py::arg("conserve") = false,
+        py::arg("exact") = false, py::arg("target") = 0.0, doc.c_str());
 }
 
 constexpr const char* kPrecision = R"doc(
