@@ -266,9 +266,29 @@ def _getstate(self):
 
 _RAW_GETSTATE = RealPUD.__getstate__
 
-# Families whose fit distance is not computed yet: their error bound is None.
+# Families whose fit distance is not computed yet, and the functions whose results are
+# reduced: their error bound is None.
 _FAMILIES = ("normal", "lognormal", "exponential", "triangular", "pert", "beta",
-             "from_percentiles", "from_samples", "truncated_normal", "from_quantiles")
+             "from_percentiles", "from_samples", "truncated_normal", "from_quantiles",
+             "prob_bound_interval", "from_template")
+
+_RAW_NORMALIZED = RealPUD.normalized
+
+
+def _normalized(self):
+    result = _RAW_NORMALIZED(self)
+    kept = self.total_probability() == 1.0
+    bound = error_bound(self) if kept else None
+    state = self.__dict__
+    if "_program" in state:
+        # The same quantity, rescaled: it keeps the inputs it came from.
+        return _shared.mark_result(result, state["_program"], state["_inputs"], bound)
+    if kept:
+        _shared.lineage(self)  # gives an input its token
+        result.__dict__.update(_token=state["_token"], _error=bound)
+        return result
+    # A caller's own pieces rescaled are exactly themselves; a family's are not.
+    return _shared.fresh_input(result, 0.0 if error_bound(self) == 0.0 else None)
 
 
 def _family(raw):
@@ -287,6 +307,8 @@ def install(namespace):
         setattr(RealPUD, f"__r{method}__", _operator(op, reversed_=True))
     RealPUD.__neg__ = _negative
     RealPUD.__getstate__ = _getstate
+    _normalized.__doc__ = _RAW_NORMALIZED.__doc__
+    RealPUD.normalized = _normalized
     RealPUD.error_bound = property(_error_bound_property)
     RealPUD.cdf_bounds = _cdf_bounds
     RealPUD.quantile_bounds = _quantile_bounds

@@ -30,8 +30,8 @@ import numpy as np
 from . import _dubrix
 from . import _precision
 
-__all__ = ["combine", "negate", "lineage", "dependent", "dependent_result", "mark_result", "bound_of",
-           "MAX_CELLS", "MAX_WORK"]
+__all__ = ["combine", "negate", "lineage", "dependent", "dependent_result", "mark_result",
+           "bound_of", "MAX_CELLS", "MAX_WORK"]
 
 RealPUD = _dubrix.RealPUD
 
@@ -128,7 +128,7 @@ def combine(op, a, b, precision, operator=False):
     """a op b at `precision` (a whole precision dict), as one quantity where a and b
     share inputs; `operator`: called by x op y. TypeError for an operand that is
     neither a RealPUD nor a number."""
-    if not (isinstance(a, RealPUD) or is_number(a)) or not (isinstance(b, RealPUD) or is_number(b)):
+    if not all(isinstance(v, RealPUD) or is_number(v) for v in (a, b)):
         return RAW[op](a, b, **precision)  # the library names the operand's type
     if not isinstance(a, RealPUD) and not isinstance(b, RealPUD):
         return RAW[op](a, b, **precision)

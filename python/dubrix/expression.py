@@ -64,8 +64,8 @@ def _found(token):
 def parse(text):
     """The postfix program of `text`: a tuple of steps ("name", n), ("num", v),
     ("neg",) and the binary ("+",), ("-",), ("*",), ("/",), ("max",), ("min",);
-    max and min of k arguments are k - 1 binary steps, folded from the left. ExpressionError when the text
-    does not follow the grammar."""
+    max and min of k arguments are k - 1 binary steps, folded from the left.
+    ExpressionError when the text does not follow the grammar."""
     tokens = _tokens(text)
     if tokens[0][0] == "end":
         raise ExpressionError("the expression is empty")

@@ -31,7 +31,8 @@ def test_a_name_used_twice_is_one_quantity_and_drop_is_the_operators_rule(tmp_pa
     (tmp_path / "x.xml").write_text('<pud><piece prob="1" low="0" high="1"/></pud>')
     lines = summary(run("eval", "2 * X - X - X", "X=x.xml", cwd=tmp_path))
     assert lines["support"] == "[0, 0]" and lines["error bound"] == "0"
-    drop = run("eval", "A + B", "A=uniform(0,1)", "B=uniform(0,1)", "--drop", "--xml", cwd=tmp_path)
+    drop = run("eval", "A + B", "A=uniform(0,1)", "B=uniform(0,1)", "--drop", "--xml",
+               cwd=tmp_path)
     a, b = dubrix.uniform(0, 1), dubrix.uniform(0, 1)
     assert drop.stdout.strip() == dubrix._dubrix.add(a, b).to_xml()
 

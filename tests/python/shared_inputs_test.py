@@ -32,7 +32,8 @@ def same(a, b):
         bits(a.probs) == bits(b.probs)
 
 
-@pytest.mark.parametrize("x", [U01, dubrix.normal(3, 1), dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.4])],
+@pytest.mark.parametrize("x", [U01, dubrix.normal(3, 1),
+                               dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.4])],
                          ids=["uniform", "normal", "lossy"])
 def test_one_input_affine_expressions_are_exact(x):
     zero = x - x
@@ -88,7 +89,8 @@ def _monte_carlo_cdf(inputs, model, t, n=10**7, chunk=10**6, seed=20261230):
 
 
 def test_profit_model_matches_monte_carlo_of_the_same_model():
-    units, price, cost = dubrix.pert(800, 1000, 1500), dubrix.normal(10, 1), dubrix.triangular(4, 6, 9)
+    units, price = dubrix.pert(800, 1000, 1500), dubrix.normal(10, 1)
+    cost = dubrix.triangular(4, 6, 9)
     with dubrix.precision(pieces=100, conserve=True):
         profit = units * price - units * cost
         via_text = dubrix.evaluate("units*price - units*cost", units=units, price=price, cost=cost)
@@ -155,6 +157,17 @@ def test_beyond_the_stated_size_is_refused():
     twice = sum((x * x for x in xs[1:]), xs[0] * xs[0])
     with pytest.raises(ValueError, match="uses 5 inputs more than once"):
         twice + sum(xs[1:], xs[0])
+
+
+def test_normalized_is_the_same_quantity_and_claims_no_bound_it_lacks():
+    x, y = dubrix.uniform(0, 1), dubrix.normal(0, 1)
+    assert (x.normalized() - x).support() == (0.0, 0.0)
+    s = x + y
+    assert s.normalized().error_bound is None
+    assert same((s.normalized() - x) * 1.0, (s - x) * 1.0)
+    lossy = dubrix.RealPUD([0], [1], [0.5])
+    assert lossy.normalized().error_bound == 0.0 and y.normalized().error_bound is None
+    assert dubrix.prob_bound_interval([x], [1, -1], [1, 1], 1.0).error_bound is None
 
 
 def test_unknown_input_gives_the_unknown_distribution():
