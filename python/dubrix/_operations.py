@@ -24,11 +24,16 @@ rule, so a call written with keywords keeps its bits. Operands that share an inp
 (the same distribution, or results computed from it) are one quantity: x - x is the
 point 0 and (a + b) - a is b. An expression of one input is computed as a function
 of it; one of several is conditioned on the inputs it uses more than once, each cut
-into cells of equal probability (16 cells for one such input, 8 for more, doubled
-until two refinements are within the precision's target, 1e-4 without one): the cost
-is one evaluation of the expression per cell, at most 4096 cells, and a
-ValueError refuses an expression whose first refinement would pass that (five or
-more inputs used more than once)."""
+into cells of equal probability (16 for one such input, 8 each for more, the two
+outer cells halved again down to a quarter of the tolerance), the rest evaluated
+once per cell and the results mixed; the cells are doubled until two refinements are
+within the precision's target (1e-4 without one). The cost: the parts that do not
+change from cell to cell (price - cost in units*price - units*cost) are computed
+once, so such an expression takes a few milliseconds beyond its operations; one
+that must combine distributions anew in every cell takes an operation per cell. At
+most 4096 cells are used (two refinements for two such inputs, one with coarser
+outer cells for three or four), and a ValueError refuses an expression whose first
+refinement would pass that (five or more inputs used more than once)."""
 
 
 def _precision_of(keywords, operation):

@@ -572,6 +572,10 @@ def _conditioned(program, inputs, repeated, precision):
     per_input = _FIRST_CELLS if k == 1 else _FIRST_CELLS_SEVERAL
     tolerance = precision["target"] if precision["target"] > 0 else _DEFAULT_TOLERANCE
     tail = max(tolerance / 4.0, _SMALLEST_TAIL)
+    # With three or four such inputs the outer cells stay coarser, so that the first
+    # refinement fits.
+    while _cell_count(per_input, tail, k) > MAX_CELLS and _outer_levels(per_input, tail):
+        tail *= 2.0
     first = _cell_count(per_input, tail, k)
     if first > MAX_CELLS or first * len(program) > MAX_WORK:
         raise ValueError(
