@@ -121,6 +121,8 @@ struct Case {
   double exact_mean;
   std::function<double(std::mt19937_64&)> sample;
   bool takes_precision = true;  // a template runs the fixed pipeline only
+  // The same case through the Certified API (empty where no exact path exists).
+  std::function<Numeric_PUD::Certified(const Numeric_PUD::Precision&)> certified = {};
 };
 
 // The empirical CDF's Kolmogorov distance to the exact one for n samples.
@@ -769,6 +771,50 @@ MonteCarlo SamplesToMatch(const Case& c, double distance, double lib_seconds) {
   return mc;
 }
 
+// The exact path: each case through the Certified API, its true distance beside the
+// bound it states, which must never be below it.
+void PrintCertified(const std::vector<Case>& cases) {
+  using Numeric_PUD::Precision;
+  const struct {
+    const char* name;
+    Precision precision;
+  } precisions[] = {
+      {"Exact(15)", Precision::Exact(15)},
+      {"Target(1e-4)", Precision::Target(1e-4)},
+      {"Target(1e-6)", Precision::Target(1e-6)},
+  };
+  std::printf(
+      "\nThe exact path (Combining::Exact) through the Certified API: every pair of pieces\n"
+      "combined in closed form, then reduced. Kolmogorov: against the exact distribution;\n"
+      "bound: the proven bound the result states (holds: bound >= Kolmogorov); support:\n"
+      "the result's; kept: its total probability; MC match: as above, for the true\n"
+      "distance.\n\n");
+  std::printf("%-31s | %-12s | %10s | %10s | %5s | %6s | %-21s | %9s | %9s | %11s\n", "case",
+              "precision", "Kolmogorov", "bound", "holds", "pieces", "support", "kept",
+              "lib time", "MC match");
+  std::printf(
+      "--------------------------------+--------------+------------+------------+-------+--------+"
+      "-----------------------+-----------+-----------+-------------\n");
+  for (const Case& c : cases) {
+    if (!c.certified) continue;
+    for (const auto& [label, precision] : precisions) {
+      const Numeric_PUD::Certified result = c.certified(precision);
+      const double distance = KolmogorovDistance(result.value, c.exact_cdf, c.lo, c.hi);
+      const double lib_seconds = SecondsPerCall([&] { (void)c.certified(precision); });
+      const MonteCarlo mc = SamplesToMatch(c, distance, lib_seconds);
+      const Interval::RealInterval support = Numeric_PUD::Support(result.value);
+      char match[32], range[48];
+      std::snprintf(match, sizeof match, "%s%.3g", mc.extrapolated ? "~" : "", mc.samples);
+      std::snprintf(range, sizeof range, "[%.6g, %.6g]", support.getlowerBound(),
+                    support.getupperBound());
+      std::printf("%-31s | %-12s | %10.2e | %10.2e | %5s | %6zu | %-21s | %9.6f | %6.3f ms | %11s\n",
+                  c.name.c_str(), label, distance, result.error,
+                  result.error >= distance ? "yes" : "NO", result.value.pieces.size(), range,
+                  TotalProbability(result.value), lib_seconds * 1e3, match);
+    }
+  }
+}
+
 // The cases of the arithmetic at each precision, and a template.
 void PrecisionReport() {
   using Numeric_PUD::Precision;
@@ -789,15 +835,19 @@ void PrecisionReport() {
   std::normal_distribution<double> normal(0.0, 1.0);
   const auto sqrt2 = std::sqrt(2.0);
   using P = const Precision&;
+  using C = Numeric_PUD::Certified;
 
   const std::vector<Case> cases = {
       {"U(0,1)+U(0,1)", [&](P p) { return Add(u01, u01, p); },
        [](double x) { return IrwinHallCdf(2, x); }, 0.0, 2.0, 1.0,
-       [&](std::mt19937_64& g) { return unit(g) + unit(g); }},
+       [&](std::mt19937_64& g) { return unit(g) + unit(g); }, true,
+       [&](P p) { return Add(C(u01), u01, p); }},
       {"U(1,2)*U(1,2)", [&](P p) { return Multiply(u12, u12, p); }, ProductOfUniforms12Cdf, 1.0,
-       4.0, 2.25, [&](std::mt19937_64& g) { return (1.0 + unit(g)) * (1.0 + unit(g)); }},
+       4.0, 2.25, [&](std::mt19937_64& g) { return (1.0 + unit(g)) * (1.0 + unit(g)); }, true,
+       [&](P p) { return Multiply(C(u12), u12, p); }},
       {"U(-1,1)*U(0,1)", [&](P p) { return Multiply(um11, u01, p); }, SignedProductCdf, -1.0, 1.0,
-       0.0, [&](std::mt19937_64& g) { return (2.0 * unit(g) - 1.0) * unit(g); }},
+       0.0, [&](std::mt19937_64& g) { return (2.0 * unit(g) - 1.0) * unit(g); }, true,
+       [&](P p) { return Multiply(C(um11), u01, p); }},
       {"sum of 10 U(0,1), chained",
        [&](P p) {
          RealPUD s = u01;
@@ -809,31 +859,43 @@ void PrecisionReport() {
          double s = 0.0;
          for (int k = 0; k < 10; ++k) s += unit(g);
          return s;
+       },
+       true,
+       [&](P p) {
+         C s = u01;
+         for (int k = 1; k < 10; ++k) s = Add(s, u01, p);
+         return s;
        }},
       // Fifteen pieces are 7.5e-3 from N(0, 1) and their sum 5.0e-3 from N(0, 2), more
       // than the library's own error at Conserve: so this case is measured against
       // the exact sum of the inputs as given, and sampling draws from them too. The
       // note under the table gives the distances to N(0, 2).
       {"N15+N15, the inputs' exact sum", [&](P p) { return Add(n15, n15, p); }, n15_sum, -8.0, 8.0,
-       0.0, [&](std::mt19937_64& g) { return n15_sampler(g) + n15_sampler(g); }},
+       0.0, [&](std::mt19937_64& g) { return n15_sampler(g) + n15_sampler(g); }, true,
+       [&](P p) { return Add(C(n15), n15, p); }},
       {"N(0,1)+N(0,1), 100 pieces each", [&](P p) { return Add(n100, n100, p); },
        [=](double x) { return NormalCdf(x, sqrt2); }, -8.0, 8.0, 0.0,
-       [&](std::mt19937_64& g) { return normal(g) + normal(g); }},
+       [&](std::mt19937_64& g) { return normal(g) + normal(g); }, true,
+       [&](P p) { return Add(C(n100), n100, p); }},
       {"U(0,1)-U(0,1)", [&](P p) { return Subtract(u01, u01, p); },
        [](double x) { return IrwinHallCdf(2, x + 1.0); }, -1.0, 1.0, 0.0,
-       [&](std::mt19937_64& g) { return unit(g) - unit(g); }},
+       [&](std::mt19937_64& g) { return unit(g) - unit(g); }, true,
+       [&](P p) { return Subtract(C(u01), u01, p); }},
       {"U(1,2)/U(1,2)", [&](P p) { return Divide(u12, u12, p); }, QuotientOfUniforms12Cdf, 0.5, 2.0,
-       1.5 * std::log(2.0), [&](std::mt19937_64& g) { return (1.0 + unit(g)) / (1.0 + unit(g)); }},
+       1.5 * std::log(2.0), [&](std::mt19937_64& g) { return (1.0 + unit(g)) / (1.0 + unit(g)); },
+       true, [&](P p) { return Divide(C(u12), u12, p); }},
       {"Max(U(0,1), U(0,1))", [&](P p) { return Max(u01, u01, p); },
        [](double x) { return x <= 0.0   ? 0.0
                              : x >= 1.0 ? 1.0
                                         : x * x; }, 0.0, 1.0, 2.0 / 3.0,
-       [&](std::mt19937_64& g) { return std::max(unit(g), unit(g)); }},
+       [&](std::mt19937_64& g) { return std::max(unit(g), unit(g)); }, true,
+       [&](P p) { return Max(C(u01), u01, p); }},
       {"Min(U(0,1), U(0,1))", [&](P p) { return Min(u01, u01, p); },
        [](double x) { return x <= 0.0   ? 0.0
                              : x >= 1.0 ? 1.0
                                         : 1.0 - (1.0 - x) * (1.0 - x); }, 0.0,
-       1.0, 1.0 / 3.0, [&](std::mt19937_64& g) { return std::min(unit(g), unit(g)); }},
+       1.0, 1.0 / 3.0, [&](std::mt19937_64& g) { return std::min(unit(g), unit(g)); }, true,
+       [&](P p) { return Min(C(u01), u01, p); }},
       {"Map(U(0,1), exp)",
        [&](P p) {
          return Map(
@@ -915,6 +977,7 @@ void PrecisionReport() {
     }
     std::printf("\n");
   }
+  PrintCertified(cases);
   PrintQueries(cases);
 }
 

@@ -22,8 +22,9 @@
 //   - Reduction::Conserve removes nothing. The accumulated CDF is exact and
 //     piecewise linear; the result's CDF is a chain of at most `pieces` chords
 //     between knots at its vertices, each knot anywhere within a distance ε of the
-//     CDF there, except the outermost two, which lie on it, so that no tail is cut.
-//     A greedy sweep lays the chords, ε is bisected to the smallest the budget
+//     CDF there, except the outermost two, which lie on it at the accumulation's
+//     lowest and highest positions: the support is exact and no tail is cut (a
+//     point piece at either end stays a point). A greedy sweep lays the chords, ε is bisected to the smallest the budget
 //     allows (to a thousandth), each chord is a uniform piece, a chord that rises
 //     nowhere is a gap and a chord at one position a point piece. The result carries
 //     the product of the operands' totals (to 1e-12 relative). Add, Multiply, Max and
@@ -31,7 +32,9 @@
 //     whichever operand comes first.
 //
 // Rounding a caller must know: `Add` and `Multiply` with the default precision are
-// `x + y` and `x * y` to the last bit. Segmenting replaces the exact combination of
+// `x + y` and `x * y` to the last bit wherever the operators' singular rule is exact:
+// two operands that are not singular, or one a number of probability 1 (Add and
+// Multiply below say where they differ). Segmenting replaces the exact combination of
 // two segments by a uniform piece on the combined range: for a sum or a product the
 // error is far below the reduction's (about 1e-5 in distance at the default segment
 // probability). The maximum of two overlapping segments is not uniform on its range;
@@ -64,7 +67,7 @@ enum class Combining {
 // default is what the operators + and * use; every field added after the first
 // three has a default that means what the code did before.
 struct Precision {
-  std::int32_t pieces = RealPUD::kResultPieces;               // 15; with target > 0, the most allowed
+  std::int32_t pieces = RealPUD::kResultPieces;  // 15; with target > 0, the most allowed
   double segment_probability = RealPUD::kSegmentProbability;  // 0.01; Combining::Segments only
   Reduction reduction = Reduction::Drop;
   Combining combining = Combining::Segments;
@@ -105,21 +108,41 @@ inline constexpr std::size_t kCombinationMemoryLimit = std::size_t{4} << 30;  //
 // naming the operation, the operand (first or second), the piece's index and its
 // bounds or probability; a piece that would need more segments than a 32-bit count
 // holds likewise. Pieces of zero or negative probability give no segments and are
-// left out, as in + and *. The operands are never changed.
+// left out, as in + and *. A combination whose working set would pass
+// kCombinationMemoryLimit throws std::length_error naming the operation and the
+// segment pair count before it allocates: Add(u, u, {15, 1e-4}) of two uniforms is
+// 10^8 pairs, about 7.6 GB, and is refused (a pair takes 76 bytes, so the limit
+// passes at about 5.6 × 10^7 pairs). The operands are never changed.
+//
+// A number operand: Add, Subtract, Multiply and Divide take an operand that is one
+// piece of zero width [c, c] with probability p > 0 as the number c. The other
+// operand is shifted, scaled or divided by c piece by piece, whatever the precision,
+// and each of its probabilities is multiplied by p, so that the result carries the
+// product of the operands' totals; with p = 1 the pieces are those of x + c, x * c
+// and x / c to the bit. A bound of a piece with probability that the number takes to
+// infinity throws std::overflow_error naming the operation, the piece and the number
+// ("Dubrix: Multiply: first operand piece 2 [1.5, 3] times 1e+308 overflows to inf");
+// a NaN number is an operand piece with a NaN bound (std::invalid_argument). A piece
+// that is only narrow (isSingularPUD, narrower than 1e-6, but of positive width) is
+// a distribution like any other here and is segmented, unlike in + and *, which take
+// it as its lower bound: U(1, 2) / U(1e-7, 5e-7) lies on [2e6, 2e7], not [1e7, 2e7].
+// The unknown distribution is its one piece [0, 0] with probability 1: the number 0
+// in Add, Subtract and Multiply, as in + and *.
 
-// Add: the sum of independent x and y. A singular operand (isSingularPUD) shifts the
-// other, whose pieces are kept as they are, whatever the precision, as + does.
+// Add: the sum of independent x and y. A number operand shifts the other.
 RealPUD Add(const RealPUD& x, const RealPUD& y, const Precision& precision = {});
 // Subtract: x − y of independent x and y, which is Add(x, -y, precision).
 RealPUD Subtract(const RealPUD& x, const RealPUD& y, const Precision& precision = {});
-// Multiply: the product of independent x and y. A singular operand scales the other,
-// whose pieces are kept as they are, whatever the precision, as * does.
+// Multiply: the product of independent x and y. A number operand scales the other;
+// the number 0 with probability p gives the number 0 with probability p times the
+// other's total (the sum of its positive probabilities), where x * 0.0 gives 1.
 RealPUD Multiply(const RealPUD& x, const RealPUD& y, const Precision& precision = {});
 // Divide: x / y of independent x and y; each pair of segments gives the range of the
-// four quotients of their bounds. A singular y divides x piece by piece (as x / c
-// does); a singular x goes through the pipeline like any other. An unknown operand
+// four quotients of their bounds. A number y divides x piece by piece (as x / c
+// does); x as a number goes through the pipeline like any other. An unknown operand
 // gives the unknown distribution. A piece of y with positive probability whose
-// interval holds 0 (lower ≤ 0 ≤ upper) throws std::domain_error naming it.
+// interval holds 0 (lower ≤ 0 ≤ upper) throws std::domain_error naming it, however
+// narrow: U(1, 2) / U(-2e-7, 3e-7) is refused.
 RealPUD Divide(const RealPUD& x, const RealPUD& y, const Precision& precision = {});
 // Max: the larger of independent x and y. Two segments [a1, a2] and [b1, b2] whose
 // ranges do not overlap give the upper one. Otherwise, with lo = max(a1, b1),
@@ -127,12 +150,13 @@ RealPUD Divide(const RealPUD& x, const RealPUD& y, const Precision& precision = 
 // of two linear CDFs, a parabola: that part is cut into two pieces of equal width,
 // each carrying its exact probability; on [m, hi] the maximum is exactly uniform and
 // gives one piece with the rest. A point segment gives a point piece where it holds
-// probability, so a singular operand goes through the pipeline and clamps the other
+// probability, so a number operand goes through the pipeline and clamps the other
 // exactly. Max(U(0, 1), U(0, 1)) comes within 6.3e-4 of its CDF t² under Conserve at
 // 15 pieces and within 1.9e-5 at Fine(), half the distance of the sum U(0, 1) + U(0, 1).
 // An unknown operand gives the unknown distribution.
 RealPUD Max(const RealPUD& x, const RealPUD& y, const Precision& precision = {});
-// Min: the smaller of independent x and y, which is -Max(-x, -y, precision).
+// Min: the smaller of independent x and y, which is -Max(-x, -y, precision) with a
+// bound at 0 written +0 (negation alone would write −0).
 RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision = {});
 // Map: the distribution of f(X). Each segment [l, u] of x gives the uniform piece
 // between f(l) and f(u). f is evaluated at every segment end and must be monotone
@@ -156,8 +180,14 @@ RealPUD operator/(const RealPUD& x, const RealPUD& y);
 
 // The number on either side: num + ip and num * ip are ip + num and ip * num;
 // ip − num is ip + (−num); ip / num divides every bound by num (a negative num also
-// reverses the piece order, as ip * num does). ip / 0.0 throws std::domain_error; an
-// unknown ip gives the unknown distribution.
+// reverses the piece order, as ip * num does). ip / 0.0 throws std::domain_error, a
+// NaN or infinite num std::invalid_argument, and a bound of a piece with probability
+// that the division takes to infinity (ip / 1e-320) std::overflow_error naming it; an
+// unknown ip gives the unknown distribution. ip + num and ip * num themselves keep
+// the plain rule of real_pud.hpp, IEEE arithmetic on every bound without a check (a
+// NaN num gives NaN bounds, a large one infinite bounds): they are total, and the
+// template evaluation and the piecewise-linear functions build on them as they are.
+// The checked forms are Add and Multiply with a number operand.
 RealPUD operator+(double num, RealPUD ip);
 RealPUD operator*(double num, RealPUD ip);
 RealPUD operator-(RealPUD ip, double num);

@@ -86,8 +86,11 @@ class RealPUD {
   // piece, summed in piece order: no term cancels, so points far apart and narrow
   // pieces keep full precision. Where a square or a width overflows although the
   // bounds are finite, the sum is taken over the bounds scaled by a power of two (an
-  // exact scaling) and its root scaled back: [1e200, 2e200] gives 2.88675e199. Only
-  // negative probabilities make the variance negative; the result is then NaN.
+  // exact scaling) and its root scaled back: [1e200, 2e200] gives 2.88675e199. A
+  // variance below 2^-960, whose squares may have lost digits to subnormal numbers or
+  // vanished, is taken the same way, scaled so that the largest width or distance
+  // from the mean is near 1: [0, 1e-200] gives 2.88675e-201, not 0. Only negative
+  // probabilities make the variance negative; the result is then NaN.
   static double Std_Dev(const RealPUD& ip);
 
   // --- Accumulation (ascending, non-overlapping pieces) ------------------------
@@ -166,7 +169,12 @@ class RealPUD {
 };
 
 // Arithmetic. Operands are taken by value and never changed; results are new values.
-// An unknown operand gives the unknown distribution, except in `ip * 0.0`.
+// With a number, an unknown operand gives the unknown distribution, except in
+// `ip * 0.0`. Between two distributions the unknown flag is not read: the unknown
+// distribution is its one piece [0, 0], a single point, so it takes part as the
+// number 0. U + X and X + U are X, U × X and X × U the number 0; with N a single
+// point, N + U and N × U are U (N's scalar operation applied to U), U + N is N, and
+// U + U is U.
 //
 // operator-: every piece negated; the piece order is reversed, so an ascending
 // distribution stays ascending.
@@ -177,7 +185,10 @@ RealPUD operator+(RealPUD ip, double num);
 // order, and num == 0 gives the distribution of the number 0.
 RealPUD operator*(RealPUD ip, double num);
 // The sum and the product of two independent distributions. When one operand is a
-// single point (isSingularPUD), the other is shifted or scaled by it. Otherwise both
+// single point (isSingularPUD: one piece narrower than 1e-6, its probability not
+// read), the other is shifted or scaled by the point's lower bound, its
+// probabilities unchanged; the arithmetic at a chosen precision (precision.hpp)
+// takes only a piece of zero width so and weighs by its probability. Otherwise both
 // are cut into segments of probability at most 0.01, every pair is combined by
 // interval arithmetic with the product of the probabilities, and the result is
 // accumulated and reduced to at most 15 pieces; the pieces the reduction removes
