@@ -55,6 +55,12 @@ _FIRST_CELLS = 16           # per conditioned input, for one input
 _FIRST_CELLS_SEVERAL = 8    # per conditioned input, for two or more
 _DEFAULT_TOLERANCE = 1e-4   # when the precision has no target
 _SMALLEST_TAIL = 1e-7       # the least probability of an outer cell
+_PROBES = 4001              # the grid two refinements are compared on, across the
+                            # first one's support and an eighth of it either side
+# A mixture beyond this many pieces is first merged to it by the conserving
+# reduction (a sort and a sweep, its distance far below the tolerance), so that the
+# exact reduction reads fewer pieces.
+_PRE_REDUCTION_PIECES = 1024
 
 
 def _new_token():
@@ -584,19 +590,25 @@ def _conditioned(program, inputs, repeated, precision):
             f"{len(program)} steps, beyond the {MAX_CELLS} cells and {MAX_WORK} steps "
             "this package runs (use dubrix.iid for copies meant to be independent)")
     evaluator = _Evaluator(program, inputs, precision)
-    previous = None
+    previous = grid = None
     while True:
         mixture = _mixture(evaluator, [inputs[t] for t in repeated], repeated, per_input, tail)
         if isinstance(mixture, _Affine):  # every cell gave the same: (a + b) - a is b
             return evaluator.materialised(mixture)
-        fine = _dubrix.reduce(mixture, pieces=4096, conserve=True)
-        if previous is not None and _distance(previous, fine) <= tolerance:
+        if grid is None:
+            lo, hi = mixture.lows.min(), mixture.highs.max()
+            grid = np.linspace(lo - (hi - lo) / 8.0, hi + (hi - lo) / 8.0, _PROBES)
+        cdf = _mixture_cdf(mixture, grid)
+        # The stopping rule compares two refinements on the grid; it is not a bound.
+        if previous is not None and np.max(np.abs(cdf - previous)) <= tolerance:
             break
         following = _cell_count(2 * per_input, tail, k)
         if following > MAX_CELLS or following * len(program) > MAX_WORK:
             break
-        previous = fine
+        previous = cdf
         per_input *= 2
+    if precision["exact"] and len(mixture) > _PRE_REDUCTION_PIECES:
+        mixture = _dubrix.reduce(mixture, pieces=_PRE_REDUCTION_PIECES, conserve=True)
     return _dubrix.reduce(mixture, **{**precision, "conserve": True})
 
 
@@ -719,7 +731,19 @@ _POINT_KEY = -1
 
 
 
-def _distance(x, y):
-    """The largest difference of the two CDFs at their knots (both piecewise linear)."""
-    knots = np.unique(np.concatenate([x.lows, x.highs, y.lows, y.highs]))
-    return float(np.max(np.abs(np.asarray(x.cdf(knots)) - np.asarray(y.cdf(knots)))))
+def _mixture_cdf(x, t):
+    """P(X <= t) for pieces that may overlap, in any order: each uniform piece adds
+    p (t - low) / width from its low and takes it back from its high; a point adds p."""
+    lows, highs, probs = x.lows, x.highs, x.probs
+    width = highs - lows
+    spread = width > 0
+    rate = np.where(spread, probs / np.where(spread, width, 1.0), 0.0)
+
+    def below(ends, *weights):
+        order = np.argsort(ends, kind="stable")
+        count = np.searchsorted(ends[order], t, side="right")
+        return [np.concatenate([[0.0], np.cumsum(w[order])])[count] for w in weights]
+
+    rate_low, moment_low, points = below(lows, rate, rate * lows, np.where(spread, 0.0, probs))
+    rate_high, moment_high = below(highs, rate, rate * highs)
+    return t * rate_low - moment_low - (t * rate_high - moment_high) + points
