@@ -111,12 +111,17 @@ it does not remember x (combining it with x treats them as independent)."""
 
 @functools.wraps(_dubrix.reduce)
 def reduce(x, **keywords):
-    result = _dubrix.reduce(x, **_precision_of(keywords, "reduce"))
-    return _shared.fresh_input(result, None)
+    precision = _precision_of(keywords, "reduce")
+    if not precision["exact"] or not isinstance(x, RealPUD):
+        return _shared.fresh_input(_dubrix.reduce(x, **precision), None)
+    bound = error_bound(x)
+    result, added = _shared.CERTIFIED["reduce"](x, bound or 0.0, **precision)
+    return _shared.fresh_input(result, None if bound is None else added)
 
 
 reduce.__doc__ = (_dubrix.reduce.__doc__ or "") + """
-Without precision keywords the current precision applies. The result is a new input."""
+Without precision keywords the current precision applies. The result is a new input;
+with exact=True its error_bound is x's plus the distance the reduction added."""
 
 
 def iid(x):
@@ -200,21 +205,25 @@ def _error_bound_property(self):
     return error_bound(self)
 
 
+# The queries' own rounding, a few ulps of 1, as the library's CdfBounds allows it.
+_QUERY_ROUNDING = 4.0 * np.finfo(float).eps
+
+
 def _needs_bound(x, operation):
     bound = error_bound(x)
     if bound is None:
         raise ValueError(f"Dubrix: {operation}: the distribution carries no proven bound "
                          "(error_bound is None)")
-    return bound
+    return bound + _QUERY_ROUNDING
 
 
 def _cdf_bounds(self, t):
     """cdf_bounds(t) -> (lo, hi): bounds that hold the exact P(X <= t), the CDF minus
-    and plus error_bound, clamped to [0, 1]; arrays for an array t. ValueError when
-    error_bound is None.
+    and plus error_bound (and the query's rounding), clamped to [0, 1]; arrays for an
+    array t. ValueError when error_bound is None.
 
-    >>> dubrix.uniform(0, 2).cdf_bounds(0.5)
-    (0.25, 0.25)
+    >>> [round(v, 12) for v in dubrix.uniform(0, 2).cdf_bounds(0.5)]
+    [0.25, 0.25]
     """
     bound = _needs_bound(self, "cdf_bounds")
     cdf = self.cdf(t)
@@ -226,11 +235,12 @@ def _cdf_bounds(self, t):
 
 def _quantile_bounds(self, p):
     """quantile_bounds(p) -> (lo, hi): bounds that hold the exact quantile at p, the
-    quantiles at p minus and plus error_bound (clamped to [0, 1]); arrays for an array
-    p. ValueError when error_bound is None, and as quantile raises.
+    quantiles at p minus and plus error_bound and the query's rounding (clamped to
+    [0, 1]); arrays for an array p. ValueError when error_bound is None, and as
+    quantile raises.
 
-    >>> dubrix.uniform(0, 2).quantile_bounds([0.5])
-    (array([1.]), array([1.]))
+    >>> [v.round(12) for v in dubrix.uniform(0, 2).quantile_bounds([0.5])]
+    [array([1.]), array([1.])]
     """
     bound = _needs_bound(self, "quantile_bounds")
     levels = np.asarray(p, dtype=float)

@@ -43,6 +43,7 @@ RAW_OPERATOR = {"+": RealPUD.__add__, "-": RealPUD.__sub__, "*": RealPUD.__mul__
 RAW_REVERSED = {"+": RealPUD.__radd__, "-": RealPUD.__rsub__, "*": RealPUD.__rmul__,
                 "/": RealPUD.__rtruediv__}
 RAW_NEGATE = RealPUD.__neg__
+CERTIFIED = _dubrix._certified
 NAMES = {"+": "add", "-": "subtract", "*": "multiply", "/": "divide", "max": "maximum",
          "min": "minimum"}
 
@@ -121,13 +122,29 @@ def fresh_input(value, error=0.0):
 
 
 def _raw_combine(op, a, b, precision, operator=False):
+    """(a op b, its error bound) for operands without a shared input."""
+    if precision["exact"]:
+        return _certified_combine(op, a, b, precision)
     # The operators keep their own messages; their bits are the functions' at the
     # operators' rule either way.
     if operator and precision == _precision.OPERATORS_RULE:
         if isinstance(a, RealPUD):
-            return RAW_OPERATOR[op](a, b if isinstance(b, RealPUD) else float(b))
-        return RAW_REVERSED[op](b, float(a))
-    return RAW[op](a, b, **precision)
+            return RAW_OPERATOR[op](a, b if isinstance(b, RealPUD) else float(b)), None
+        return RAW_REVERSED[op](b, float(a)), None
+    return RAW[op](a, b, **precision), None
+
+
+def _certified_combine(op, a, b, precision):
+    number_a, number_b = not isinstance(a, RealPUD), not isinstance(b, RealPUD)
+    if (op in ("+", "-", "*") and (number_a or number_b)) or (op == "/" and number_b):
+        # A shift or a scale by a number is exact and keeps the distance it had.
+        if number_b:
+            return RAW_OPERATOR[op](a, float(b)), bound_of(a)
+        return RAW_REVERSED[op](b, float(a)), bound_of(b)
+    error_a = 0.0 if number_a else bound_of(a)
+    error_b = 0.0 if number_b else bound_of(b)
+    value, error = CERTIFIED[NAMES[op]](a, error_a or 0.0, b, error_b or 0.0, **precision)
+    return value, (None if error_a is None or error_b is None else error)
 
 
 def combine(op, a, b, precision, operator=False):
@@ -144,12 +161,10 @@ def combine(op, a, b, precision, operator=False):
     program_a, inputs_a = lineage(a)
     program_b, inputs_b = lineage(b)
     program = program_a + program_b + ((op,),)
-    if inputs_a.keys().isdisjoint(inputs_b.keys()):
-        value = _raw_combine(op, a, b, precision, operator)
-        inputs = {**inputs_a, **inputs_b}
-    else:
+    if not inputs_a.keys().isdisjoint(inputs_b.keys()):
         return dependent_result(program, {**inputs_a, **inputs_b}, precision)
-    return mark_result(value, program, inputs)
+    value, error = _raw_combine(op, a, b, precision, operator)
+    return mark_result(value, program, {**inputs_a, **inputs_b}, error)
 
 
 def dependent_result(program, inputs, precision):
@@ -200,7 +215,7 @@ def _independent(program, inputs, precision):
             b = stack.pop()
             a = stack.pop()
             stack.append(plain(kind, a, b) if not isinstance(a, RealPUD)
-                         and not isinstance(b, RealPUD) else _raw_combine(kind, a, b, precision))
+                         and not isinstance(b, RealPUD) else RAW[kind](a, b, **precision))
     value = stack.pop()
     return value if isinstance(value, RealPUD) else RealPUD(value)
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "detail/checks.hpp"
+#include "dubrix/distribution/certified.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "python/arrays.hpp"
@@ -141,6 +142,56 @@ void DefBinaries(py::module_& m) {
             "(1.0, 5.0)");
 }
 
+using CertifiedBinary = Numeric_PUD::Certified (*)(const Numeric_PUD::Certified&,
+                                                    const Numeric_PUD::Certified&,
+                                                    const Precision&);
+
+// The certified operations for the package's own use: (value, bound) from two
+// operands and their bounds. The package calls them with every keyword given.
+void BindCertified(py::module_& m) {
+  static const std::pair<const char*, CertifiedBinary> kOperations[] = {
+      {"add", &Numeric_PUD::Add},         {"subtract", &Numeric_PUD::Subtract},
+      {"multiply", &Numeric_PUD::Multiply}, {"divide", &Numeric_PUD::Divide},
+      {"maximum", &Numeric_PUD::Max},     {"minimum", &Numeric_PUD::Min}};
+  py::dict operations;
+  for (const auto& [name, op] : kOperations) {
+    const std::string operation = name;
+    operations[name] = py::cpp_function(
+        [op, operation](py::handle x, double x_error, py::handle y, double y_error,
+                        std::int64_t pieces, double segment_probability, bool conserve,
+                        bool exact, double target) {
+          const Numeric_PUD::Certified a(AsRealPud(x, operation), x_error);
+          const Numeric_PUD::Certified b(AsRealPud(y, operation), y_error);
+          const Precision precision =
+              MakePrecision(operation, pieces, segment_probability, conserve, exact, target);
+          Numeric_PUD::Certified result;
+          {
+            py::gil_scoped_release release;
+            result = op(a, b, precision);
+          }
+          return py::make_tuple(std::move(result.value), result.error);
+        },
+        py::arg("x"), py::arg("x_error"), py::arg("y"), py::arg("y_error"), py::kw_only(),
+        py::arg("pieces"), py::arg("segment_probability"), py::arg("conserve"),
+        py::arg("exact"), py::arg("target"));
+  }
+  operations["reduce"] = py::cpp_function(
+      [](const RealPUD& x, double x_error, std::int64_t pieces, double segment_probability,
+         bool conserve, bool exact, double target) {
+        const Precision precision =
+            MakePrecision("reduce", pieces, segment_probability, conserve, exact, target);
+        Numeric_PUD::Certified result;
+        {
+          py::gil_scoped_release release;
+          result = Numeric_PUD::Reduce(Numeric_PUD::Certified(x, x_error), precision);
+        }
+        return py::make_tuple(std::move(result.value), result.error);
+      },
+      py::arg("x"), py::arg("x_error"), py::kw_only(), py::arg("pieces"),
+      py::arg("segment_probability"), py::arg("conserve"), py::arg("exact"), py::arg("target"));
+  m.attr("_certified") = operations;
+}
+
 void BindOthers(py::module_& m) {
   DefWithPrecision(
       m, "map",
@@ -235,6 +286,7 @@ void BindPrecision(py::module_& m) {
     DefBinaries(m);
   }
   BindOthers(m);
+  BindCertified(m);
 }
 
 }  // namespace Dubrix::python

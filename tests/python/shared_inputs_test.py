@@ -180,9 +180,9 @@ def test_error_bounds_and_the_bounds_they_give():
     assert x.error_bound == 0.0 and (x - x).error_bound == 0.0
     assert dubrix.normal(0, 1).error_bound is None       # the fit's distance is not computed
     assert (x + dubrix.uniform(0, 1)).error_bound is None  # the operators' rule
-    assert x.cdf_bounds(0.5) == (0.25, 0.25)
+    assert x.cdf_bounds(0.5) == pytest.approx((0.25, 0.25), abs=1e-15)
     lo, hi = x.quantile_bounds(np.array([0.25, 0.75]))
-    assert lo.tolist() == [0.5, 1.5] and hi.tolist() == [0.5, 1.5]
+    assert lo == pytest.approx([0.5, 1.5], abs=1e-14) and hi == pytest.approx([0.5, 1.5], abs=1e-14)
     certified = dubrix.RealPUD([0], [1], [1])
     certified.__dict__["_error"] = 0.1
     assert certified.cdf_bounds(0.5) == pytest.approx((0.4, 0.6))
