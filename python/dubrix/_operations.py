@@ -130,8 +130,8 @@ def iid(x):
     x + x is 2 * x. TypeError for anything but a RealPUD.
 
     >>> x = dubrix.uniform(0, 1)
-    >>> (x - x).support(), len(x + x), len(x + dubrix.iid(x))
-    ((0.0, 0.0), 1, 15)
+    >>> (x - x).support(), len(x + x), (x + dubrix.iid(x)).support()
+    ((0.0, 0.0), 1, (0.0, 2.0))
     """
     if not isinstance(x, RealPUD):
         raise TypeError(f"Dubrix: iid: a {type(x).__name__} is not a RealPUD")

@@ -1,5 +1,7 @@
 """The current precision: what ``x + y``, ``dubrix.add(x, y)`` and the rest use when a
-call names no precision keyword.
+call names no precision keyword. At import it is the certified exact path: every pair
+of pieces combined in closed form, each result reduced to the fewest pieces (at most
+4096) within 1e-4 of its exact distribution, with a proven error bound.
 
 It lives in a context variable, so every thread and every asyncio task has its own:
 ``set_precision`` changes it for the running context, ``with precision(...)`` for a
@@ -26,9 +28,9 @@ OPERATORS_RULE = {"pieces": 15, "segment_probability": 0.01, "conserve": False,
 CERTIFIED = {"pieces": 4096, "segment_probability": 0.01, "conserve": True,
              "exact": True, "target": 1e-4}
 
-# The precision at import. The certified path becomes the default once the library's
-# exact combining is in; until then the operators' rule keeps every result as it was.
-_DEFAULT_AT_IMPORT = OPERATORS_RULE
+# The precision at import: the certified path (OPERATORS_RULE here gives every result
+# the operators' bits again).
+_DEFAULT_AT_IMPORT = CERTIFIED
 
 _KEYWORDS = tuple(OPERATORS_RULE)
 
@@ -108,10 +110,11 @@ def set_precision(**keywords):
     segment_probability outside (0, 1], exact=True with conserve=False, a negative
     target or a target above 0 without exact); the precision is then unchanged.
 
+    >>> before = dubrix.get_precision()
     >>> dubrix.set_precision(pieces=50, conserve=True)
     >>> dubrix.get_precision()["pieces"], len(dubrix.uniform(0, 1) + dubrix.uniform(0, 2)) <= 50
     (50, True)
-    >>> dubrix.set_precision()
+    >>> dubrix.set_precision(**before)
     """
     _current.set(resolve(keywords, "set_precision"))
 

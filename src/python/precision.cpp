@@ -143,23 +143,22 @@ void DefBinaries(py::module_& m) {
 }
 
 using CertifiedBinary = Numeric_PUD::Certified (*)(const Numeric_PUD::Certified&,
-                                                    const Numeric_PUD::Certified&,
-                                                    const Precision&);
+                                                   const Numeric_PUD::Certified&, const Precision&);
 
 // The certified operations for the package's own use: (value, bound) from two
 // operands and their bounds. The package calls them with every keyword given.
 void BindCertified(py::module_& m) {
   static const std::pair<const char*, CertifiedBinary> kOperations[] = {
-      {"add", &Numeric_PUD::Add},         {"subtract", &Numeric_PUD::Subtract},
+      {"add", &Numeric_PUD::Add},           {"subtract", &Numeric_PUD::Subtract},
       {"multiply", &Numeric_PUD::Multiply}, {"divide", &Numeric_PUD::Divide},
-      {"maximum", &Numeric_PUD::Max},     {"minimum", &Numeric_PUD::Min}};
+      {"maximum", &Numeric_PUD::Max},       {"minimum", &Numeric_PUD::Min}};
   py::dict operations;
   for (const auto& [name, op] : kOperations) {
     const std::string operation = name;
     operations[name] = py::cpp_function(
         [op, operation](py::handle x, double x_error, py::handle y, double y_error,
-                        std::int64_t pieces, double segment_probability, bool conserve,
-                        bool exact, double target) {
+                        std::int64_t pieces, double segment_probability, bool conserve, bool exact,
+                        double target) {
           const Numeric_PUD::Certified a(AsRealPud(x, operation), x_error);
           const Numeric_PUD::Certified b(AsRealPud(y, operation), y_error);
           const Precision precision =
@@ -172,8 +171,8 @@ void BindCertified(py::module_& m) {
           return py::make_tuple(std::move(result.value), result.error);
         },
         py::arg("x"), py::arg("x_error"), py::arg("y"), py::arg("y_error"), py::kw_only(),
-        py::arg("pieces"), py::arg("segment_probability"), py::arg("conserve"),
-        py::arg("exact"), py::arg("target"));
+        py::arg("pieces"), py::arg("segment_probability"), py::arg("conserve"), py::arg("exact"),
+        py::arg("target"));
   }
   operations["reduce"] = py::cpp_function(
       [](const RealPUD& x, double x_error, std::int64_t pieces, double segment_probability,
@@ -248,7 +247,7 @@ small cost. The values are the library's own, so they follow it.
 
 >>> x, y = dubrix.uniform(0, 1), dubrix.uniform(0, 1)
 >>> fine = dubrix.add(x, y, **dubrix.fine_precision())
->>> len(fine) > len(x + y), dubrix.fine_precision()["conserve"]
+>>> len(fine) > len(dubrix.add(x, y, pieces=15)), dubrix.fine_precision()["conserve"]
 (True, True)
 )doc");
 

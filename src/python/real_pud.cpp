@@ -160,11 +160,13 @@ a number (a single point), from a RealInterval (one piece with probability 1), f
 a family (dubrix.normal, dubrix.pert, ...), or read it with RealPUD.from_xml. Nothing
 is checked or normalised on construction.
 
-Sums and products cut both operands into segments of probability at most 0.01,
-combine them and reduce the result to at most 15 pieces; the pieces the reduction
-removes take their probability with them, so a result usually keeps slightly less
-than probability 1 (see dubrix.add for other precisions). Equality compares every
-number bit for bit; pickle and copy keep every bit.
+Sums, products and the rest follow the current precision (dubrix.get_precision): by
+default every pair of pieces is combined exactly and the result reduced to the
+fewest pieces within 1e-4 of its exact distribution, which its error_bound states.
+Under the operators' own rule (with dubrix.precision():) both operands are cut into
+segments of probability at most 0.01, combined and reduced to at most 15 pieces, and
+the pieces the reduction removes take their probability with them. Equality
+compares every number bit for bit; pickle and copy keep every bit.
 
 A distribution used twice is one quantity: x + x is 2 * x, and a result remembers
 the inputs it came from (see dubrix.add); dubrix.iid(x) is an independent copy.
@@ -172,7 +174,11 @@ the inputs it came from (see dubrix.add); dubrix.iid(x) is an independent copy.
 >>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
 >>> len(x), x.mean()
 (2, 1.25)
->>> x + dubrix.iid(x)   # at most 15 pieces; the tails the reduction removed are lost
+>>> s = x + dubrix.iid(x)   # two independent copies, within 1e-4 of exact
+>>> s.support(), s.total_probability() == 1, s.error_bound < 1e-4
+((0.0, 6.0), True, True)
+>>> with dubrix.precision():   # the operators' rule: 15 pieces, the tails lost
+...     x + dubrix.iid(x)
 RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
 >>> x + x               # one quantity twice
 RealPUD(2 pieces, support [0, 6], probability 1)
@@ -219,7 +225,8 @@ RealPUD(2 pieces, support [0, 6], probability 1)
            "Whether the probabilities, added in piece order, are exactly 1.0 (0.1, 0.2, 0.7 "
            "is valid; 0.7, 0.2, 0.1 is not). Never raises.\n\n"
            ">>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])\n"
-           ">>> y = x + dubrix.iid(x)\n"
+           ">>> with dubrix.precision():   # the operators' rule loses some probability\n"
+           "...     y = x + dubrix.iid(x)\n"
            ">>> x.is_valid(), y.is_valid(), y.normalized().is_valid()\n"
            "(True, False, True)\n")
       .def("is_singular", &RealPUD::isSingularPUD,

@@ -172,14 +172,21 @@ def test_normalized_is_the_same_quantity_and_claims_no_bound_it_lacks():
 
 def test_unknown_input_gives_the_unknown_distribution():
     u = dubrix.RealPUD()
-    assert (u - u).unknown and (u + u).unknown
+    with dubrix.precision():  # the operators' rule, where the unknown stays unknown
+        assert (u - u).unknown and (u + u).unknown
 
 
 def test_error_bounds_and_the_bounds_they_give():
     x = dubrix.uniform(0, 2)
     assert x.error_bound == 0.0 and (x - x).error_bound == 0.0
     assert dubrix.normal(0, 1).error_bound is None       # the fit's distance is not computed
-    assert (x + dubrix.uniform(0, 1)).error_bound is None  # the operators' rule
+    with dubrix.precision():
+        assert (x + dubrix.uniform(0, 1)).error_bound is None  # the operators' rule
+    with dubrix.precision(exact=True, target=1e-4, pieces=4096):
+        total = x + dubrix.uniform(0, 1) + dubrix.uniform(0, 3)
+        assert 0.0 < total.error_bound <= 2e-4   # bounds add along the expression
+        assert (total * 2 - 1).error_bound == total.error_bound
+        assert dubrix.reduce(total, pieces=5, exact=True).error_bound > total.error_bound
     assert x.cdf_bounds(0.5) == pytest.approx((0.25, 0.25), abs=1e-15)
     lo, hi = x.quantile_bounds(np.array([0.25, 0.75]))
     assert lo == pytest.approx([0.5, 1.5], abs=1e-14) and hi == pytest.approx([0.5, 1.5], abs=1e-14)
@@ -188,6 +195,6 @@ def test_error_bounds_and_the_bounds_they_give():
     assert certified.cdf_bounds(0.5) == pytest.approx((0.4, 0.6))
     assert certified.quantile_bounds(0.95) == pytest.approx((0.85, 1.0))
     with pytest.raises(ValueError, match="cdf_bounds: the distribution carries no proven bound"):
-        (x + dubrix.uniform(0, 1)).cdf_bounds(1.0)
+        dubrix.add(x, dubrix.uniform(0, 1), pieces=15).cdf_bounds(1.0)
     with pytest.raises(ValueError, match="quantile_bounds"):
         dubrix.normal(0, 1).quantile_bounds(0.5)
