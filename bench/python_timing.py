@@ -1,8 +1,8 @@
 """The Python package against the same work done in C++, in one process.
 
 Each pair is timed in the same run, alternating, and the medians compared:
-  - the sum of two 15-piece distributions, x + y from Python against a C++ loop of
-    the same sums (goal: within 10 %);
+  - the sum of two 15-piece distributions, x + y from Python at the operators' rule
+    (with dubrix.precision():) against a C++ loop of the same sums (goal: within 10 %);
   - x.cdf on an array of 10^6 points against a C++ loop over a prepared CdfTable
     (goal: within 2x);
   - four threads summing at once against one, which shows the GIL released;
@@ -28,16 +28,18 @@ from dubrix._dubrix import _timing
 def operands():
     x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
     y = dubrix.RealPUD([2, 3], [3, 5], [0.5, 0.5])
-    x15, y15 = x + dubrix.iid(x), y + dubrix.iid(y)
+    with dubrix.precision():
+        x15, y15 = x + dubrix.iid(x), y + dubrix.iid(y)
     assert len(x15) == len(y15) == 15
     return x15, y15
 
 
 def time_python_sums(x, y, n):
-    start = time.perf_counter()
-    for _ in range(n):
-        x + y
-    return time.perf_counter() - start
+    with dubrix.precision():  # the C++ loop's operators
+        start = time.perf_counter()
+        for _ in range(n):
+            x + y
+        return time.perf_counter() - start
 
 
 def profit_inputs():
@@ -60,8 +62,9 @@ def time_profit_evaluate():
 
 def time_threads(x, y, n, threads):
     def work():
-        for _ in range(n):
-            x + y
+        with dubrix.precision():
+            for _ in range(n):
+                x + y
 
     pool = [threading.Thread(target=work) for _ in range(threads)]
     start = time.perf_counter()

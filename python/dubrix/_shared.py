@@ -747,18 +747,20 @@ _POINT_KEY = -1
 
 
 def _mixture_cdf(x, t):
-    """P(X <= t) for pieces that may overlap, in any order: each uniform piece adds
-    p (t - low) / width from its low and takes it back from its high; a point adds p."""
+    """P(X <= t) on an evenly spaced grid t, for pieces that may overlap, in any order:
+    each uniform piece adds p (t - low) / width from its low and takes it back from its
+    high, a point adds p. Counting each end into the first grid point at or after it
+    needs no sort."""
     lows, highs, probs = x.lows, x.highs, x.probs
     width = highs - lows
     spread = width > 0
     rate = np.where(spread, probs / np.where(spread, width, 1.0), 0.0)
+    start, step, n = t[0], t[1] - t[0], t.size
 
-    def below(ends, *weights):
-        order = np.argsort(ends, kind="stable")
-        count = np.searchsorted(ends[order], t, side="right")
-        return [np.concatenate([[0.0], np.cumsum(w[order])])[count] for w in weights]
+    def reached(ends, *weights):
+        first = np.clip(np.ceil((ends - start) / step), 0, n).astype(np.intp)
+        return [np.cumsum(np.bincount(first, weights=w, minlength=n + 1))[:n] for w in weights]
 
-    rate_low, moment_low, points = below(lows, rate, rate * lows, np.where(spread, 0.0, probs))
-    rate_high, moment_high = below(highs, rate, rate * highs)
+    rate_low, moment_low, points = reached(lows, rate, rate * lows, np.where(spread, 0.0, probs))
+    rate_high, moment_high = reached(highs, rate, rate * highs)
     return t * rate_low - moment_low - (t * rate_high - moment_high) + points
