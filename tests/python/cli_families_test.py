@@ -16,9 +16,10 @@ def summary(done):
 
 def test_families_beside_files_follow_the_exact_quantiles(tmp_path):
     (tmp_path / "b.xml").write_text(dubrix.pert(3, 5, 8).to_xml())
-    for b in ("B=pert(3,5,8)", "B=b.xml"):
+    for b, *precision in [("B=pert(3,5,8)",), ("B=b.xml",),
+                          ("B=pert(3,5,8)", "--pieces", "200", "--conserve")]:
         done = run("eval", "max(A, B) + C", "A=pert(2,4,9)", b, "C=normal(6, 1, pieces=100)",
-                   "--quantiles", "0.8,0.95", "--pieces", "200", "--conserve", cwd=tmp_path)
+                   "--quantiles", "0.8,0.95", *precision, cwd=tmp_path)
         lines = summary(done)
         assert float(lines["P80"]) == pytest.approx(12.6876, rel=2e-3)
         assert float(lines["P95"]) == pytest.approx(13.7862, rel=2e-3)

@@ -20,7 +20,7 @@ def same(a, b):
 
 
 def test_default_at_import_and_operators_rule():
-    assert dubrix.get_precision() == _precision._DEFAULT_AT_IMPORT
+    assert dubrix.get_precision() == _precision._DEFAULT_AT_IMPORT == _precision.CERTIFIED
     assert _precision.OPERATORS_RULE == {"pieces": 15, "segment_probability": 0.01,
                                          "conserve": False, "exact": False, "target": 0.0}
     assert _precision.CERTIFIED == {"pieces": 4096, "segment_probability": 0.01,

@@ -91,9 +91,8 @@ def _monte_carlo_cdf(inputs, model, t, n=10**7, chunk=10**6, seed=20261230):
 def test_profit_model_matches_monte_carlo_of_the_same_model():
     units, price = dubrix.pert(800, 1000, 1500), dubrix.normal(10, 1)
     cost = dubrix.triangular(4, 6, 9)
-    with dubrix.precision(pieces=100, conserve=True):
-        profit = units * price - units * cost
-        via_text = dubrix.evaluate("units*price - units*cost", units=units, price=price, cost=cost)
+    profit = units * price - units * cost   # at the default precision
+    via_text = dubrix.evaluate("units*price - units*cost", units=units, price=price, cost=cost)
     assert same(profit, via_text)
     lo, hi = profit.support()
     t = np.linspace(lo, hi, 200)
