@@ -4,6 +4,7 @@ and per task, and the keywords a call gives."""
 import asyncio
 import threading
 
+import numpy as np
 import pytest
 
 import dubrix
@@ -114,3 +115,14 @@ def test_each_thread_and_task_has_its_own_precision():
 
     assert asyncio.run(both()) == [(20, True), (60, True)]
     assert dubrix.get_precision() == _precision._DEFAULT_AT_IMPORT
+
+
+def test_the_default_keeps_all_probability_the_exact_support_and_a_bound():
+    die = dubrix.RealPUD(np.arange(100.0), np.arange(100.0), np.full(100, 0.01))
+    two = die + dubrix.iid(die)
+    assert two.total_probability() == pytest.approx(1.0, abs=1e-12)
+    assert two.support() == (0.0, 198.0)
+    assert abs(two.quantile(0.9) - 154.0) <= 1.0
+    assert two.error_bound <= 1e-4
+    lo, hi = two.cdf_bounds(99.0)
+    assert lo <= 0.505 <= hi   # exactly 5050 of the 10^4 pairs sum to 99 or less
