@@ -10,15 +10,17 @@ independent distributions, in the library. When they share one:
   3 * x - 1) is computed exactly from X's pieces; another goes through dubrix.map,
   once per stretch on which it is monotone;
 - an expression of several inputs is conditioned on those it uses more than once:
-  each of them is cut into cells of equal probability, the rest is evaluated with
-  every such input at its mean within the cell, and the results are mixed by the
-  cells' probabilities. The cells are doubled until two successive mixtures are
-  within the precision's target (1e-4 without one) in Kolmogorov distance.
+  each of them is cut into cells of equal probability (the two outer ones halved
+  again towards the tails), the rest is evaluated with every such input at its mean
+  within the cell, each cell's pieces widened by how far they move across the cell,
+  and the results are mixed by the cells' probabilities. The cells are doubled until
+  two successive mixtures are within the precision's target (1e-4 without one) on a
+  grid. Such a result carries no proven bound (error_bound None).
 
 Within one conditioned evaluation, a part of the expression that does not depend on
 the conditioned inputs once they are numbers (price - cost in
 units*price - units*cost = units*(price - cost)) is computed once and then only
-scaled and shifted cell by cell.
+scaled and shifted cell by cell, all cells in one run over arrays.
 """
 
 import itertools
