@@ -4,6 +4,7 @@ evaluate; a RealPUD's error bound and the bounds it gives."""
 
 import functools
 import numbers
+import pickle
 
 import numpy as np
 
@@ -101,12 +102,16 @@ minimum.__doc__ += _SHARED_NOTE
 @functools.wraps(_dubrix.map)
 def map(x, f, **keywords):  # noqa: A001 - the library's own name
     result = _dubrix.map(x, f, **_precision_of(keywords, "map"))
-    return _shared.fresh_input(result, None)
+    if not isinstance(x, RealPUD):
+        return _shared.fresh_input(result, None)
+    program, inputs = _shared.lineage(x)
+    return _shared.mark_result(result, program + (("map", f),), inputs)
 
 
 map.__doc__ = (_dubrix.map.__doc__ or "") + """
-Without precision keywords the current precision applies. The result is a new input:
-it does not remember x (combining it with x treats them as independent)."""
+Without precision keywords the current precision applies. The result remembers x:
+dubrix.map(x, f) - x is a function of x alone (its error_bound is None). Pickling
+keeps that only when f pickles; otherwise the copy is a new input."""
 
 
 @functools.wraps(_dubrix.reduce)
@@ -276,7 +281,15 @@ def _negative(self):
 def _getstate(self):
     # A pickled input keeps its token, so its copies stay one quantity with it.
     _shared.lineage(self)
-    return _RAW_GETSTATE(self)
+    state = _RAW_GETSTATE(self)
+    program = self.__dict__.get("_program", ())
+    if any(step[0] == "map" for step in program):
+        try:
+            pickle.dumps(state[-1])
+        except Exception:  # noqa: BLE001 - a function that does not pickle (a lambda)
+            # The copy is a new input: its pieces, without how they were computed.
+            return state[:-1] + ({"_token": _shared.new_token(), "_error": None},)
+    return state
 
 
 _RAW_GETSTATE = RealPUD.__getstate__

@@ -66,7 +66,7 @@ _PROBES = 4001              # the grid two refinements are compared on, across t
 _PRE_REDUCTION_PIECES = 1024
 
 
-def _new_token():
+def new_token():
     return int.from_bytes(os.urandom(16), "little")
 
 
@@ -93,7 +93,7 @@ def lineage(x):
         return program, state["_inputs"]
     token = state.get("_token")
     if token is None:
-        token = state["_token"] = _new_token()
+        token = state["_token"] = new_token()
     return (("in", token),), {token: x}
 
 
@@ -118,7 +118,7 @@ def fresh_input(value, error=0.0):
     """value as a new input of its own (its lineage, if any, forgotten)."""
     state = value.__dict__
     state.clear()
-    state["_token"] = _new_token()
+    state["_token"] = new_token()
     state["_error"] = error
     return value
 
@@ -213,6 +213,10 @@ def _independent(program, inputs, precision):
         elif kind == "neg":
             v = stack.pop()
             stack.append(-v if not isinstance(v, RealPUD) else RAW_NEGATE(v))
+        elif kind == "map":
+            v = stack.pop()
+            stack.append(_dubrix.map(v, step[1], **precision) if isinstance(v, RealPUD)
+                         else float(step[1](v)))
         else:
             b = stack.pop()
             a = stack.pop()
@@ -264,6 +268,8 @@ def _affine(program):
         elif kind == "neg":
             v = stack.pop()
             stack.append((-v[0], -v[1]) if isinstance(v, tuple) else -v)
+        elif kind == "map":
+            return None
         else:
             b = stack.pop()
             a = stack.pop()
@@ -290,6 +296,19 @@ def _affine(program):
     return value if isinstance(value, tuple) else (0.0, value)
 
 
+def mapped(f, values):
+    """f at a number or elementwise over an array (f itself may take floats only)."""
+    if not np.ndim(values):
+        return float(f(float(values)))
+    try:
+        result = np.asarray(f(values), dtype=float)
+        if result.shape == np.shape(values):
+            return result
+    except Exception:  # noqa: BLE001 - a function of floats only: call it elementwise
+        pass
+    return np.array([float(f(float(v))) for v in np.ravel(values)]).reshape(np.shape(values))
+
+
 def _function(program):
     """The program as a function of its one input, on floats or NumPy arrays."""
     binary = {"+": np.add, "-": np.subtract, "*": np.multiply, "/": np.divide,
@@ -306,6 +325,8 @@ def _function(program):
                     stack.append(step[1])
                 elif kind == "neg":
                     stack.append(np.negative(stack.pop()))
+                elif kind == "map":
+                    stack.append(mapped(step[1], stack.pop()))
                 else:
                     b = stack.pop()
                     a = stack.pop()
@@ -520,11 +541,25 @@ class _Evaluator:
                 v = stack.pop()
                 stack.append(-v if not isinstance(v, _Affine)
                              else _Affine(-v.scale, -v.shift, v.base, v.key))
+            elif kind == "map":
+                stack.append(self.mapped(step[1], stack.pop()))
             else:
                 b = stack.pop()
                 a = stack.pop()
                 stack.append(self.binary(kind, a, b))
         return stack.pop()
+
+    def mapped(self, f, v):
+        if not isinstance(v, _Affine):
+            return mapped(f, v)
+        if v.key is not None and _all(v.scale == 1.0) and _all(v.shift == 0.0):
+            # The same base in every cell: mapped once.
+            key = self.key(("map", id(f), v.key))
+            base = self.bases.get(key)
+            if base is None:
+                base = self.bases[key] = _dubrix.map(v.base, f, **self.precision)
+            return _Affine(1.0, 0.0, base, key)
+        return _Affine(1.0, 0.0, _dubrix.map(self.materialised(v), f, **self.precision), None)
 
     def binary(self, op, a, b):
         fa, fb = not isinstance(a, _Affine), not isinstance(b, _Affine)

@@ -158,6 +158,24 @@ def test_beyond_the_stated_size_is_refused():
         twice + sum(xs[1:], xs[0])
 
 
+def test_a_mapped_input_remembers_it():
+    x = dubrix.uniform(1, 2)
+    z = dubrix.map(x, math.exp) - x          # increasing on [1, 2]: e^x - x
+    t = np.linspace(*z.support(), 200)
+    from scipy.optimize import brentq
+    lo, hi = math.e - 1, math.exp(2) - 2
+    exact = [0.0 if v <= lo else 1.0 if v >= hi else
+             brentq(lambda u, v=v: math.exp(u) - u - v, 1, 2) - 1 for v in t]
+    assert np.max(np.abs(z.cdf(t) - exact)) < 1e-3
+    assert z.error_bound is None
+    assert (dubrix.map(x, math.log) - dubrix.map(x, math.log)).support() == (0.0, 0.0)
+    # a function that pickles keeps the lineage; a lambda leaves a new input
+    kept = pickle.loads(pickle.dumps(dubrix.map(x, math.sqrt)))
+    assert (kept - dubrix.map(x, math.sqrt)).support() == (0.0, 0.0)
+    lost = pickle.loads(pickle.dumps(dubrix.map(x, lambda v: v * v)))
+    assert "_program" not in lost.__dict__ and lost.error_bound is None
+
+
 def test_normalized_is_the_same_quantity_and_claims_no_bound_it_lacks():
     x, y = dubrix.uniform(0, 1), dubrix.normal(0, 1)
     assert (x.normalized() - x).support() == (0.0, 0.0)
