@@ -15,6 +15,9 @@
 //   ./run.sh accuracy
 #include <dubrix/dubrix.hpp>
 
+#include "distribution/internal/exact_combination.hpp"
+#include "distribution/internal/map_exactly.hpp"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -123,6 +126,9 @@ struct Case {
   bool takes_precision = true;  // a template runs the fixed pipeline only
   // The same case through the Certified API (empty where no exact path exists).
   std::function<Numeric_PUD::Certified(const Numeric_PUD::Precision&)> certified = {};
+  // What a certified result stands for, where it is not exact_cdf: the exact result
+  // of the inputs as given (a caller's own RealPUD is certified with error 0).
+  std::function<double(double)> certified_exact = {};
 };
 
 // The empirical CDF's Kolmogorov distance to the exact one for n samples.
@@ -788,10 +794,11 @@ void PrintCertified(const std::vector<Case>& cases) {
       "combined in closed form, then reduced. Kolmogorov: against the exact distribution;\n"
       "bound: the proven bound the result states (holds: bound >= Kolmogorov); support:\n"
       "the result's; kept: its total probability; MC match: as above, for the true\n"
-      "distance.\n\n");
+      "distance. The 100-piece normals are certified as given (error 0), so their row\n"
+      "is measured against the exact sum of the pieces, not against N(0, 2).\n\n");
   std::printf("%-31s | %-12s | %10s | %10s | %5s | %6s | %-21s | %9s | %9s | %11s\n", "case",
-              "precision", "Kolmogorov", "bound", "holds", "pieces", "support", "kept",
-              "lib time", "MC match");
+              "precision", "Kolmogorov", "bound", "holds", "pieces", "support", "kept", "lib time",
+              "MC match");
   std::printf(
       "--------------------------------+--------------+------------+------------+-------+--------+"
       "-----------------------+-----------+-----------+-------------\n");
@@ -799,7 +806,8 @@ void PrintCertified(const std::vector<Case>& cases) {
     if (!c.certified) continue;
     for (const auto& [label, precision] : precisions) {
       const Numeric_PUD::Certified result = c.certified(precision);
-      const double distance = KolmogorovDistance(result.value, c.exact_cdf, c.lo, c.hi);
+      const auto& exact = c.certified_exact ? c.certified_exact : c.exact_cdf;
+      const double distance = KolmogorovDistance(result.value, exact, c.lo, c.hi);
       const double lib_seconds = SecondsPerCall([&] { (void)c.certified(precision); });
       const MonteCarlo mc = SamplesToMatch(c, distance, lib_seconds);
       const Interval::RealInterval support = Numeric_PUD::Support(result.value);
@@ -807,10 +815,11 @@ void PrintCertified(const std::vector<Case>& cases) {
       std::snprintf(match, sizeof match, "%s%.3g", mc.extrapolated ? "~" : "", mc.samples);
       std::snprintf(range, sizeof range, "[%.6g, %.6g]", support.getlowerBound(),
                     support.getupperBound());
-      std::printf("%-31s | %-12s | %10.2e | %10.2e | %5s | %6zu | %-21s | %9.6f | %6.3f ms | %11s\n",
-                  c.name.c_str(), label, distance, result.error,
-                  result.error >= distance ? "yes" : "NO", result.value.pieces.size(), range,
-                  TotalProbability(result.value), lib_seconds * 1e3, match);
+      std::printf(
+          "%-31s | %-12s | %10.2e | %10.2e | %5s | %6zu | %-21s | %9.6f | %6.3f ms | %11s\n",
+          c.name.c_str(), label, distance, result.error, result.error >= distance ? "yes" : "NO",
+          result.value.pieces.size(), range, TotalProbability(result.value), lib_seconds * 1e3,
+          match);
     }
   }
 }
@@ -876,7 +885,7 @@ void PrecisionReport() {
       {"N(0,1)+N(0,1), 100 pieces each", [&](P p) { return Add(n100, n100, p); },
        [=](double x) { return NormalCdf(x, sqrt2); }, -8.0, 8.0, 0.0,
        [&](std::mt19937_64& g) { return normal(g) + normal(g); }, true,
-       [&](P p) { return Add(C(n100), n100, p); }},
+       [&](P p) { return Add(C(n100), n100, p); }, n100_sum},
       {"U(0,1)-U(0,1)", [&](P p) { return Subtract(u01, u01, p); },
        [](double x) { return IrwinHallCdf(2, x + 1.0); }, -1.0, 1.0, 0.0,
        [&](std::mt19937_64& g) { return unit(g) - unit(g); }, true,
@@ -904,7 +913,12 @@ void PrecisionReport() {
        [](double x) { return x <= 1.0             ? 0.0
                              : x >= std::exp(1.0) ? 1.0
                                                   : std::log(x); }, 1.0,
-       std::exp(1.0), std::exp(1.0) - 1.0, [&](std::mt19937_64& g) { return std::exp(unit(g)); }},
+       std::exp(1.0), std::exp(1.0) - 1.0, [&](std::mt19937_64& g) { return std::exp(unit(g)); },
+       true,
+       [&](P p) {
+         return Map(
+             C(u01), [](double t) { return std::exp(t); }, p);
+       }},
       {"template X-1 .. X+1, X=U(0,1)",
        [&](P) { return RealPUD::fromTemplateString(tpl, tpl_inputs, 1); }, TrapezoidCdf, -1.0, 2.0,
        0.5, [&](std::mt19937_64& g) { return unit(g) + (2.0 * unit(g) - 1.0); }, false},
@@ -983,9 +997,123 @@ void PrecisionReport() {
 
 }  // namespace
 
+// The exact CDFs before any reduction: the exact combination of two operands and the
+// exact CDF of a function of one. Each row gives the bound the CDF states on its own
+// rounding (RoundingError) beside its true largest error against the closed form on
+// 2001 points across the support, and the time to build it and evaluate it there.
+// The bound of a mapped CDF is for f as it computes: sin rounds to ±1 within 1.5e-8
+// of its extrema, where the CDF of the rounded function steps by 3.5e-9.
+void ExactCdfReport() {
+  using Numeric_PUD::internal::CombineExactly;
+  using Numeric_PUD::internal::ExactCdf;
+  using Numeric_PUD::internal::ExactOperation;
+  using Numeric_PUD::internal::MapExactly;
+  const auto uniform = [](double a, double b) {
+    return RealPUD(Interval::RealInterval(a, b, false));
+  };
+  const auto clamped = [](double v) { return std::min(std::max(v, 0.0), 1.0); };
+  struct Row {
+    const char* name;
+    std::function<std::unique_ptr<ExactCdf>()> build;
+    std::function<double(double)> exact;
+    double lo, hi;
+  };
+  const std::vector<Row> rows = {
+      {"U(0,1) + U(0,1)",
+       [&] { return CombineExactly(ExactOperation::Add, uniform(0, 1), uniform(0, 1), "Add"); },
+       [](double t) { return IrwinHallCdf(2, t); }, 0.0, 2.0},
+      {"U(1e9,1e9+1) + U(0,1)",
+       [&] {
+         return CombineExactly(ExactOperation::Add, uniform(1e9, 1e9 + 1), uniform(0, 1), "Add");
+       },
+       [](double t) { return IrwinHallCdf(2, t - 1e9); }, 1e9, 1e9 + 2},
+      {"U(0,1) - U(-1,1)",
+       [&] {
+         return CombineExactly(ExactOperation::Subtract, uniform(0, 1), uniform(-1, 1), "Subtract");
+       },
+       TrapezoidCdf, -1.0, 2.0},
+      {"U(1,2) * U(1,2)",
+       [&] {
+         return CombineExactly(ExactOperation::Multiply, uniform(1, 2), uniform(1, 2), "Multiply");
+       },
+       ProductOfUniforms12Cdf, 1.0, 4.0},
+      {"U(-1,1) * U(0,1)",
+       [&] {
+         return CombineExactly(ExactOperation::Multiply, uniform(-1, 1), uniform(0, 1), "Multiply");
+       },
+       [](double z) {
+         const double a = std::fabs(z),
+                      part = a >= 1.0 ? 1.0 : (a <= 0.0 ? 0.0 : a - a * std::log(a));
+         return z >= 0.0 ? 0.5 + part / 2.0 : 0.5 - part / 2.0;
+       },
+       -1.0, 1.0},
+      {"U(1,2) / U(1,2)",
+       [&] {
+         return CombineExactly(ExactOperation::Divide, uniform(1, 2), uniform(1, 2), "Divide");
+       },
+       [](double z) {
+         if (z <= 0.5) return 0.0;
+         if (z <= 1.0) return 2.0 * z - 2.0 + 0.5 / z;
+         return z >= 2.0 ? 1.0 : 3.0 - 2.0 / z - z / 2.0;
+       },
+       0.5, 2.0},
+      {"max(U(0,1), U(0,1))",
+       [&] { return CombineExactly(ExactOperation::Max, uniform(0, 1), uniform(0, 1), "Max"); },
+       [&](double t) { return clamped(t) * clamped(t); }, 0.0, 1.0},
+      {"min(U(0,1), U(0,1))",
+       [&] { return CombineExactly(ExactOperation::Min, uniform(0, 1), uniform(0, 1), "Min"); },
+       [&](double t) { return 1.0 - (1.0 - clamped(t)) * (1.0 - clamped(t)); }, 0.0, 1.0},
+      {"sin(U(0,6))",
+       [&] {
+         return MapExactly(
+             uniform(0, 6), [](double t) { return std::sin(t); }, "Map");
+       },
+       [](double t) {
+         const double pi = 3.14159265358979323846;
+         if (t >= 1.0) return 1.0;
+         if (t < -1.0) return 0.0;
+         if (t >= 0.0) return (6.0 - pi + 2.0 * std::asin(t)) / 6.0;
+         const double a = std::asin(-t);
+         return std::max(0.0, std::min(6.0, 2.0 * pi - a) - (pi + a)) / 6.0;
+       },
+       -1.0, 1.0},
+      {"U(-1,2)^2",
+       [&] {
+         return MapExactly(
+             uniform(-1, 2), [](double t) { return t * t; }, "Map");
+       },
+       [](double t) {
+         const double r = std::sqrt(std::max(t, 0.0));
+         return std::max(0.0, std::min(r, 2.0) - std::max(-r, -1.0)) / 3.0;
+       },
+       0.0, 4.0},
+  };
+  std::printf("\nExact CDFs before reduction: the stated rounding bound beside the true error\n");
+  std::printf("%-24s | %11s | %11s | %11s | %10s\n", "case", "bound", "true error", "breakpoints",
+              "time");
+  std::printf("%s\n", std::string(78, '-').c_str());
+  for (const Row& r : rows) {
+    std::vector<double> ts, out;
+    for (int i = 0; i <= 2000; ++i) ts.push_back(r.lo + (r.hi - r.lo) * i / 2000.0);
+    std::unique_ptr<ExactCdf> cdf;
+    const double seconds = SecondsPerCall([&] {
+      cdf = r.build();
+      cdf->Evaluate(ts, out);
+    });
+    double worst = 0.0;
+    for (std::size_t i = 0; i < ts.size(); ++i)
+      worst = std::max(worst, std::fabs(out[i] - r.exact(ts[i])));
+    std::printf(
+        "%-24s | %11.2e | %11.2e | %11zu | %7.1f us%s\n", r.name, cdf->RoundingError(), worst,
+        cdf->Breakpoints().size(), seconds * 1e6,
+        worst <= cdf->RoundingError() + 1e-15 ? "" : "  (f as computed: flat near its extrema)");
+  }
+}
+
 int main() {
   PrecisionReport();
   families_report::Report();
   PrintEdgeCases();
+  ExactCdfReport();
   return 0;
 }

@@ -82,6 +82,18 @@ void BM_CertifiedChainOfTenSums(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A hundred sums at Target(1e-6), and the 40,000-point CDF of the last.
+void BM_CertifiedChainOfHundredSumsAndCdf(benchmark::State& state) {
+  const Certified u = Uniform(0.0, 1.0);
+  Certified sum;
+  for (auto _ : state) {
+    sum = u;
+    for (int k = 1; k < 100; ++k) sum = Add(sum, u, Precision::Target(1e-6));
+    benchmark::DoNotOptimize(CdfOnGrid(sum.value));
+  }
+  Report(state, sum, 99);
+}
+
 // One operation at Target(1e-6) and the 40,000-point CDF of its result.
 void BM_CertifiedSumAndCdf(benchmark::State& state) {
   const Certified u = Uniform(0.0, 1.0);
@@ -99,3 +111,4 @@ BENCHMARK(BM_CertifiedQuotientOfUniforms)->Arg(4)->Arg(6)->Unit(benchmark::kMill
 BENCHMARK(BM_CertifiedSumOfNormals)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedChainOfTenSums)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedSumAndCdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CertifiedChainOfHundredSumsAndCdf)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -79,6 +79,23 @@ Certified Min(const Certified& x, const Certified& y, const Precision& precision
   return Combined(internal::ExactOperation::Min, x, y, precision, "Min");
 }
 
+// f(X): for f monotone on k stretches, P(f(X) <= t) is a sum over the stretches of
+// X's CDF read at one preimage of t each (the stretches' shared ends cancel), so a
+// distance x.error of X's CDF moves it by at most k·x.error: x.error itself for a
+// monotone f. The stretches are those MonotoneStretches finds over x.value's
+// support; f is taken to keep its direction beyond it and across its gaps, where
+// the exact X may hold probability that x.value does not.
+Certified Map(const Certified& x, const std::function<double(double)>& f,
+              const Precision& precision) {
+  constexpr std::string_view kOperation = "Map";
+  CheckCertifying(kOperation, precision);
+  CheckError(kOperation, "the", x.error);
+  internal::ExactlyReduced r = internal::MapOperand(x.value, f, precision, kOperation);
+  const double runs =
+      x.error > 0.0 && !x.value.unknown ? internal::MonotoneRuns(x.value, f, kOperation) : 1.0;
+  return {std::move(r.value), Bound(runs * x.error + r.added)};
+}
+
 Certified Reduce(const Certified& x, const Precision& precision) {
   constexpr std::string_view kOperation = "Reduce";
   CheckCertifying(kOperation, precision);

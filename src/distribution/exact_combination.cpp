@@ -127,8 +127,9 @@ std::vector<DensityJump> DensityJumps(const RealPUD& x, std::string_view operati
   return merged;
 }
 
-// The piecewise linear CDF of one operand.
+// The piecewise linear CDF of one operand, its z measured from its lowest position.
 SweptCdf OperandCdf(const std::vector<DensityJump>& jumps) {
+  const double origin = jumps.front().position;
   std::vector<SweepEvent> events;
   events.reserve(jumps.size());
   for (std::size_t i = 0; i < jumps.size(); ++i) {
@@ -138,13 +139,14 @@ SweptCdf OperandCdf(const std::vector<DensityJump>& jumps) {
       Basis::Square, events,
       [&](const SweepEvent& e, ClosedForm& form, TermSizes& sizes, double& atom) {
         const DensityJump& j = jumps[e.first];
-        const DoubleDouble shift = j.jump * j.position;
+        const DoubleDouble shift = j.jump * TwoSum(j.position, -origin);
         form.constant += DoubleDouble{j.mass, 0.0} - shift;
         form.linear += j.jump;
         sizes.constant += j.mass + std::fabs(shift.hi);
         sizes.linear += std::fabs(j.jump.hi);
         atom += j.mass;
-      });
+      },
+      {origin, 0.0});
 }
 
 // Make the values a CDF whatever the rounding: within [0, total] and non-decreasing.
@@ -183,6 +185,36 @@ class SumCdf final : public ExactCdf {
   double total_;
 };
 
+// The pair's term, with s = e + f measured from the sweep's origin.
+void SumTerm(const DensityJump& a, const DensityJump& b, DoubleDouble s, ClosedForm& form,
+             TermSizes& sizes, double& atom) {
+  if (a.mass > 0.0 && b.mass > 0.0) {
+    const DoubleDouble mm = TwoProduct(a.mass, b.mass);
+    form.constant += mm;
+    sizes.constant += mm.hi;
+    atom += Value(mm);
+  }
+  const DoubleDouble w = a.jump * b.mass + b.jump * a.mass;
+  if (w.hi != 0.0) {
+    const DoubleDouble ws = w * s;
+    form.linear += w;
+    form.constant += -ws;
+    sizes.linear += std::fabs(w.hi);
+    sizes.constant += std::fabs(ws.hi);
+  }
+  const DoubleDouble q = Scaled(a.jump * b.jump, 0.5);
+  if (q.hi != 0.0) {
+    const DoubleDouble qs = q * s;
+    const DoubleDouble qss = qs * s;
+    form.top += q;
+    form.linear += -Scaled(qs, 2.0);
+    form.constant += qss;
+    sizes.top += std::fabs(q.hi);
+    sizes.linear += 2.0 * std::fabs(qs.hi);
+    sizes.constant += std::fabs(qss.hi);
+  }
+}
+
 std::unique_ptr<ExactCdf> CombineSum(const RealPUD& x, const RealPUD& y, bool subtract,
                                      std::string_view operation) {
   const double total =
@@ -203,38 +235,17 @@ std::unique_ptr<ExactCdf> CombineSum(const RealPUD& x, const RealPUD& y, bool su
   }
   std::sort(events.begin(), events.end(),
             [](const SweepEvent& a, const SweepEvent& b) { return a.position < b.position; });
-  SweptCdf cdf =
-      SweptCdf::Sweep(Basis::Square, events,
-                      [&](const SweepEvent& e, ClosedForm& form, TermSizes& sizes, double& atom) {
-                        const DensityJump& a = ex[e.first];
-                        const DensityJump& b = ey[e.second];
-                        const DoubleDouble s = TwoSum(a.position, b.position);
-                        if (a.mass > 0.0 && b.mass > 0.0) {
-                          const DoubleDouble mm = TwoProduct(a.mass, b.mass);
-                          form.constant += mm;
-                          sizes.constant += mm.hi;
-                          atom += Value(mm);
-                        }
-                        const DoubleDouble w = a.jump * b.mass + b.jump * a.mass;
-                        if (w.hi != 0.0) {
-                          const DoubleDouble ws = w * s;
-                          form.linear += w;
-                          form.constant += -ws;
-                          sizes.linear += std::fabs(w.hi);
-                          sizes.constant += std::fabs(ws.hi);
-                        }
-                        const DoubleDouble q = (a.jump * b.jump) * 0.5;
-                        if (q.hi != 0.0) {
-                          const DoubleDouble qs = q * s;
-                          const DoubleDouble qss = qs * s;
-                          form.top += q;
-                          form.linear += -(qs * 2.0);
-                          form.constant += qss;
-                          sizes.top += std::fabs(q.hi);
-                          sizes.linear += 2.0 * std::fabs(qs.hi);
-                          sizes.constant += std::fabs(qss.hi);
-                        }
-                      });
+  // z is measured from the lowest sum, so that the coefficients stay of the size of
+  // the support's width however far from 0 it lies.
+  const double ex0 = ex.front().position, ey0 = ey.front().position;
+  SweptCdf cdf = SweptCdf::Sweep(
+      Basis::Square, events,
+      [&](const SweepEvent& e, ClosedForm& form, TermSizes& sizes, double& atom) {
+        const DensityJump& a = ex[e.first];
+        const DensityJump& b = ey[e.second];
+        SumTerm(a, b, TwoSum(a.position, -ex0) + TwoSum(b.position, -ey0), form, sizes, atom);
+      },
+      TwoSum(ex0, ey0));
   return std::make_unique<SumCdf>(std::move(cdf), total);
 }
 
@@ -446,9 +457,9 @@ void QuotientTerm(const Part& a, const Part& b, std::uint32_t kind, ClosedForm& 
   const double bj = corner < 2 ? b.upper : b.lower;
   const DoubleDouble gamma = TwoProduct(a.density, b.density);
   const DoubleDouble signed_gamma = (corner == 0 || corner == 3) ? gamma : -gamma;
-  const DoubleDouble linear = signed_gamma * TwoProduct(bj, bj) * 0.5;
+  const DoubleDouble linear = Scaled(signed_gamma * TwoProduct(bj, bj), 0.5);
   const DoubleDouble constant = signed_gamma * TwoProduct(ai, bj);
-  const DoubleDouble top = signed_gamma * TwoProduct(ai, ai) * 0.5;
+  const DoubleDouble top = Scaled(signed_gamma * TwoProduct(ai, ai), 0.5);
   form.linear += linear;
   form.constant += -constant;
   form.top += top;

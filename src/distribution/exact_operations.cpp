@@ -1,9 +1,12 @@
 // Every operation under Combining::Exact: its exact CDF, reduced by ReduceExactly.
 #include "distribution/internal/exact_operations.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "distribution/internal/map_exactly.hpp"
+#include "distribution/internal/monotone_stretches.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
 #include "distribution/internal/segmentation.hpp"
 
@@ -54,6 +57,28 @@ ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPU
   if ((x.unknown || y.unknown) && !as_zero) return {RealPUD(), 1.0};
   const CombinedCdf cdf(CombineExactly(op, x, y, operation));
   return ReduceExactly(cdf, precision, operation);
+}
+
+ExactlyReduced MapOperand(const RealPUD& x, const std::function<double(double)>& f,
+                          const Precision& precision, std::string_view operation) {
+  if (x.unknown) return {RealPUD(), 1.0};
+  return ReduceExactly(*MapExactly(x, f, operation), precision, operation);
+}
+
+int MonotoneRuns(const RealPUD& x, const std::function<double(double)>& f,
+                 std::string_view operation) {
+  std::vector<Stretch> stretches = MonotoneStretches(x, f, operation);
+  std::sort(stretches.begin(), stretches.end(),
+            [](const Stretch& a, const Stretch& b) { return a.lower < b.lower; });
+  int runs = 1;
+  int direction = 0;  // +1 rising, −1 falling, 0 none yet
+  for (const Stretch& s : stretches) {
+    const int d = s.f_upper > s.f_lower ? 1 : (s.f_upper < s.f_lower ? -1 : 0);
+    if (d == 0) continue;
+    if (direction != 0 && d != direction) ++runs;
+    direction = d;
+  }
+  return runs;
 }
 
 }  // namespace Numeric_PUD::internal

@@ -1,4 +1,5 @@
-// Map: a function of one distribution, pushed forward segment by segment.
+// Map: a function of one distribution, pushed forward segment by segment, and stretch
+// by stretch where it turns.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -8,7 +9,9 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/combining.hpp"
+#include "distribution/internal/exact_operations.hpp"
 #include "distribution/internal/memory_limit.hpp"
+#include "distribution/internal/monotone_stretches.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -18,11 +21,39 @@ namespace {
 
 constexpr const char* kMap = "Map";
 
+// f turns inside the support: each piece is split at f's turning points, and the
+// stretches, on each of which f is monotone, are segmented and pushed forward, so
+// that every segment's image is the range between f at its two ends.
+RealPUD MapByStretches(const RealPUD& x, const std::function<double(double)>& f,
+                       const Precision& precision) {
+  std::vector<RealPUD::_PUD> pieces;
+  for (const internal::Stretch& s : internal::MonotoneStretches(x, f, kMap)) {
+    pieces.push_back({Interval::RealInterval(s.lower, s.upper, false), s.prob});
+  }
+  const RealPUD stretches(std::move(pieces), false);
+  const internal::SegmentCaller caller{kMap, {}};
+  internal::CheckWorkingSetOf(kMap, internal::CountSegments(stretches, caller, precision),
+                              "segments",
+                              sizeof(RealPUD::_PUD) + internal::PieceBytes(precision.reduction, true));
+  const std::vector<RealPUD::_PUD> segments =
+      internal::Segment(stretches, precision.segment_probability, caller);
+  internal::Accumulator accumulator(kMap, segments.size());
+  for (const RealPUD::_PUD& s : segments) {
+    const double fl = internal::CheckedValue(f, s.ri.getlowerBound(), kMap);
+    const double fu = internal::CheckedValue(f, s.ri.getupperBound(), kMap);
+    accumulator.Add(std::min(fl, fu), std::max(fl, fu), s.prob);
+  }
+  return internal::Reduced(accumulator, precision);
+}
+
 }  // namespace
 
 RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Precision& precision) {
   internal::CheckPrecision(kMap, precision);
   if (x.unknown) return RealPUD();
+  if (precision.combining == Combining::Exact) {
+    return internal::MapOperand(x, f, precision, kMap).value;
+  }
   const internal::SegmentCaller caller{kMap, {}};
   // Each segment is held as a piece, with f at its two ends, while it is accumulated;
   // neighbouring segments share their ends, and so do their images.
@@ -37,12 +68,7 @@ RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Prec
   values.reserve(2 * segments.size());
   const auto value = [&](double t) {
     if (!values.empty() && values.back().first == t) return values.back().second;
-    const double v = f(t);
-    if (!std::isfinite(v)) {
-      throw std::domain_error(Dubrix::detail::Message(
-          kMap, "f(" + Dubrix::Xml::FormatDouble(t) + ") = " + Dubrix::Xml::FormatDouble(v) +
-                    " is not finite"));
-    }
+    const double v = internal::CheckedValue(f, t, kMap);
     values.emplace_back(t, v);
     return v;
   };
@@ -62,14 +88,8 @@ RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Prec
     const int d = step > 0.0 ? 1 : (step < 0.0 ? -1 : 0);
     if (d == 0) continue;
     if (direction == 0) direction = d;
-    if (d != direction) {
-      throw std::domain_error(Dubrix::detail::Message(
-          kMap, "f is not monotone over the support: f(" +
-                    Dubrix::Xml::FormatDouble(values[i - 1].first) +
-                    ") = " + Dubrix::Xml::FormatDouble(values[i - 1].second) + ", f(" +
-                    Dubrix::Xml::FormatDouble(values[i].first) +
-                    ") = " + Dubrix::Xml::FormatDouble(values[i].second)));
-    }
+    // Not monotone over the segment ends: f turns inside the support.
+    if (d != direction) return MapByStretches(x, f, precision);
   }
   return internal::Reduced(accumulator, precision);
 }

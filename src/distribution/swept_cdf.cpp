@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace Numeric_PUD::internal {
@@ -22,10 +23,11 @@ struct BasisAt {
   double slope_error = 0.0;
 };
 
-BasisAt AtPosition(Basis basis, double o) {
+// o_from_origin is o − origin in double-double; only the square basis has an origin.
+BasisAt AtPosition(Basis basis, double o, DoubleDouble o_from_origin) {
   switch (basis) {
-    case Basis::Square:
-      return {TwoProduct(o, o), {2.0 * o, 0.0}};
+    case Basis::Square:  // only the sizes are read: the values go by Horner
+      return {{o_from_origin.hi * o_from_origin.hi, 0.0}, {2.0 * o_from_origin.hi, 0.0}};
     case Basis::XLogX: {
       if (o == 0.0) return {{0.0, 0.0}, {0.0, 0.0}};
       const double log_o = std::log(o);
@@ -88,13 +90,27 @@ double PhiRounding(Basis basis) {
 // of the `events` additions and the few products behind it errs by a small multiple
 // of u² of the terms' sizes.
 double DoubleDoubleError(const TermSizes& sizes, std::size_t events, double o, const BasisAt& at) {
-  const double gamma = (4.0 * static_cast<double>(events) + 64.0) * u * u;
+  const double gamma = (8.0 * static_cast<double>(events) + 64.0) * u * u;
   return gamma * (sizes.constant + sizes.linear * std::fabs(o) + sizes.top * std::fabs(at.g.hi));
 }
 
 double SlopeError(const TermSizes& sizes, std::size_t events, const BasisAt& at) {
-  const double gamma = (4.0 * static_cast<double>(events) + 64.0) * u * u;
+  const double gamma = (8.0 * static_cast<double>(events) + 64.0) * u * u;
   return gamma * (sizes.linear + sizes.top * std::fabs(at.slope.hi));
+}
+
+// The global form's value and slope at z (measured from the origin), in
+// double-double, each rounded once to a double.
+std::pair<double, double> ValueAndSlope(Basis basis, const ClosedForm& form, DoubleDouble z,
+                                        const BasisAt& at) {
+  if (basis == Basis::Square) {
+    // Horner: constant + z·(linear + top·z), and the slope linear + 2·top·z.
+    const DoubleDouble top_z = form.top * z;
+    const DoubleDouble inner = form.linear + top_z;
+    return {Value(form.constant + z * inner), Value(inner + top_z)};
+  }
+  return {Value(form.constant + form.linear * z + form.top * at.g),
+          Value(form.linear + form.top * at.slope)};
 }
 
 }  // namespace
@@ -102,9 +118,9 @@ double SlopeError(const TermSizes& sizes, std::size_t events, const BasisAt& at)
 void SweptCdf::Close(const ClosedForm& form, const TermSizes& sizes, double next,
                      std::size_t events) {
   const double left = breakpoints_.back();
-  const BasisAt at = AtPosition(basis_, next);
-  const double value = Value(form.constant + form.linear * next + form.top * at.g);
-  const double slope = Value(form.linear + form.top * at.slope);
+  const DoubleDouble z = DoubleDouble{next, 0.0} - origin_;
+  const BasisAt at = AtPosition(basis_, next, z);
+  const auto [value, slope] = ValueAndSlope(basis_, form, z, at);
   const double top = Value(form.top);
   value_.push_back(value);
   slope_.push_back(slope);
@@ -125,9 +141,10 @@ void SweptCdf::Close(const ClosedForm& form, const TermSizes& sizes, double next
 
 void SweptCdf::Finish(const ClosedForm& form, const TermSizes& sizes, std::size_t events) {
   const double last = breakpoints_.back();
-  const BasisAt at = AtPosition(basis_, last);
-  final_value_ = Value(form.constant + form.linear * last + form.top * at.g);
-  const double error = DoubleDoubleError(sizes, events, last, at) +
+  const DoubleDouble z = DoubleDouble{last, 0.0} - origin_;
+  const BasisAt at = AtPosition(basis_, last, z);
+  final_value_ = ValueAndSlope(basis_, form, z, at).first;
+  const double error = DoubleDoubleError(sizes, events, z.hi, at) +
                        std::fabs(Value(form.top)) * at.g_error + 2.0 * u * std::fabs(final_value_) +
                        sizes.model * std::fabs(last);
   error_ = std::max(error_, error);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "distribution/internal/exact_combination.hpp"
+#include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/queries.hpp"
 #include "support/exact_reference.hpp"
@@ -86,6 +88,12 @@ std::vector<Case> Cases() {
        1},
       {"Min", [=](const Precision& p) { return Min(Certified(u), u, p); }, MinOfUniforms, 0.0, 1.0,
        1},
+      {"Map exp",
+       [=](const Precision& p) {
+         return Map(
+             Certified(u), [](double t) { return std::exp(t); }, p);
+       },
+       [](double t) { return t <= 1.0 ? 0.0 : Clamped(std::log(t)); }, 1.0, std::exp(1.0), 1},
       {"chain of 10 sums", [](const Precision& p) { return Chain(10, p); },
        [](double t) { return dubrix_test::IrwinHallCdf(10, t); }, 0.0, 10.0, 9},
   };
@@ -120,7 +128,7 @@ TEST(Certified, TheExactCdfLiesWithinTheBoundOnEveryCase) {
 TEST(Certified, SumOfUniformsAtFifteenPiecesAndAtATarget) {
   const RealPUD u = Uniform(0.0, 1.0);
   const Certified fifteen = Add(Certified(u), u, Precision::Exact(15));
-  EXPECT_LE(fifteen.error, 2.2e-3);  // the best 15 knots on the CDF reach about 1.7e-3
+  EXPECT_LE(fifteen.error, 1.2e-3);  // 15 knots on the CDF reach about 1.7e-3
   EXPECT_EQ(fifteen.value.pieces.size(), 15u);
   const Certified fine = Add(Certified(u), u, Precision::Target(1e-5));
   EXPECT_LE(fine.error, 1e-5);
@@ -141,6 +149,57 @@ TEST(Certified, ChainOfTenSumsKeepsItsTails) {
     }
     EXPECT_NEAR(table.Exceedance(lo), tail, 0.1 * tail) << lo;
     EXPECT_NEAR(table.Cdf(10.0 - lo), tail, 0.1 * tail) << lo;
+  }
+}
+
+// Tails of sums and products of the families as given: against the exact CDF of the
+// inputs' pieces combined, the exceedance (and, for sums, the lower tail) at its 1e-3
+// and 1e-6 levels is within 10 % at Target(1e-4), far beyond the target.
+TEST(Certified, FamilyTailsStayRightInRelativeTerms) {
+  using Numeric_PUD::internal::ExactOperation;
+  struct Row {
+    std::string name;
+    ExactOperation op;
+    RealPUD x;
+    bool lower_tail;  // whether the lower tail is a tail too (not a hard floor at 0)
+  };
+  const Row rows[] = {
+      {"N+N", ExactOperation::Add, Numeric_PUD::Normal(0.0, 1.0), true},
+      {"Exp+Exp", ExactOperation::Add, Numeric_PUD::Exponential(1.0), false},
+      {"LogN*LogN", ExactOperation::Multiply, Numeric_PUD::LogNormal(0.0, 0.5), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto exact = Numeric_PUD::internal::CombineExactly(row.op, row.x, row.x, "test");
+    const double total = exact->Total();
+    const auto cdf = [&](double t) {
+      std::vector<double> v;
+      exact->Evaluate({t}, v);
+      return v[0] / total;
+    };
+    // The position where the exact CDF reaches p, by bisection.
+    const auto quantile = [&](double p) {
+      double lo = exact->Lower(), hi = exact->Upper();
+      for (int i = 0; i < 200; ++i) {
+        const double mid = lo / 2.0 + hi / 2.0;
+        (cdf(mid) < p ? lo : hi) = mid;
+      }
+      return hi;
+    };
+    const Certified r = row.op == ExactOperation::Add
+                            ? Add(Certified(row.x), row.x, Precision::Target(1e-4))
+                            : Multiply(Certified(row.x), row.x, Precision::Target(1e-4));
+    EXPECT_LE(r.error, 1e-4);
+    const Numeric_PUD::CdfTable table(r.value);
+    for (const double tail : {1e-3, 1e-6}) {
+      const double upper = quantile(1.0 - tail);
+      const double exceedance = 1.0 - cdf(upper);
+      EXPECT_NEAR(table.Exceedance(upper), exceedance, 0.1 * exceedance) << upper;
+      if (row.lower_tail) {
+        const double lower = quantile(tail);
+        EXPECT_NEAR(table.Cdf(lower), cdf(lower), 0.1 * cdf(lower)) << lower;
+      }
+    }
   }
 }
 
@@ -178,6 +237,31 @@ TEST(Certified, NoSingularShortcut) {
             sum.value.pieces.size());
 }
 
+// The Precision API under Combining::Exact gives the very value the Certified API
+// gives, for every operation and for Reduce of overlapping pieces.
+TEST(Certified, PrecisionApiGivesTheCertifiedValue) {
+  const RealPUD u = Uniform(0.0, 1.0), v = Uniform(1.0, 2.0);
+  const Precision p = Precision::Target(1e-4);
+  const auto same = [](const RealPUD& a, const RealPUD& b) {
+    EXPECT_EQ(dubrix_test::PiecesOf(a), dubrix_test::PiecesOf(b));
+  };
+  same(Numeric_PUD::Add(u, v, p), Add(Certified(u), v, p).value);
+  same(Numeric_PUD::Subtract(u, v, p), Subtract(Certified(u), v, p).value);
+  same(Numeric_PUD::Multiply(u, v, p), Multiply(Certified(u), v, p).value);
+  same(Numeric_PUD::Divide(u, v, p), Divide(Certified(u), v, p).value);
+  same(Numeric_PUD::Max(u, v, p), Max(Certified(u), v, p).value);
+  same(Numeric_PUD::Min(u, v, p), Min(Certified(u), v, p).value);
+  const auto f = [](double t) { return t * t; };
+  same(Numeric_PUD::Map(u, f, p), Map(Certified(u), f, p).value);
+  const RealPUD overlapping = Make({{0.0, 2.0, 0.5}, {1.0, 3.0, 0.25}, {1.5, 1.5, 0.25}});
+  const Certified reduced = Reduce(Certified(overlapping), p);
+  same(Numeric_PUD::Reduce(overlapping, p), reduced.value);
+  EXPECT_LE(reduced.error, 1e-4);
+  EXPECT_EQ(Numeric_PUD::Support(reduced.value).getlowerBound(), 0.0);
+  EXPECT_EQ(Numeric_PUD::Support(reduced.value).getupperBound(), 3.0);
+  EXPECT_NEAR(Numeric_PUD::TotalProbability(reduced.value), 1.0, 1e-12);
+}
+
 // Bounds add: the operands' errors are carried, a divisor's twice.
 TEST(Certified, ErrorsAddThroughOperations) {
   const Certified x(Uniform(0.0, 1.0), 1e-3), y(Uniform(1.0, 2.0), 2e-3);
@@ -191,6 +275,11 @@ TEST(Certified, ErrorsAddThroughOperations) {
   EXPECT_EQ(
       Add(Certified(Uniform(0.0, 1.0), 0.6), Certified(y.value, 0.5), Precision::Exact(15)).error,
       1.0);
+  // A function monotone on two stretches reads X's CDF twice.
+  const Certified squared = Map(
+      Certified(Uniform(-1.0, 2.0), 0.01), [](double t) { return t * t; }, Precision::Target(1e-4));
+  EXPECT_GE(squared.error, 0.02);
+  EXPECT_LE(squared.error, 0.02 + 1e-4);
   const Certified reduced = Reduce(sum, Precision::Exact(4));
   EXPECT_GT(reduced.error, sum.error);
   EXPECT_LE(reduced.value.pieces.size(), 4u);

@@ -239,6 +239,13 @@ TEST(ChordKernelTest, AdversarialTables) {
       {"spacings of one subnormal", {{0, tiny, 2 * tiny, 3 * tiny}, {0, 0.3, 0.6, 1}}, 0.01},
       {"subnormal spacing beside huge", {{0, tiny, 1e300}, {0, 0.5, 1}}, 0.01},
       {"huge positions", {{-8e307, 0, 8e307}, {0, 0.5, 1}}, 0.01},
+      {"a span beyond the largest double", {{-1e308, 0, 1e308}, {0, 0.3, 1}}, 0.01},
+      {"a span beyond it, a gap between",
+       {{-1e308, -1e307, 0, 1, 1e307, 1e308}, {0, 0.3, 0.3, 0.5, 0.5, 1}},
+       0.01},
+      {"a span beyond it and subnormal spacing",
+       {{-1e308, 0, tiny, 2 * tiny, 1e308}, {0, 0.2, 0.4, 0.6, 1}},
+       0.01},
       {"tiny probabilities", {{0, 1, 2, 3}, {0, 1e-300, 2e-300, 3e-300}}, 1e-302},
   };
   for (const auto& c : cases) {
@@ -338,7 +345,6 @@ TEST(ChordKernelTest, RefusesVerticesItCannotSweep) {
       {"falling value",
        {{0, 1, 2}, {0, 0.5, 0.4}},
        "vertex 2 (x 2.000000, f 0.400000) falls below"},
-      {"span beyond the range", {{-1.5e308, 1.5e308}, {0, 1}}, "span more than the largest"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

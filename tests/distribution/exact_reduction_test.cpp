@@ -191,6 +191,11 @@ TEST(ReduceExactly, TriangleWithinItsBoundAndSupportExact) {
     EXPECT_LE(r.added, c.most) << c.precision.pieces << " " << c.precision.target;
     EXPECT_LE(dubrix_test::SampledDistance(r.value, Triangle, 0.0, 2.0, 200000), r.added);
   }
+  // A budget too small for the target: the budget's best, its bound honest.
+  const ExactlyReduced capped = ReduceExactly(kTriangle, Precision::Target(1e-6, 20), "test");
+  ExpectKept(capped, 0.0, 2.0, 1.0, 20);
+  EXPECT_GT(capped.added, 1e-6);
+  EXPECT_LE(dubrix_test::SampledDistance(capped.value, Triangle, 0.0, 2.0), capped.added);
   // The fewest pieces: a chord of a parabola of curvature 1 over width h is off by
   // h²/8, so a target of 1e-5 needs at least 2 / sqrt(8e-5), about 224 pieces.
   const ExactlyReduced r = ReduceExactly(kTriangle, Precision::Target(1e-5), "test");

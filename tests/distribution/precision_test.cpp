@@ -161,8 +161,13 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
   };
   const Case cases[] = {
       {"U+U", Add(u01, u01, kConserve), [](double t) { return IrwinHallCdf(2, t); }, 0, 2, 2.5e-3},
+      // The figures precision.hpp states for the sum and the maximum.
+      {"U+U, Fine", Add(u01, u01, Precision::Fine()), [](double t) { return IrwinHallCdf(2, t); },
+       0, 2, 5e-5},
       {"Max", Max(u01, u01, kConserve), [](double t) { return std::clamp(t * t, 0.0, 1.0); }, 0, 1,
-       2.5e-3},
+       6.3e-4},
+      {"Max, Fine", Max(u01, u01, Precision::Fine()),
+       [](double t) { return std::clamp(t * t, 0.0, 1.0); }, 0, 1, 1.9e-5},
       {"Min", Min(u01, u01, kConserve),
        [](double t) { return t < 0   ? 0.0
                              : t > 1 ? 1.0
@@ -186,7 +191,8 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
        },
        -1, 1, 4e-3},
       {"ten sums", chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-3},
-      {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-4},
+      // Fine()'s header promises 1.3e-4 for this chain.
+      {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 1.3e-4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,9 +222,10 @@ TEST(PrecisionTest, ConserveKeepsPointsAtTheEnds) {
   }
 }
 
-// Neighbouring vertices closer than about 5.6e-308 make 1/dx overflow; the chords
-// must keep every piece's probability and the support all the same.
-TEST(PrecisionTest, ConserveAtSubnormalSpacings) {
+// Neighbouring vertices closer than about 5.6e-308 make 1/dx overflow, and positions
+// across the whole range make dx overflow; the chords must keep every piece's
+// probability and the support all the same.
+TEST(PrecisionTest, ConserveAtTheEdgesOfTheRange) {
   std::vector<RealPUD::_PUD> pieces;
   double total = 0.0;
   for (int i = 0; i < 40; ++i) {
@@ -238,6 +245,16 @@ TEST(PrecisionTest, ConserveAtSubnormalSpacings) {
   EXPECT_NEAR(Total(sum), 1.0, 1e-12);
   EXPECT_EQ(sum.pieces.front().ri.getlowerBound(), 0.0);
   EXPECT_EQ(sum.pieces.back().ri.getupperBound(), 2e-307);
+
+  const RealPUD wide = Make({{-1e308, -1e307, 0.3}, {0, 1, 0.2}, {1e307, 1e308, 0.5}});
+  for (const std::int32_t budget : {1, 2, 15}) {
+    SCOPED_TRACE(budget);
+    const RealPUD r = Reduce(wide, {budget, 0.01, Reduction::Conserve});
+    EXPECT_TRUE(IsReducedResult(r, budget));
+    EXPECT_NEAR(Total(r), 1.0, 1e-12);
+    EXPECT_EQ(r.pieces.front().ri.getlowerBound(), -1e308);
+    EXPECT_EQ(r.pieces.back().ri.getupperBound(), 1e308);
+  }
 }
 
 TEST(PrecisionTest, SymmetricOperationsUnderConserveIgnoreTheOperandOrder) {
@@ -605,8 +622,6 @@ TEST(PrecisionTest, BadInputIsRefusedByName) {
       {"x / y, divisor holds 0", [] { (void)(kA / Uniform(-1, 1)); },
        "Dubrix: RealPUD operator/: second operand piece 0 [-1, 1] with prob 1 holds 0"},
       {"Divide by the number 0", [] { Divide(kA, RealPUD(0.0)); }, "Dubrix: Divide: division by 0"},
-      {"not monotone", [] { Map(Uniform(0, 4), [](double t) { return std::sin(t); }); },
-       "Dubrix: Map: f is not monotone over the support"},
       {"not finite", [] { Map(Uniform(-1, 1), [](double t) { return std::log(t); }); },
        "Dubrix: Map: f(-1) = "},
   };

@@ -121,7 +121,7 @@ def test_family_errors(call):
     (lambda: dubrix.add(X, X, pieces=0), ValueError),
     (lambda: dubrix.add(X, X, segment_probability=1.5), ValueError),
     (lambda: dubrix.add(X, X, pieces=2**40), OverflowError),
-    (lambda: dubrix.map(X, lambda t: (t - 1) ** 2), ValueError),
+    (lambda: dubrix.map(X, lambda t: float("nan")), ValueError),
     (lambda: dubrix.map(X, lambda t: 1 / 0), ZeroDivisionError),  # f's own error
     (lambda: dubrix.add(X, "1"), TypeError),
 ])

@@ -31,6 +31,18 @@
 //     Min accumulate the operands in a canonical order, so they give the same bits
 //     whichever operand comes first.
 //
+// Under Combining::Exact no operand is segmented: every pair of operand pieces is
+// combined in closed form, so the CDF before reduction is exact, and the reduction
+// chooses the result's pieces against it (see Exact and Target below). Its outermost
+// knots lie at the exact lowest and highest values, its probabilities add, in piece
+// order, to the product of the operands' totals (to 1e-12 relative), an atom larger
+// than the chords' tolerance is a point piece at its position with its mass, and the
+// distance it adds is proven, never estimated: computed by bracketing the exact CDF
+// between its values on a grid (with the chords of those values where the density
+// is monotone between breakpoints), the exact CDF's own rounding added. The
+// Certified overloads (certified.hpp) return that bound with the result. There is no
+// singular shortcut: only a zero-width piece is a point, at any scale.
+//
 // Rounding a caller must know: `Add` and `Multiply` with the default precision are
 // `x + y` and `x * y` to the last bit wherever the operators' singular rule is exact:
 // two operands that are not singular, or one a number of probability 1 (Add and
@@ -76,18 +88,31 @@ struct Precision {
   // Fine: 100 pieces, segments of probability at most 0.01, Reduction::Conserve. A
   // single sum, difference, maximum or minimum of uniforms comes within 4e-5 of the
   // exact CDF and a product or quotient within 2e-4, each in under a millisecond; a
-  // chain of ten sums of U(0, 1) within 1.2e-4 in about 7 ms. Sampling needs tens of
+  // chain of ten sums of U(0, 1) within 1.3e-4 in about 7 ms. Sampling needs tens of
   // millions of draws to come as close (the accuracy report has the figures).
   static constexpr Precision Fine() noexcept { return {100, 0.01, Reduction::Conserve}; }
 
   // Exact: every pair of operand pieces combined in closed form, then reduced to at
   // most `pieces` pieces against that exact CDF, keeping all probability and the
-  // exact support.
+  // exact support, with the smallest distance the chord kernel's search finds for the
+  // budget: U(0, 1) + U(0, 1) at Exact(15) comes within 1.2e-3 of its exact CDF
+  // (15 knots on the CDF reach about 1.7e-3; these may lie off it), with support
+  // exactly [0, 2].
   static constexpr Precision Exact(std::int32_t pieces = RealPUD::kResultPieces) noexcept {
     return {pieces, RealPUD::kSegmentProbability, Reduction::Conserve, Combining::Exact, 0.0};
   }
   // Target: exact combining, reduced to the fewest pieces (at most `max_pieces`)
-  // whose added Kolmogorov distance is at most `ks`.
+  // whose added Kolmogorov distance is at most `ks`: chords within 0.9·ks of the
+  // exact CDF, tightened while the proven distance passes ks (when `max_pieces`
+  // cannot reach ks, the best that budget allows, its bound honest). Both tails keep
+  // knots on the exact CDF at the levels ks·2^k from an eighth of the total down to
+  // about 1e-12 of it, with chords within 0.2 % of the tail's probability between
+  // them, so exceedances stay right in relative terms far beyond ks: a chain of ten
+  // sums of U(0, 1) at Target(1e-4) answers Exceedance at its exact 1 − 1e-3 and
+  // 1 − 1e-6 quantiles within 10 %. Target(1e-6) is the high-accuracy preset:
+  // U(0, 1) + U(0, 1) in 685 pieces and about 4 ms, U(1, 2)·U(1, 2) in about 8 ms, the
+  // sum of two 100-piece normals in about 7 ms, each with a bound below 1e-6 (the
+  // certified benchmark has the figures).
   static constexpr Precision Target(double ks, std::int32_t max_pieces = 4096) noexcept {
     return {max_pieces, RealPUD::kSegmentProbability, Reduction::Conserve, Combining::Exact, ks};
   }
@@ -158,11 +183,18 @@ RealPUD Max(const RealPUD& x, const RealPUD& y, const Precision& precision = {})
 // Min: the smaller of independent x and y, which is -Max(-x, -y, precision) with a
 // bound at 0 written +0 (negation alone would write −0).
 RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision = {});
-// Map: the distribution of f(X). Each segment [l, u] of x gives the uniform piece
-// between f(l) and f(u). f is evaluated at every segment end and must be monotone
-// there (non-decreasing or non-increasing over the whole support) and finite:
-// otherwise std::domain_error naming the values. An unknown x gives the unknown
-// distribution.
+// Map: the distribution of f(X), for f monotone on finitely many stretches of the
+// support. Each segment [l, u] of x gives the uniform piece between f(l) and f(u).
+// When f is monotone over all segment ends (non-decreasing or non-increasing) that
+// is all, as it always was. Otherwise f turns inside the support: its turning points
+// are found on each piece by a grid of 64 steps, where the differences change sign,
+// refined by golden-section search to the extremum; each piece is cut there into
+// stretches on which f is monotone, and the stretches are segmented and pushed
+// forward (sin over U(0, 6), x² and |x| across 0). Turning points closer together
+// than a grid step may be missed. Under Combining::Exact the same stretches give
+// the exact CDF, Σ over stretches of P(X in the stretch, f(X) ≤ t). A value of f
+// that is not finite throws std::domain_error naming f and the position. An unknown
+// x gives the unknown distribution.
 RealPUD Map(const RealPUD& x, const std::function<double(double)>& f,
             const Precision& precision = {});
 // Reduce: x's pieces (in any order, overlapping or not, points allowed) accumulated

@@ -40,14 +40,23 @@ inline Slopes Narrowed(Slopes slopes, double below, double above, double inverse
   return {std::max(slopes.low, below * inverse), std::min(slopes.high, above * inverse)};
 }
 
-// How the positions beyond a knot are measured. Mostly as they are; when the first
+// How the positions beyond a knot are measured. Mostly as they are. When the first
 // spacing is so small that the slopes would overflow (1/dx beyond the largest double,
 // as at spacings of 1e-309), every spacing of that chord is multiplied by a power of
-// two, which changes no bit of a slope's product with its spacing, and a spacing that
-// the factor takes past the largest double ends the chord.
+// two, which changes no bit of a slope's product with its spacing; when the positions
+// from the knot on span more than the largest double, they are halved before they are
+// subtracted. A spacing that the factor takes out of the range where slopes stay
+// finite ends the chord before it.
 struct Spacing {
   int exponent = 0;  // the factor is 2^exponent; 0 leaves the spacing as it is
-  double operator()(double dx) const { return exponent == 0 ? dx : std::ldexp(dx, exponent); }
+  double smallest = 0.0;
+  double operator()(double x, double from) const {
+    if (exponent == 0) return x - from;
+    if (exponent > 0) return std::ldexp(x - from, exponent);
+    return std::ldexp(x, exponent) - std::ldexp(from, exponent);
+  }
+  // Whether a spacing it gives keeps the slopes finite.
+  bool Usable(double dx) const { return dx >= smallest && dx <= kLargest; }
 };
 
 // A vertex chain as the sweeps read it.
@@ -66,9 +75,17 @@ Chain ChainOf(const ChordTable& table) {
 // The spacing below which slopes within `reach` of a knot's value could overflow.
 double SmallestSpacing(double reach) { return std::ldexp(std::max(reach, 1.0), -1020); }
 
-Spacing SpacingFor(double first_dx, double smallest) {
+// The spacing of a chord from position `from` whose first vertex beside it lies at
+// `first` and whose farthest possible vertex at `farthest`.
+Spacing SpacingFor(double from, double first, double farthest, double smallest) {
   Spacing spacing;
-  if (!(first_dx >= smallest)) spacing.exponent = std::ilogb(smallest) - std::ilogb(first_dx) + 1;
+  spacing.smallest = smallest;
+  const double first_dx = first - from;
+  if (!(farthest - from <= kLargest)) {
+    spacing.exponent = -1;
+  } else if (!(first_dx >= smallest)) {
+    spacing.exponent = std::ilogb(smallest) - std::ilogb(first_dx) + 1;
+  }
   return spacing;
 }
 
@@ -93,6 +110,31 @@ inline double SlopedValue(double y, Slopes slopes, double dx, double lean, doubl
   } else {
     return y + (slopes.low + (slopes.high - slopes.low) * lean) * dx;
   }
+}
+
+// Narrows `slopes` vertex by vertex from j on, up to the last vertex but one, and
+// returns whether a vertex (j, on return) rejected them, with what it left in
+// `failed`; otherwise j stops at the last vertex or at a spacing too large to scale.
+template <KnotRule kRule, bool kScaled>
+inline bool Extend(const Chain& c, std::size_t& j, double xi, double y, double epsilon,
+                   Spacing spacing, Slopes& slopes, Slopes& failed) {
+  const double room = c.total - y;
+  for (; j < c.last; ++j) {
+    double dx = c.x[j] - xi;
+    if constexpr (kScaled) {
+      dx = spacing(c.x[j], xi);
+      if (!spacing.Usable(dx)) return false;
+    }
+    double below, above;
+    Band<kRule>(c.f[j], y, epsilon, below, above);
+    const Slopes next = Narrowed(slopes, below, std::min(above, room), 1.0 / dx);
+    if (next.low > next.high) {
+      failed = next;
+      return true;
+    }
+    slopes = next;
+  }
+  return false;
 }
 
 // One chord of a sweep: from knot (x[i], y), the knot it ends at.
@@ -128,7 +170,7 @@ ChordKnot Reach(const Chain& c, std::size_t i, double y, const ChordRules& rules
     if (j > last || blocked) return end;
   }
   const std::size_t first = j;  // the first vertex beside the knot
-  const Spacing spacing = SpacingFor(x[j] - xi, smallest);
+  const Spacing spacing = SpacingFor(xi, x[j], x[last], smallest);
   Slopes slopes{0.0, kInfinity};  // probabilities are not negative
   bool rejected = false;
   if constexpr (!kPoints && kRule == KnotRule::kLean) {
@@ -161,23 +203,15 @@ ChordKnot Reach(const Chain& c, std::size_t i, double y, const ChordRules& rules
     }
   }
   Slopes failed{};  // the slopes at the vertex that ended the chord
-  for (; !rejected && j < last; ++j) {
-    const double dx = spacing(x[j] - xi);
-    if (!(dx <= kLargest)) break;
-    double below, above;
-    Band<kRule>(f[j], y, epsilon, below, above);
-    const Slopes next = Narrowed(slopes, below, std::min(above, room), 1.0 / dx);
-    if (next.low > next.high) {
-      failed = next;
-      rejected = true;
-      break;
-    }
-    slopes = next;
+  if (!rejected) {
+    rejected = spacing.exponent == 0
+                   ? Extend<kRule, false>(c, j, xi, y, epsilon, spacing, slopes, failed)
+                   : Extend<kRule, true>(c, j, xi, y, epsilon, spacing, slopes, failed);
   }
   if (!rejected && j == last) {
     // The last vertex, where the chord ends exactly on the total.
-    const double dx = spacing(x[j] - xi);
-    if (dx <= kLargest) {
+    const double dx = spacing(x[j], xi);
+    if (spacing.Usable(dx)) {
       const double inverse = 1.0 / dx;
       const Slopes next = Narrowed(slopes, room, room, inverse);
       if (!(next.low > next.high)) return {last, total};
@@ -187,13 +221,13 @@ ChordKnot Reach(const Chain& c, std::size_t i, double y, const ChordRules& rules
   }
   if (j > first) {
     const std::size_t best = j - 1;
-    return {best, SlopedValue<kRule>(y, slopes, spacing(x[best] - xi), rules.lean, total)};
+    return {best, SlopedValue<kRule>(y, slopes, spacing(x[best], xi), rules.lean, total)};
   }
   if constexpr (kRule == KnotRule::kMidpoint) {
     // Not even the first vertex beside the knot is passed: the chord still ends
     // there, where its failed slopes put it.
     if (rejected && j == first && end.vertex == first) {
-      return {first, SlopedValue<kRule>(y, failed, spacing(x[first] - xi), rules.lean, total)};
+      return {first, SlopedValue<kRule>(y, failed, spacing(x[first], xi), rules.lean, total)};
     }
   }
   return end;
@@ -309,6 +343,28 @@ std::string VertexText(std::size_t k, double x, double f) {
          ")";
 }
 
+// Thinning's chord from vertex i, its jump passed: the farthest vertex from j on
+// whose own slope from i lies within the slopes that pass every vertex before it.
+template <bool kScaled>
+std::size_t FarthestOnCurve(const double* x, const double* f, std::size_t n, std::size_t i,
+                            std::size_t j, double tolerance, Spacing spacing, std::size_t best) {
+  Slopes slopes{-kInfinity, kInfinity};
+  for (; j < n; ++j) {
+    const double df = f[j] - f[i];
+    double dx = x[j] - x[i];
+    if constexpr (kScaled) {
+      dx = spacing(x[j], x[i]);
+      if (!spacing.Usable(dx)) break;
+    }
+    const double inverse = 1.0 / dx;
+    const double slope = df * inverse;
+    if (slope >= slopes.low && slope <= slopes.high) best = j;
+    slopes = Narrowed(slopes, df - tolerance, df + tolerance, inverse);
+    if (slopes.low > slopes.high) break;
+  }
+  return best;
+}
+
 }  // namespace
 
 void CheckChordVertices(std::string_view operation, CdfVertices cdf) {
@@ -327,10 +383,6 @@ void CheckChordVertices(std::string_view operation, CdfVertices cdf) {
           operation,
           VertexText(k, x, f) + " falls below " + VertexText(k - 1, cdf.x[k - 1], cdf.f[k - 1]));
     }
-  }
-  if (!std::isfinite(cdf.x[cdf.size - 1] - cdf.x[0])) {
-    Dubrix::detail::ThrowInvalidArgument(operation,
-                                         "the positions span more than the largest double");
   }
 }
 
@@ -413,7 +465,7 @@ std::size_t ThinVertices(double* x, double* f, std::size_t n, double tolerance) 
     if (i + 2 < n) {
       const double dx1 = x[i + 1] - x[i];
       const double dx2 = x[i + 2] - x[i];
-      if (dx1 >= smallest && dx2 != 0.0) {
+      if (dx1 >= smallest && dx2 <= kLargest) {
         const double df1 = f[i + 1] - f[i];
         const double df2 = f[i + 2] - f[i];
         const double inverse1 = 1.0 / dx1;
@@ -431,30 +483,19 @@ std::size_t ThinVertices(double* x, double* f, std::size_t n, double tolerance) 
         }
       }
     }
-    Slopes slopes{-kInfinity, kInfinity};
-    bool open = true;  // whether a chord of positive width can still pass the vertices
+    // Vertices at the knot's own position are a jump, taken as a point; a sloped
+    // chord passes it only within the tolerance.
     std::size_t best = i + 1;
-    Spacing spacing;
-    bool measured = false;
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double df = f[j] - f[i];
-      if (x[j] == x[i]) {
-        best = j;
-        if (std::fabs(df) > tolerance) open = false;
-        continue;
-      }
-      if (!open) break;
-      if (!measured) {
-        spacing = SpacingFor(x[j] - x[i], smallest);
-        measured = true;
-      }
-      const double dx = spacing(x[j] - x[i]);
-      if (!(dx <= kLargest)) break;
-      const double inverse = 1.0 / dx;
-      const double slope = df * inverse;
-      if (slope >= slopes.low && slope <= slopes.high) best = j;
-      slopes = Narrowed(slopes, df - tolerance, df + tolerance, inverse);
-      if (slopes.low > slopes.high) break;
+    std::size_t j = i + 1;
+    bool open = true;
+    for (; j < n && x[j] == x[i]; ++j) {
+      best = j;
+      if (std::fabs(f[j] - f[i]) > tolerance) open = false;
+    }
+    if (open && j < n) {
+      const Spacing spacing = SpacingFor(x[i], x[j], x[n - 1], smallest);
+      best = spacing.exponent == 0 ? FarthestOnCurve<false>(x, f, n, i, j, tolerance, spacing, best)
+                                   : FarthestOnCurve<true>(x, f, n, i, j, tolerance, spacing, best);
     }
     x[count] = x[best];
     f[count] = f[best];

@@ -58,8 +58,8 @@ struct ChordRules {
 };
 
 // CheckChordVertices throws std::invalid_argument ("Dubrix: <operation>: ...", naming
-// the offending vertex) unless size >= 2, every x and f is finite, x and f do not
-// fall, and x[size − 1] − x[0] is finite. The sweeps below assume it.
+// the offending vertex) unless size >= 2, every x and f is finite and x and f do not
+// fall. The sweeps below assume it; positions may span more than the largest double.
 void CheckChordVertices(std::string_view operation, CdfVertices cdf);
 
 // ChordTable: vertices checked once (CheckChordVertices) for the many sweeps of a

@@ -54,12 +54,12 @@ inline DoubleDouble TwoProduct(double a, double b) noexcept {
 
 inline DoubleDouble operator-(DoubleDouble a) noexcept { return {-a.hi, -a.lo}; }
 
+// The sum of two double-doubles, within 4u²·(|a| + |b|) (the "sloppy" sum: under
+// cancellation its error is relative to the operands, not to the result, which is
+// what the sweep's bound counts).
 inline DoubleDouble operator+(DoubleDouble a, DoubleDouble b) noexcept {
   DoubleDouble s = TwoSum(a.hi, b.hi);
-  const DoubleDouble t = TwoSum(a.lo, b.lo);
-  s.lo += t.hi;
-  s = QuickTwoSum(s.hi, s.lo);
-  s.lo += t.lo;
+  s.lo += a.lo + b.lo;
   return QuickTwoSum(s.hi, s.lo);
 }
 
@@ -84,6 +84,11 @@ inline DoubleDouble operator/(DoubleDouble a, double b) noexcept {
   const DoubleDouble p = TwoProduct(q, b);
   const double r = ((a.hi - p.hi) - p.lo + a.lo) / b;
   return QuickTwoSum(q, r);
+}
+
+// Scaled: a · 2^k for a power of two `power`, exact (no rounding, no products).
+inline DoubleDouble Scaled(DoubleDouble a, double power) noexcept {
+  return {a.hi * power, a.lo * power};
 }
 
 // Value: the nearest double (to within one rounding).

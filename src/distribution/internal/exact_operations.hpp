@@ -2,6 +2,7 @@
 // what the Precision API returns the value of, and the Certified API adds up.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "distribution/internal/exact_combination.hpp"
@@ -23,5 +24,15 @@ ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
 // API, and gives the unknown distribution with added 1 in the others.
 ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPUD& y,
                                const Precision& precision, std::string_view operation);
+
+// MapOperand: f(X) by its exact CDF (MapExactly, whose errors it throws), reduced. An
+// unknown x gives the unknown distribution with added 1.
+ExactlyReduced MapOperand(const RealPUD& x, const std::function<double(double)>& f,
+                          const Precision& precision, std::string_view operation);
+
+// MonotoneRuns: how many maximal stretches of x's support f is monotone on, in
+// position order (a constant stretch joins either neighbour), at least 1.
+int MonotoneRuns(const RealPUD& x, const std::function<double(double)>& f,
+                 std::string_view operation);
 
 }  // namespace Numeric_PUD::internal

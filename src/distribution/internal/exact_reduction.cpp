@@ -19,8 +19,8 @@ namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 // With a target: the share of it the chords may pass from the exact CDF. The rest is
-// room for the bracketing to prove the distance between the positions evaluated
-// without refining every cell down to the target's size.
+// room for what the chords do between the grid's positions and for the bracketing's
+// own slack, so that the first tolerance tried mostly proves the target.
 constexpr double kFitShare = 0.9;
 // The grid the chords are laid on (a chord can end only on a grid position): a cell
 // whose CDF passes this share of the tolerance from its chord is halved.
@@ -238,8 +238,9 @@ RealPUD PiecesOf(const std::vector<double>& x, const std::vector<ChordKnot>& kno
 
 // The result with its proven distance. With a target, cells are refined down to the
 // target less the rounding the bound adds, so that a result within it proves it.
-ExactlyReduced Certified(const ExactCdf& cdf, RealPUD value, const std::vector<double>& positions,
-                         double threshold, bool to_target, std::string_view operation) {
+ExactlyReduced WithProvenDistance(const ExactCdf& cdf, RealPUD value,
+                                  const std::vector<double>& positions, double threshold,
+                                  bool to_target, std::string_view operation) {
   const PiecesCdf result(value, operation);
   if (to_target) {
     const double rounding = cdf.RoundingError() / cdf.Total() +
@@ -267,7 +268,7 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
   const ChordChain chain = ChainForBudget({grid.x.data(), grid.f.data(), grid.x.size()}, pieces);
   RealPUD value = PiecesOf(grid.x, chain.knots, total);
   const double threshold = kBracketSlack * (chain.tolerance + thinned) / total;
-  return Certified(cdf, std::move(value), grid.positions, threshold, false, operation);
+  return WithProvenDistance(cdf, std::move(value), grid.positions, threshold, false, operation);
 }
 
 // Chords at `tolerance` between knots pinned on the exact CDF (the ends, the tail
@@ -332,8 +333,8 @@ ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision,
       if (attempt == 0) return ReduceToBudget(cdf, precision.pieces, operation);
       break;
     }
-    ExactlyReduced result = Certified(cdf, PiecesOf(grid.x, knots, total), grid.positions,
-                                      precision.target, true, operation);
+    ExactlyReduced result = WithProvenDistance(cdf, PiecesOf(grid.x, knots, total), grid.positions,
+                                               precision.target, true, operation);
     if (result.added < best.added) best = std::move(result);
     if (best.added <= precision.target) break;
   }

@@ -28,6 +28,28 @@ PiecesCdf::PiecesCdf(const RealPUD& x, std::string_view operation) {
   if (!HasProbability(x)) {
     Dubrix::detail::ThrowInvalidArgument(operation, "the distribution has no probability");
   }
+  // Ascending pieces that do not overlap (a reduction's result, most callers' own)
+  // are their own accumulation: their CDF is the running sum of their probabilities,
+  // rounded by an ε of the total per piece. Others are accumulated.
+  bool ascending = true;
+  double end = -std::numeric_limits<double>::infinity();
+  std::size_t positive = 0;
+  for (const RealPUD::_PUD& p : x.pieces) {
+    if (!(p.prob > 0.0)) continue;
+    ascending = ascending && p.ri.getlowerBound() >= end;
+    end = p.ri.getupperBound();
+    ++positive;
+  }
+  if (ascending) {
+    std::vector<RealPUD::_PUD> pieces;
+    pieces.reserve(positive);
+    for (const RealPUD::_PUD& p : x.pieces) {
+      if (p.prob > 0.0) pieces.push_back(p);
+    }
+    Build(pieces);
+    rounding_ = (static_cast<double>(positive) + 8.0) * kEpsilon * at_.back();
+    return;
+  }
   Accumulator accumulator(operation, x.pieces.size());
   // What the accumulation's rounding can move: the running density is a sum of at
   // most 2n densities, each off by at most 2n·ε of their absolute sum, over the whole
@@ -54,9 +76,16 @@ PiecesCdf::PiecesCdf(const RealPUD& x, std::string_view operation) {
     total += p.prob;
     ++count;
   }
-  const RealPUD accumulated = accumulator.Finish();
+  Build(accumulator.Finish().pieces);
+  const double span = breakpoints_.back() - breakpoints_.front();
+  const double n = static_cast<double>(count);
+  rounding_ = (2.0 * n + 8.0) * kEpsilon * (densities * span + 2.0 * total) * 1.01 + moved;
+  if (!std::isfinite(rounding_)) rounding_ = std::numeric_limits<double>::infinity();
+}
+
+void PiecesCdf::Build(const std::vector<RealPUD::_PUD>& pieces) {
   double cumulative = 0.0;
-  for (const RealPUD::_PUD& p : accumulated.pieces) {
+  for (const RealPUD::_PUD& p : pieces) {
     const double lower = p.ri.getlowerBound();
     const double upper = p.ri.getupperBound();
     // A residue of the densities' rounding, of either sign, is no probability.
@@ -80,10 +109,6 @@ PiecesCdf::PiecesCdf(const RealPUD& x, std::string_view operation) {
       at_.push_back(cumulative);
     }
   }
-  const double span = breakpoints_.back() - breakpoints_.front();
-  const double n = static_cast<double>(count);
-  rounding_ = (2.0 * n + 8.0) * kEpsilon * (densities * span + 2.0 * total) * 1.01 + moved;
-  if (!std::isfinite(rounding_)) rounding_ = std::numeric_limits<double>::infinity();
 }
 
 void PiecesCdf::Evaluate(const std::vector<double>& ts, std::vector<double>& out) const {

@@ -13,10 +13,11 @@
 namespace Numeric_PUD::internal {
 
 // PiecesCdf: piecewise linear between the pieces' ends, with a jump at every point.
-// The pieces of positive probability are accumulated by the combining pipeline's
-// Accumulator, so overlapping pieces add their densities as they do in every other
-// operation. Needs at least one piece of positive probability; a bad piece throws
-// std::invalid_argument naming `operation` and the piece (CheckOperandPieces).
+// Ascending pieces that do not overlap are read as they are; others are accumulated
+// by the combining pipeline's Accumulator, so overlapping pieces add their densities
+// as they do in every other operation (whose rounding, bounded by RoundingError(),
+// grows with the densities times the span). Needs at least one piece of positive probability; a bad
+// piece throws std::invalid_argument naming `operation` and the piece (CheckOperandPieces).
 class PiecesCdf final : public ExactCdf {
  public:
   PiecesCdf(const RealPUD& x, std::string_view operation);
@@ -34,6 +35,9 @@ class PiecesCdf final : public ExactCdf {
   static bool HasProbability(const RealPUD& x);
 
  private:
+  // The vertices of ascending, non-overlapping pieces (points allowed).
+  void Build(const std::vector<RealPUD::_PUD>& pieces);
+
   std::vector<double> breakpoints_;
   std::vector<double> before_;  // the CDF just below each breakpoint
   std::vector<double> at_;      // the CDF at each breakpoint, its atom included

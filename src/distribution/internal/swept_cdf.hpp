@@ -41,7 +41,8 @@ struct SweepEvent {
   std::uint32_t second;
 };
 
-// ClosedForm: the global coefficients, F(z) = constant + linear·z + top·g(z).
+// ClosedForm: the global coefficients, F(z) = constant + linear·z + top·g(z), with z
+// measured from the sweep's origin.
 struct ClosedForm {
   DoubleDouble constant;
   DoubleDouble linear;
@@ -63,10 +64,13 @@ class SweptCdf {
   SweptCdf() = default;
 
   // Sweep: events sorted by position; contribute(event, form, sizes, atom) adds the
-  // event's term to form and sizes and its point mass, if any, to atom.
+  // event's term to form and sizes and its point mass, if any, to atom. The square
+  // basis may take its z from an origin near the support (a sum far from 0 then
+  // keeps its coefficients of the size of the support's width); the others are
+  // anchored at 0.
   template <class Contribute>
-  static SweptCdf Sweep(Basis basis, const std::vector<SweepEvent>& events,
-                        Contribute&& contribute);
+  static SweptCdf Sweep(Basis basis, const std::vector<SweepEvent>& events, Contribute&& contribute,
+                        DoubleDouble origin = {});
 
   bool Empty() const noexcept { return breakpoints_.empty(); }
   double Lower() const noexcept { return breakpoints_.front(); }
@@ -86,6 +90,7 @@ class SweptCdf {
   void Finish(const ClosedForm& form, const TermSizes& sizes, std::size_t events);
 
   Basis basis_ = Basis::Square;
+  DoubleDouble origin_;
   std::vector<double> breakpoints_;
   // Per interval [breakpoints_[k], breakpoints_[k + 1]): the local form about its right end.
   std::vector<double> value_;
@@ -98,9 +103,10 @@ class SweptCdf {
 
 template <class Contribute>
 SweptCdf SweptCdf::Sweep(Basis basis, const std::vector<SweepEvent>& events,
-                         Contribute&& contribute) {
+                         Contribute&& contribute, DoubleDouble origin) {
   SweptCdf cdf;
   cdf.basis_ = basis;
+  cdf.origin_ = basis == Basis::Square ? origin : DoubleDouble{};
   if (events.empty()) return cdf;
   // At most one interval per event: reserved at once, so nothing is copied as it grows.
   cdf.breakpoints_.reserve(events.size());
