@@ -101,17 +101,20 @@ minimum.__doc__ += _SHARED_NOTE
 
 @functools.wraps(_dubrix.map)
 def map(x, f, **keywords):  # noqa: A001 - the library's own name
-    result = _dubrix.map(x, f, **_precision_of(keywords, "map"))
+    precision = _precision_of(keywords, "map")
     if not isinstance(x, RealPUD):
-        return _shared.fresh_input(result, None)
+        return _shared.fresh_input(_dubrix.map(x, f, **precision), None)
+    result, bound = _shared.map_with_bound(x, f, precision)
     program, inputs = _shared.lineage(x)
-    return _shared.mark_result(result, program + (("map", f),), inputs)
+    return _shared.mark_result(result, program + (("map", f),), inputs, bound)
 
 
 map.__doc__ = (_dubrix.map.__doc__ or "") + """
-Without precision keywords the current precision applies. The result remembers x:
-dubrix.map(x, f) - x is a function of x alone (its error_bound is None). Pickling
-keeps that only when f pickles; otherwise the copy is a new input."""
+Without precision keywords the current precision applies; under exact=True the
+result's error_bound is the library's (x's bound times the number of stretches plus
+what the reduction added). The result remembers x: dubrix.map(x, f) - x is a
+function of x alone. Pickling keeps that only when f pickles; otherwise the copy is
+a new input."""
 
 
 @functools.wraps(_dubrix.reduce)

@@ -171,11 +171,7 @@ def combine(op, a, b, precision, operator=False):
 
 def dependent_result(program, inputs, precision):
     """dependent(...) marked as the result of `program`, with its error bound."""
-    value = dependent(program, inputs, precision)
-    error = None
-    if len(inputs) == 1 and _affine(program) is not None:
-        # An affine map moves the CDF without changing its distance from the exact one.
-        error = bound_of(next(iter(inputs.values())))
+    value, error = dependent(program, inputs, precision)
     return mark_result(value, program, inputs, error)
 
 
@@ -185,21 +181,21 @@ def negate(x):
 
 
 def dependent(program, inputs, precision):
-    """The value of `program` over `inputs`, every token one quantity however often
-    it occurs. ValueError when the conditioning would be beyond the stated size."""
+    """(the value of `program` over `inputs`, every token one quantity however often
+    it occurs, and its error bound or None). ValueError when the conditioning would
+    be beyond the stated size."""
     if any(x.unknown for x in inputs.values()):
-        return _independent(program, inputs, precision)
+        return _independent(program, inputs, precision), None
     counts = {}
     for step in program:
         if step[0] == "in":
             counts[step[1]] = counts.get(step[1], 0) + 1
     repeated = [token for token, n in counts.items() if n > 1]
     if not repeated:
-        return _independent(program, inputs, precision)
+        return _independent(program, inputs, precision), None
     if len(inputs) == 1:
-        (token, x), = inputs.items()
-        return _function_of_one(program, token, x, precision)
-    return _conditioned(program, inputs, repeated, precision)
+        return _function_of_one(program, next(iter(inputs.values())), precision)
+    return _conditioned(program, inputs, repeated, precision), None
 
 
 def _independent(program, inputs, precision):
@@ -336,104 +332,31 @@ def _function(program):
     return f
 
 
-def _function_of_one(program, token, x, precision):
+def _function_of_one(program, x, precision):
+    """(f(x), its bound) for the program as a function f of its one input x."""
     affine = _affine(program)
     if affine is not None:
+        # An affine map moves the CDF without changing its distance from the exact one.
         a, b = affine
         if a == 0.0:
-            return RealPUD([b], [b], [float(np.sum(x.probs))])
-        return RAW_OPERATOR["+"](RAW_OPERATOR["*"](x, a), b)
+            return RealPUD([b], [b], [float(np.sum(x.probs))]), bound_of(x)
+        return RAW_OPERATOR["+"](RAW_OPERATOR["*"](x, a), b), bound_of(x)
     f = _function(program)
-    lows, highs, probs = x.lows, x.highs, x.probs
-    keep = probs > 0
-    lows, highs, probs = lows[keep], highs[keep], probs[keep]
-    turns = _turning_points(f, lows, highs)
 
-    def scalar(t, f=f):
+    def scalar(t):
         return float(f(float(t)))
 
-    if not turns:
-        return _dubrix.map(x, scalar, **precision)
-    lo, hi = float(lows.min()), float(highs.max())
-    edges = [lo] + turns + [hi]
-    parts = []
-    for i, (a, b) in enumerate(zip(edges[:-1], edges[1:])):
-        part = _restricted(lows, highs, probs, a, b, last=i == len(edges) - 2)
-        if part is None:
-            continue
-        fa, fb = scalar(a), scalar(b)
-        floor, ceiling = min(fa, fb), max(fa, fb)
-
-        # Rounding near a turning point must not make the stretch look non-monotone.
-        def clamped(t, floor=floor, ceiling=ceiling):
-            return min(max(scalar(t), floor), ceiling)
-
-        parts.append(_dubrix.map(part, clamped, **precision))
-    return _mixed(parts, precision)
+    # The library finds the stretches on which f is monotone.
+    return map_with_bound(x, scalar, precision)
 
 
-def _turning_points(f, lows, highs, per_piece=64):
-    grid = np.unique(np.concatenate([np.linspace(lo, hi, per_piece + 1)
-                                     for lo, hi in zip(lows, highs) if hi > lo] or [lows]))
-    if grid.size < 3:
-        return []
-    values = np.asarray(f(grid), dtype=float)
-    if not np.all(np.isfinite(values)):
-        bad = grid[~np.isfinite(values)][0]
-        raise ValueError(f"Dubrix: map: the expression is not finite at {bad:g}")
-    steps = np.sign(np.diff(values))
-    turns = []
-    last_sign, last_index = 0.0, 0
-    for i, s in enumerate(steps):
-        if s == 0.0:
-            continue
-        if last_sign != 0.0 and s != last_sign:
-            turns.append(_extremum(f, grid[max(last_index, 0)], grid[i + 1], last_sign > 0))
-        last_sign, last_index = s, i
-    return sorted(set(t for t in turns if grid[0] < t < grid[-1]))
-
-
-def _extremum(f, a, b, maximum, iterations=80):
-    """The turning point of f in [a, b] by golden-section search."""
-    ratio = (math.sqrt(5.0) - 1.0) / 2.0
-    sign = -1.0 if maximum else 1.0
-    for _ in range(iterations):
-        c = b - ratio * (b - a)
-        d = a + ratio * (b - a)
-        if sign * float(f(c)) <= sign * float(f(d)):
-            b = d
-        else:
-            a = c
-        if b - a <= 1e-15 * max(1.0, abs(a)):
-            break
-    return (a + b) / 2.0
-
-
-def _restricted(lows, highs, probs, a, b, last):
-    """The pieces' probability on [a, b) ([a, b] for the last stretch)."""
-    width = highs - lows
-    lo = np.maximum(lows, a)
-    hi = np.minimum(highs, b)
-    with np.errstate(divide="ignore", invalid="ignore"):
-        share = np.where(width > 0, (hi - lo) / np.where(width > 0, width, 1.0), 0.0)
-    point = width == 0
-    inside = (lows >= a) & ((lows <= b) if last else (lows < b))
-    p = np.where(point, np.where(inside, probs, 0.0), probs * np.clip(share, 0.0, 1.0))
-    keep = p > 0
-    if not np.any(keep):
-        return None
-    return RealPUD(lo[keep], np.maximum(hi[keep], lo[keep]), p[keep])
-
-
-def _mixed(parts, precision):
-    """The parts' pieces together, reduced at the precision's budget with all their
-    probability kept."""
-    if len(parts) == 1:
-        return parts[0]
-    lows = np.concatenate([p.lows for p in parts])
-    highs = np.concatenate([p.highs for p in parts])
-    probs = np.concatenate([p.probs for p in parts])
-    return _dubrix.reduce(RealPUD(lows, highs, probs), **{**precision, "conserve": True})
+def map_with_bound(x, f, precision):
+    """(the distribution of f(x), its bound: None unless exact)."""
+    if not precision["exact"]:
+        return _dubrix.map(x, f, **precision), None
+    bound = bound_of(x)
+    value, error = CERTIFIED["map"](x, bound or 0.0, f, **precision)
+    return value, (None if bound is None else error)
 
 
 # -- several inputs -------------------------------------------------------------------

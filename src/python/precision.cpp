@@ -142,6 +142,21 @@ void DefBinaries(py::module_& m) {
             "(1.0, 5.0)");
 }
 
+// PythonFunction: f as the library calls it, once per segment bound, with the GIL
+// taken for each call; TypeError when f returns something other than a number.
+std::function<double(double)> PythonFunction(const py::function& f) {
+  return [&f](double t) {
+    py::gil_scoped_acquire acquire;
+    const py::object value = f(t);
+    if (!IsScalar(value)) {
+      throw py::type_error(Dubrix::detail::Message(
+          "map", "f returned a " + std::string(py::str(py::type::of(value).attr("__name__"))) +
+                     ", not a number"));
+    }
+    return ScalarValue(value, "map", "f's value");
+  };
+}
+
 using CertifiedBinary = Numeric_PUD::Certified (*)(const Numeric_PUD::Certified&,
                                                    const Numeric_PUD::Certified&, const Precision&);
 
@@ -188,6 +203,21 @@ void BindCertified(py::module_& m) {
       },
       py::arg("x"), py::arg("x_error"), py::kw_only(), py::arg("pieces"),
       py::arg("segment_probability"), py::arg("conserve"), py::arg("exact"), py::arg("target"));
+  operations["map"] = py::cpp_function(
+      [](const RealPUD& x, double x_error, const py::function& f, std::int64_t pieces,
+         double segment_probability, bool conserve, bool exact, double target) {
+        const Precision precision =
+            MakePrecision("map", pieces, segment_probability, conserve, exact, target);
+        const std::function<double(double)> call = PythonFunction(f);
+        Numeric_PUD::Certified result;
+        {
+          py::gil_scoped_release release;
+          result = Numeric_PUD::Map(Numeric_PUD::Certified(x, x_error), call, precision);
+        }
+        return py::make_tuple(std::move(result.value), result.error);
+      },
+      py::arg("x"), py::arg("x_error"), py::arg("f"), py::kw_only(), py::arg("pieces"),
+      py::arg("segment_probability"), py::arg("conserve"), py::arg("exact"), py::arg("target"));
   m.attr("_certified") = operations;
 }
 
@@ -198,30 +228,21 @@ void BindOthers(py::module_& m) {
          bool conserve, bool exact, double target) {
         const Precision precision =
             MakePrecision("map", pieces, segment_probability, conserve, exact, target);
-        // The library calls f once per segment bound, with the GIL taken for each call.
-        const std::function<double(double)> call = [&f](double t) {
-          py::gil_scoped_acquire acquire;
-          const py::object value = f(t);
-          if (!IsScalar(value)) {
-            throw py::type_error(Dubrix::detail::Message(
-                "map", "f returned a " +
-                           std::string(py::str(py::type::of(value).attr("__name__"))) +
-                           ", not a number"));
-          }
-          return ScalarValue(value, "map", "f's value");
-        };
+        const std::function<double(double)> call = PythonFunction(f);
         py::gil_scoped_release release;
         return Numeric_PUD::Map(x, call, precision);
       },
       R"doc(
-The distribution of f(X) for a function f (a Python callable on floats) monotone over
-the support of x: x is cut into segments of probability at most segment_probability,
-each segment's ends mapped by f, and the result reduced to at most `pieces` pieces
-(conserve, exact and target as for dubrix.add). An unknown x gives the unknown distribution.
+The distribution of f(X) for a function f (a Python callable on floats) monotone on
+finitely many stretches of the support of x: its turning points are found on each
+piece by a grid of 64 steps and golden-section search, each stretch is cut into
+segments of probability at most segment_probability whose ends f maps, and the
+result is reduced to at most `pieces` pieces (conserve, exact and target as for
+dubrix.add); under exact=True each stretch's CDF is exact. Turning points closer
+together than a grid step may be missed. An unknown x gives the unknown distribution.
 
-Raises ValueError when f is not monotone over the support or gives a non-finite
-value there, for pieces < 1 and for segment_probability outside (0, 1]; an exception
-raised by f reaches the caller.
+Raises ValueError when f gives a non-finite value on the support, for pieces < 1 and
+for segment_probability outside (0, 1]; an exception raised by f reaches the caller.
 
 >>> import math
 >>> y = dubrix.map(dubrix.uniform(1, 2), math.log, pieces=30)

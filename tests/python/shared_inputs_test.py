@@ -166,8 +166,7 @@ def test_a_mapped_input_remembers_it():
     lo, hi = math.e - 1, math.exp(2) - 2
     exact = [0.0 if v <= lo else 1.0 if v >= hi else
              brentq(lambda u, v=v: math.exp(u) - u - v, 1, 2) - 1 for v in t]
-    assert np.max(np.abs(z.cdf(t) - exact)) < 1e-3
-    assert z.error_bound is None
+    assert np.max(np.abs(z.cdf(t) - exact)) <= z.error_bound <= 2e-4   # a proven bound
     assert (dubrix.map(x, math.log) - dubrix.map(x, math.log)).support() == (0.0, 0.0)
     # a function that pickles keeps the lineage; a lambda leaves a new input
     kept = pickle.loads(pickle.dumps(dubrix.map(x, math.sqrt)))
