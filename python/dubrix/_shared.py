@@ -292,6 +292,68 @@ def _affine(program):
     return value if isinstance(value, tuple) else (0.0, value)
 
 
+def _divide(a, b):
+    if b == 0.0:
+        return math.nan if a == 0.0 else math.copysign(math.inf, a)
+    return a / b
+
+
+# The longest program compiled to one Python expression (the compiler limits nesting).
+_COMPILED_STEPS = 64
+
+
+def _scalar_function(program):
+    """The program as a function of its one input on floats, in plain Python: the
+    library calls it many times, so a short program is compiled to one expression.
+    The text is built from this package's own steps (numbers by repr, functions by
+    name in a namespace of their own), never from a caller's text. A division by 0
+    gives inf or nan, which the library refuses naming the position."""
+    if len(program) <= _COMPILED_STEPS:
+        namespace = {"_divide": _divide, "_max": max, "_min": min}
+        stack = []
+        for step in program:
+            kind = step[0]
+            if kind == "in":
+                stack.append("t")
+            elif kind == "num":
+                stack.append(f"({float(step[1])!r})")
+            elif kind == "neg":
+                stack.append(f"(-{stack.pop()})")
+            elif kind == "map":
+                name = f"_f{len(namespace)}"
+                namespace[name] = step[1]
+                stack.append(f"float({name}({stack.pop()}))")
+            else:
+                b, a = stack.pop(), stack.pop()
+                if kind in ("+", "-", "*"):
+                    stack.append(f"({a} {kind} {b})")
+                else:
+                    stack.append(f"_{'divide' if kind == '/' else kind}({a}, {b})")
+        return eval(f"lambda t: {stack.pop()}", {"__builtins__": {"float": float}, **namespace})
+
+    binary = {"+": float.__add__, "-": float.__sub__, "*": float.__mul__, "/": _divide,
+              "max": max, "min": min}
+
+    def f(t):
+        stack = []
+        for step in program:
+            kind = step[0]
+            if kind == "in":
+                stack.append(t)
+            elif kind == "num":
+                stack.append(step[1])
+            elif kind == "neg":
+                stack.append(-stack.pop())
+            elif kind == "map":
+                stack.append(float(step[1](stack.pop())))
+            else:
+                b = stack.pop()
+                stack.append(binary[kind](stack.pop(), b))
+        return stack.pop()
+
+    return f
+
+
 def mapped(f, values):
     """f at a number or elementwise over an array (f itself may take floats only)."""
     if not np.ndim(values):
@@ -305,33 +367,6 @@ def mapped(f, values):
     return np.array([float(f(float(v))) for v in np.ravel(values)]).reshape(np.shape(values))
 
 
-def _function(program):
-    """The program as a function of its one input, on floats or NumPy arrays."""
-    binary = {"+": np.add, "-": np.subtract, "*": np.multiply, "/": np.divide,
-              "max": np.maximum, "min": np.minimum}
-
-    def f(t):
-        stack = []
-        with np.errstate(divide="ignore", invalid="ignore"):
-            for step in program:
-                kind = step[0]
-                if kind == "in":
-                    stack.append(t)
-                elif kind == "num":
-                    stack.append(step[1])
-                elif kind == "neg":
-                    stack.append(np.negative(stack.pop()))
-                elif kind == "map":
-                    stack.append(mapped(step[1], stack.pop()))
-                else:
-                    b = stack.pop()
-                    a = stack.pop()
-                    stack.append(binary[kind](a, b))
-        return stack.pop()
-
-    return f
-
-
 def _function_of_one(program, x, precision):
     """(f(x), its bound) for the program as a function f of its one input x."""
     affine = _affine(program)
@@ -341,13 +376,8 @@ def _function_of_one(program, x, precision):
         if a == 0.0:
             return RealPUD([b], [b], [float(np.sum(x.probs))]), bound_of(x)
         return RAW_OPERATOR["+"](RAW_OPERATOR["*"](x, a), b), bound_of(x)
-    f = _function(program)
-
-    def scalar(t):
-        return float(f(float(t)))
-
     # The library finds the stretches on which f is monotone.
-    return map_with_bound(x, scalar, precision)
+    return map_with_bound(x, _scalar_function(program), precision)
 
 
 def map_with_bound(x, f, precision):

@@ -153,9 +153,11 @@ def test_pickling_keeps_identity_lineage_and_bound():
 
 def test_beyond_the_stated_size_is_refused():
     xs = [dubrix.uniform(i, i + 1) for i in range(5)]
-    twice = sum((x * x for x in xs[1:]), xs[0] * xs[0])
+    with dubrix.precision():  # quick operands; the refusal comes before any work
+        twice = sum((x * x for x in xs[1:]), xs[0] * xs[0])
+        once = sum(xs[1:], xs[0])
     with pytest.raises(ValueError, match="uses 5 inputs more than once"):
-        twice + sum(xs[1:], xs[0])
+        twice + once
 
 
 def test_a_mapped_input_remembers_it():
