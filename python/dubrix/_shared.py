@@ -140,10 +140,10 @@ def _raw_combine(op, a, b, precision, operator=False):
 def _certified_combine(op, a, b, precision):
     number_a, number_b = not isinstance(a, RealPUD), not isinstance(b, RealPUD)
     if (op in ("+", "-", "*") and (number_a or number_b)) or (op == "/" and number_b):
-        # A shift or a scale by a number is exact and keeps the distance it had.
-        if number_b:
-            return RAW_OPERATOR[op](a, float(b)), bound_of(a)
-        return RAW_REVERSED[op](b, float(a)), bound_of(b)
+        # A shift or a scale by a number is exact and keeps the distance it had. The
+        # library's number path checks it (a bound taken to infinity is refused).
+        value = RAW[op](a, b, **_precision.OPERATORS_RULE)
+        return value, bound_of(b if number_a else a)
     error_a = 0.0 if number_a else bound_of(a)
     error_b = 0.0 if number_b else bound_of(b)
     value, error = CERTIFIED[NAMES[op]](a, error_a or 0.0, b, error_b or 0.0, **precision)
