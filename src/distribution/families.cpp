@@ -19,6 +19,8 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/cdf_fit.hpp"
+#include "distribution/internal/family_cdf.hpp"
+#include "distribution/internal/truncated_normal.hpp"
 #include "dubrix/xml/number_text.hpp"
 
 namespace Numeric_PUD {
@@ -29,9 +31,9 @@ using boost::math::complement;
 using Dubrix::Xml::FormatDouble;
 using internal::TabulatedCdf;
 
-// Double arithmetic throughout (no promotion to long double), so the tables are the
-// same wherever long double differs.
-using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+using internal::StandardNormal;
+using internal::TruncatedStandardNormal;
+using Policy = internal::DoublePolicy;
 
 // Where an unbounded tail is cut: the quantiles kTail and 1 − kTail. Far enough out
 // that no risk question a caller is likely to ask (one in a million, one in a
@@ -612,49 +614,6 @@ RealPUD FitBeta(std::string_view family, double alpha, double beta, double min, 
   return FitUnitInterval(family, standard, min, max, pieces, symmetric, grid, density);
 }
 
-// The standard normal truncated to [a, b]. Its CDF is taken from the side of the
-// normal on which [a, b] lies (the upper tail's complement where a > 0), so that an
-// interval far out in a tail keeps its digits instead of a difference of two numbers
-// next to 1.
-struct TruncatedStandardNormal {
-  double a;
-  double b;
-  bool upper;   // a > 0: from the upper tail
-  double mass;  // the normal's probability in [a, b]
-};
-
-using StandardNormal = boost::math::normal_distribution<double, Policy>;
-
-TruncatedStandardNormal MakeTruncated(double a, double b) {
-  const StandardNormal n(0.0, 1.0);
-  const bool upper = a > 0.0;
-  const double mass = upper ? cdf(complement(n, a)) - cdf(complement(n, b)) : cdf(n, b) - cdf(n, a);
-  return {a, b, upper, mass};
-}
-
-double cdf(const TruncatedStandardNormal& t, double u) {
-  const StandardNormal n(0.0, 1.0);
-  if (u <= t.a) return 0.0;
-  if (u >= t.b) return 1.0;
-  const double rise =
-      t.upper ? cdf(complement(n, t.a)) - cdf(complement(n, u)) : cdf(n, u) - cdf(n, t.a);
-  return std::clamp(rise / t.mass, 0.0, 1.0);
-}
-
-double quantile(const TruncatedStandardNormal& t, double p) {
-  const StandardNormal n(0.0, 1.0);
-  const double level = t.upper ? cdf(complement(n, t.a)) - p * t.mass : cdf(n, t.a) + p * t.mass;
-  if (!(level > 0.0 && level < 1.0)) return p < 0.5 ? t.a : t.b;
-  return std::clamp(t.upper ? quantile(complement(n, level)) : quantile(n, level), t.a, t.b);
-}
-
-// The upper quantiles a fit asks for where an end is a cut; a truncated normal has no
-// cut, so this only completes the interface.
-[[maybe_unused]] double quantile(
-    const boost::math::complemented2_type<TruncatedStandardNormal, double>& c) {
-  return quantile(c.dist, 1.0 - c.param);
-}
-
 }  // namespace
 
 RealPUD Uniform(double min, double max) {
@@ -716,13 +675,9 @@ RealPUD TruncatedNormal(double mean, double sd, double lo, double hi, std::int32
   CheckPositive(kFamily, "sd", sd);
   CheckRange(kFamily, lo, hi);
   CheckPieces(kFamily, pieces);
-  // Beyond ±kFar standard deviations the normal's CDF is 0 or 1 in double precision
-  // (its tail there is below 1e-300): the standard variable is clamped there, so an
-  // sd far below the range does not overflow it.
-  constexpr double kFar = 40.0;
-  const double a = std::clamp((lo - mean) / sd, -kFar, kFar);
-  const double b = std::clamp((hi - mean) / sd, -kFar, kFar);
-  const TruncatedStandardNormal standard = MakeTruncated(a, b);
+  const double a = internal::TruncatedLimit((lo - mean) / sd);
+  const double b = internal::TruncatedLimit((hi - mean) / sd);
+  const TruncatedStandardNormal standard = internal::MakeTruncated(a, b);
   // The CDF is a ratio over the interval's probability: below this (2^−969) the
   // probabilities it divides are subnormal or lose their last bits, and the ratio
   // would be noise.
@@ -757,10 +712,8 @@ RealPUD Pert(double min, double mode, double max, std::int32_t pieces) {
   constexpr std::string_view kFamily = "Pert";
   CheckMode(kFamily, min, mode, max);
   CheckPieces(kFamily, pieces);
-  const double width = max - min;
-  const double alpha = 1.0 + 4.0 * (mode - min) / width;
-  const double beta = 1.0 + 4.0 * (max - mode) / width;
-  return FitBeta(kFamily, alpha, beta, min, max, pieces);
+  const internal::PertShapes shapes = internal::PertShapesOf(min, mode, max);
+  return FitBeta(kFamily, shapes.alpha, shapes.beta, min, max, pieces);
 }
 
 RealPUD Beta(double alpha, double beta, double min, double max, std::int32_t pieces) {
