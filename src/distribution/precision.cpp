@@ -38,8 +38,8 @@ void CheckPrecision(std::string_view operation, const Precision& precision) {
   }
   if (!(precision.target >= 0.0)) {
     Dubrix::detail::ThrowInvalidArgument(
-        operation,
-        "precision target " + Dubrix::Xml::FormatDouble(precision.target) + " is negative or NaN");
+        operation, "precision target " + Dubrix::Xml::FormatDouble(precision.target) +
+                       " is negative or NaN");
   }
   if (precision.target > 0.0 && precision.combining == Combining::Segments) {
     Dubrix::detail::ThrowInvalidArgument(
