@@ -114,12 +114,14 @@ void CheckPieces(std::string_view family, std::int32_t pieces) {
   }
 }
 
-void CheckRange(std::string_view family, double min, double max) {
-  CheckFinite(family, "min", min);
-  CheckFinite(family, "max", max);
+void CheckRange(std::string_view family, double min, double max, std::string_view min_name = "min",
+                std::string_view max_name = "max") {
+  CheckFinite(family, min_name, min);
+  CheckFinite(family, max_name, max);
   if (!(min < max)) {
-    Dubrix::detail::ThrowInvalidArgument(
-        family, "min " + FormatDouble(min) + " is not below max " + FormatDouble(max));
+    Dubrix::detail::ThrowInvalidArgument(family, std::string(min_name) + " " + FormatDouble(min) +
+                                                     " is not below " + std::string(max_name) +
+                                                     " " + FormatDouble(max));
   }
   if (!std::isfinite(max - min)) {
     Dubrix::detail::ThrowInvalidArgument(family, "the range [" + FormatDouble(min) + ", " +
@@ -673,7 +675,7 @@ RealPUD TruncatedNormal(double mean, double sd, double lo, double hi, std::int32
   constexpr std::string_view kFamily = "TruncatedNormal";
   CheckFinite(kFamily, "mean", mean);
   CheckPositive(kFamily, "sd", sd);
-  CheckRange(kFamily, lo, hi);
+  CheckRange(kFamily, lo, hi, "lo", "hi");
   CheckPieces(kFamily, pieces);
   const double a = internal::TruncatedLimit((lo - mean) / sd);
   const double b = internal::TruncatedLimit((hi - mean) / sd);
