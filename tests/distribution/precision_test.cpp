@@ -191,8 +191,53 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_LE(Distance(c.result, c.exact, c.lo, c.hi), c.goal);
+    // No tail is cut: the support is the exact one.
+    EXPECT_EQ(c.result.pieces.front().ri.getlowerBound(), c.lo);
+    EXPECT_EQ(c.result.pieces.back().ri.getupperBound(), c.hi);
   }
   EXPECT_NEAR(RealPUD::Mean(chain), 5.0, 0.005);
+}
+
+// Point pieces at the ends of the support stay points, with their own probability.
+TEST(PrecisionTest, ConserveKeepsPointsAtTheEnds) {
+  const RealPUD mixed = Make({{0, 0, 0.3}, {0, 1, 0.5}, {1, 1, 0.2}});
+  for (const std::int32_t pieces : {3, 15}) {
+    SCOPED_TRACE(pieces);
+    const RealPUD r = Reduce(mixed, {pieces, 0.01, Reduction::Conserve});
+    ASSERT_GE(r.pieces.size(), 3u);
+    const RealPUD::_PUD& first = r.pieces.front();
+    EXPECT_EQ(first.ri.getlowerBound(), 0.0);
+    EXPECT_EQ(first.ri.getupperBound(), 0.0);
+    EXPECT_EQ(first.prob, 0.3);
+    const RealPUD::_PUD& last = r.pieces.back();
+    EXPECT_EQ(last.ri.getlowerBound(), 1.0);
+    EXPECT_EQ(last.ri.getupperBound(), 1.0);
+    EXPECT_NEAR(last.prob, 0.2, 1e-15);
+  }
+}
+
+// Neighbouring vertices closer than about 5.6e-308 make 1/dx overflow; the chords
+// must keep every piece's probability and the support all the same.
+TEST(PrecisionTest, ConserveAtSubnormalSpacings) {
+  std::vector<RealPUD::_PUD> pieces;
+  double total = 0.0;
+  for (int i = 0; i < 40; ++i) {
+    const double prob = (1.0 + i % 7) / 160.0;
+    pieces.push_back({RealInterval(i * 1e-309, (i + 1) * 1e-309, false), prob});
+    total += prob;
+  }
+  const RealPUD reduced = Reduce(RealPUD(pieces, false), kConserve);
+  EXPECT_TRUE(IsReducedResult(reduced, 15));
+  EXPECT_NEAR(Total(reduced), total, 1e-12);
+  EXPECT_EQ(reduced.pieces.front().ri.getlowerBound(), 0.0);
+  EXPECT_EQ(reduced.pieces.back().ri.getupperBound(), 40 * 1e-309);
+
+  const RealPUD v = Make({{0, 5e-308, 0.5}, {5e-308, 1e-307, 0.5}});
+  const RealPUD sum = Add(v, v, kConserve);
+  EXPECT_TRUE(IsReducedResult(sum, 15));
+  EXPECT_NEAR(Total(sum), 1.0, 1e-12);
+  EXPECT_EQ(sum.pieces.front().ri.getlowerBound(), 0.0);
+  EXPECT_EQ(sum.pieces.back().ri.getupperBound(), 2e-307);
 }
 
 TEST(PrecisionTest, SymmetricOperationsUnderConserveIgnoreTheOperandOrder) {

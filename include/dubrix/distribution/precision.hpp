@@ -22,8 +22,9 @@
 //   - Reduction::Conserve removes nothing. The accumulated CDF is exact and
 //     piecewise linear; the result's CDF is a chain of at most `pieces` chords
 //     between knots at its vertices, each knot anywhere within a distance ε of the
-//     CDF there, except the outermost two, which lie on it, so that no tail is cut.
-//     A greedy sweep lays the chords, ε is bisected to the smallest the budget
+//     CDF there, except the outermost two, which lie on it at the accumulation's
+//     lowest and highest positions: the support is exact and no tail is cut (a
+//     point piece at either end stays a point). A greedy sweep lays the chords, ε is bisected to the smallest the budget
 //     allows (to a thousandth), each chord is a uniform piece, a chord that rises
 //     nowhere is a gap and a chord at one position a point piece. The result carries
 //     the product of the operands' totals (to 1e-12 relative). Add, Multiply, Max and
