@@ -26,8 +26,8 @@
 // (again where a narrow peak gave the
 // coarse table too few) and 8 more on each side of every knot, at most 2^21 in all:
 // counts far beyond 65,536 pieces take longer without coming closer. One call at 100
-// pieces takes about 0.3 to 0.8 ms (Pert and Beta with shapes that are not whole
-// numbers the longest), 1000 pieces about 6 to 9 ms.
+// pieces takes about 0.1 to 0.8 ms (Pert and Beta with shapes that are not whole
+// numbers the longest; a beta of shapes 1e6 about 3 ms), 1000 pieces about 2 to 8 ms.
 //
 // Symmetric families come out as mirror images: Normal about its mean, Triangular
 // and Pert with the mode at the midpoint (mode − min equal to max − mode in double
@@ -38,7 +38,7 @@
 // the Kolmogorov distance. A symmetric piecewise-uniform CDF has the same slope on
 // both sides of the centre, so one piece straddles it: 100 pieces asked for give 99,
 // as close to the exact CDF as a one-sided fit of 100, in half the time (Normal about
-// 0.2 ms at 100 pieces, 3.4 ms at 1000).
+// 0.12 ms at 100 pieces, 2 ms at 1000).
 //
 // Unbounded tails (Normal both, LogNormal both, Exponential the upper one) are cut at
 // the quantiles 1e-12 and 1 − 1e-12 (Exponential's lower end is 0). The probability
