@@ -42,26 +42,37 @@ using Policy = internal::DoublePolicy;
 constexpr double kTail = 1e-12;
 
 // Between the cut and the body, an unbounded tail runs through knots on the exact CDF
-// at the tail probabilities 10^(−3 − j/2), j = 0, 1, ...: two levels a decade, so that
-// the linear CDF between neighbouring levels keeps the tail's own probability within
-// about 18 % of exact (the relative error of a chord across a factor √10 of an
-// exponentially falling tail), and the exceedance exactly right at each level. The
-// body, above the level 1e-3, is the minimax fit, whose absolute distance is small
-// there beside the probability. kMaxTailLevels levels reach 10^−11.5, the last before
-// the cut. A tail takes at most two in five of the pieces its side of the family has
-// (half of them for a family with two cut tails), so that the body, where most of the
-// probability is, keeps the larger share and a family asked for few pieces keeps
-// fewer levels (none below five pieces a side).
+// at falling tail probabilities q_0 = 1e-3 > q_1 > ..., so that the exceedance is
+// exactly right at each level and, between neighbouring levels, the linear CDF keeps
+// the tail's own probability close in relative terms. A chord across a factor r of
+// an exponentially falling tail lies above it by about (ln r)²/8 of the tail at
+// worst, so each step is the larger of two limits: r = √10 (two levels a decade, 18 %
+// at worst, kDeepStep) deep in the tail, and near the body the step whose error stays
+// below the distance the body's fit reaches, about kTailDistance at 50 pieces a tail
+// and falling with the square of the pieces as the body's does, so that the tail is
+// not where the family's distance is set. The levels run down to the last one at
+// least a factor kDeepStep above the cut (10^−11.5 with the cut at 1e-12). The body,
+// above the level 1e-3, is the minimax fit, whose absolute distance is small there
+// beside the probability. A tail takes at most two in five of the pieces its side of
+// the family has (half of them for a family with two cut tails), dropping its deepest
+// levels first, so that the body, where most of the probability is, keeps the larger
+// share; a family asked for fewer than five pieces a side keeps none.
 constexpr double kBodyTail = 1e-3;
-constexpr std::int32_t kMaxTailLevels = 18;
+constexpr double kDeepStep = 1.1512925464970229;  // ln √10
+constexpr double kTailDistance = 2e-5;
 
-std::int32_t TailLevels(std::int32_t pieces_per_tail) {
-  const std::int32_t levels = std::min(kMaxTailLevels, 2 * pieces_per_tail / 5);
-  return levels >= 2 ? levels : 0;  // one level alone would be a single piece to the cut
+std::vector<double> TailLevels(std::int32_t pieces_per_tail) {
+  const double per_tail = static_cast<double>(std::max<std::int32_t>(pieces_per_tail, 1));
+  const double distance = kTailDistance * (50.0 / per_tail) * (50.0 / per_tail);
+  const auto budget = static_cast<std::size_t>(2 * pieces_per_tail / 5);
+  std::vector<double> levels;
+  for (double q = kBodyTail; q >= kTail * std::exp(kDeepStep) && levels.size() < budget;) {
+    levels.push_back(q);
+    q *= std::exp(-std::min(kDeepStep, std::sqrt(8.0 * distance / q)));
+  }
+  if (levels.size() < 2) levels.clear();  // one level alone would be a single piece to the cut
+  return levels;
 }
-
-// Tail probability of level j (level 0 is the body's end, kBodyTail).
-double TailLevel(std::int32_t j) { return kBodyTail * std::pow(10.0, -0.5 * j); }
 
 // Ranks FromSamples tabulates: at least this many evenly spaced, and at least 32 per
 // piece asked for; kMaxTablePoints also bounds the other families' tables.
@@ -477,7 +488,9 @@ struct Stretch {
 template <class Dist>
 Knots FitStretch(const Stretch<Dist>& s, Cover cover, std::int32_t pieces) {
   const int cut_ends = (s.cuts.lower ? 1 : 0) + (s.cuts.upper ? 1 : 0);
-  const std::int32_t levels = cut_ends > 0 ? TailLevels(pieces / cut_ends) : 0;
+  const std::vector<double> tail_levels =
+      cut_ends > 0 ? TailLevels(pieces / cut_ends) : std::vector<double>{};
+  const auto levels = static_cast<std::int32_t>(tail_levels.size());
   // A bounded end far outside where the probability lies (a narrow peak): the support
   // is cut at the grid, the quantile kGridTail. Left to the fit, the stretch up to the
   // grid would take a share of the distance spread over the whole gap, which moves the
@@ -506,7 +519,7 @@ Knots FitStretch(const Stretch<Dist>& s, Cover cover, std::int32_t pieces) {
   if (lower_tail) knots.Push(s.u.lo, s.place.lo, 0.0);
   if (lower_tail) {
     for (std::int32_t j = levels - 1; j >= 1; --j) {
-      const double u = quantile(s.d, TailLevel(j));
+      const double u = quantile(s.d, tail_levels[static_cast<std::size_t>(j)]);
       knots.Push(u, s.place.X(u), cdf(s.d, u));
     }
   }
@@ -520,7 +533,7 @@ Knots FitStretch(const Stretch<Dist>& s, Cover cover, std::int32_t pieces) {
   }
   if (upper_tail) {
     for (std::int32_t j = 1; j < levels; ++j) {
-      const double u = quantile(complement(s.d, TailLevel(j)));
+      const double u = quantile(complement(s.d, tail_levels[static_cast<std::size_t>(j)]));
       knots.Push(u, s.place.X(u), cdf(s.d, u));
     }
   }

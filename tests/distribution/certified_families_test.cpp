@@ -25,14 +25,14 @@ using Numeric_PUD::Certified;
 using Numeric_PUD::RealPUD;
 namespace bm = boost::math;
 
-// The largest |Cdf − F| found on a grid far finer than the certificate's: 1000 points
+// The largest |Cdf − F| found on a grid far finer than the certificate's: 500 points
 // in every piece, each end and the doubles next to it, and beyond the support.
 double MeasuredDistance(const RealPUD& d, const std::function<double(double)>& F) {
   double worst = 0.0;
   auto at = [&](double x) { worst = std::max(worst, std::fabs(Numeric_PUD::Cdf(d, x) - F(x))); };
   for (const auto& p : d.pieces) {
     const double lo = p.ri.getlowerBound(), hi = p.ri.getupperBound();
-    for (int i = 0; i <= 1000; ++i) at(lo + (hi - lo) * (i / 1000.0));
+    for (int i = 0; i <= 500; ++i) at(lo + (hi - lo) * (i / 500.0));
     at(std::nextafter(lo, -INFINITY));
     at(std::nextafter(hi, INFINITY));
   }

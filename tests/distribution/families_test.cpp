@@ -110,7 +110,7 @@ struct FamilyCase {
 // At 100 pieces: a family with a cut tail gives about a third of its pieces to the
 // tail levels, so its body is a little further from the CDF than a bounded family's.
 double DefaultDistanceLimit(const FamilyCase& c) {
-  return std::isnan(c.lo) || std::isnan(c.hi) ? 1.3e-4 : 6e-5;
+  return std::isnan(c.lo) || std::isnan(c.hi) ? 1e-4 : 6e-5;
 }
 
 std::vector<FamilyCase> Families() {
@@ -220,7 +220,8 @@ TEST(FamiliesTest, TailsAreCutAtTheTrillionthQuantiles) {
 // The exceedance of each unbounded family at default pieces against its exact tail,
 // relative: at the exact quantiles 1 − 1e-3 and 1 − 1e-6 (and the lower ones for the
 // normal and the lognormal), and at every tail probability between 1e-3 and 1e-11 on a
-// fine logarithmic grid, where the tail runs straight between the tail levels.
+// fine logarithmic grid, where the tail runs straight between the tail levels. Before
+// the tails were kept, every exceedance beyond the quantile 1 − 1e-6 was 0.
 TEST(FamiliesTest, TailsKeepTheirProbabilityInRelativeTerms) {
   namespace bm = boost::math;
   const bm::normal_distribution<double> normal(10.0, 2.0);
@@ -247,9 +248,9 @@ TEST(FamiliesTest, TailsKeepTheirProbabilityInRelativeTerms) {
     SCOPED_TRACE(t.name);
     for (const double q : {1e-3, 1e-6}) {
       SCOPED_TRACE(q);
-      EXPECT_NEAR(Numeric_PUD::Exceedance(t.d, t.upper_quantile(q)) / q, 1.0, 0.1);
+      EXPECT_NEAR(Numeric_PUD::Exceedance(t.d, t.upper_quantile(q)) / q, 1.0, 0.07);
       if (t.lower_quantile) {
-        EXPECT_NEAR(Numeric_PUD::Cdf(t.d, t.lower_quantile(q)) / q, 1.0, 0.1);
+        EXPECT_NEAR(Numeric_PUD::Cdf(t.d, t.lower_quantile(q)) / q, 1.0, 0.07);
       }
     }
     double worst = 0.0;
@@ -258,7 +259,7 @@ TEST(FamiliesTest, TailsKeepTheirProbabilityInRelativeTerms) {
       worst = std::max(worst, std::fabs(Numeric_PUD::Exceedance(t.d, t.upper_quantile(q)) / q - 1));
     }
     // A chord across a factor √10 of an exponentially falling tail is 18 % above it at
-    // worst; the lognormal's body, just inside the level 1e-3, 22 %.
+    // worst; across the lognormal's slower tail, 21 %.
     EXPECT_LT(worst, 0.25);
   }
 }

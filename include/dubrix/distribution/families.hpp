@@ -17,7 +17,7 @@
 // a piece lies across a bend rather than along one side of it. At the default 100
 // pieces every bounded family comes within 6e-5 of its exact CDF and every family with
 // a cut tail (which gives about a third of its pieces to the tail levels, below)
-// within 1.3e-4 (the accuracy report lists each), and the distance falls with the
+// within 1e-4 (the accuracy report lists each), and the distance falls with the
 // square of the number of pieces. The knots
 // are chosen among points at which the exact CDF is tabulated, placed in rounds where
 // the fit needs them: a coarse table of 4 points per piece asked for (spread between
@@ -45,11 +45,13 @@
 // beyond a cut is not dropped: it is carried by the outermost piece on that side, so
 // the total stays exactly 1.0 and the distance at the cut is at most 1e-12. Risk
 // questions live in the tails, so between the cut and the tail probability 1e-3 the
-// CDF runs through knots on the exact CDF at the tail probabilities 10^(−3 − j/2)
-// (two a decade, down to 10^−11.5 at 100 pieces; a tail takes at most two in five of
-// its side's pieces, none below five): Exceedance at those quantiles is exact to
-// rounding, and between them within 18 % of the exact tail (22 % for LogNormal just
-// inside 1e-3, where the body's fit takes over).
+// CDF runs through knots on the exact CDF at falling tail probabilities: close
+// together next to 1e-3, where the tail's error must stay below the body's distance,
+// then two a decade (a factor √10) down to 10^−11.5 or as far as the tail's share of
+// the pieces reaches (at most two in five of its side's pieces, none below five). At
+// 100 pieces Exceedance at the exact quantiles 1 − 1e-3 and 1 − 1e-6 is within 7 % of
+// the exact tail, and anywhere between 1e-3 and 1e-11 within 18 % (21 % for
+// LogNormal, whose tail falls more slowly than an exponential one).
 //
 // A beta or a truncated normal whose probability lies in a peak much narrower than
 // its range (Beta(1e6, 1e6), a normal truncated to [−1, 1e6]) has its support cut at
