@@ -62,7 +62,7 @@ namespace certified {
 // is above 1.15 times the largest difference seen, so the bound lies within about 15 %
 // of the true distance, and 1e-10 is added for the rounding of the exact CDF's
 // evaluation (Boost.Math, double precision). The proof evaluates the exact CDF some
-// 10^4 to 10^5 times: about 4 ms for Normal at 100 pieces, 130 ms for Pert, whose
+// 10^4 to 10^5 times: 4 to 7 ms for Normal at 100 pieces, 130 to 150 ms for Pert, whose
 // CDF is an incomplete beta of shapes that are not whole numbers.
 Certified Uniform(double min, double max);  // error 0
 Certified Normal(double mean, double sd, std::int32_t pieces = 100);
