@@ -707,7 +707,7 @@ RealPUD TruncatedNormal(double mean, double sd, double lo, double hi, std::int32
       Span{a, b},
       Placement{mean, sd, lo, hi},
       {},
-      Span{quantile(standard, kGridTail), quantile(standard, 1.0 - kGridTail)},
+      Span{quantile(standard, kGridTail), quantile(complement(standard, kGridTail))},
       {}};
   return FitStandard(kFamily, whole, pieces);
 }

@@ -353,6 +353,21 @@ TEST(FamiliesTest, TruncatedNormalFollowsTheExactCdfOnItsExactSupport) {
   }
 }
 
+// A range far wider than the spread: the support is cut at the quantiles 1e-30 and
+// 1 − 1e-30 (about ±11.46 here), and the moments stay those of the normal, where a
+// piece across the rest of the range would move the mean by 1e280 and more.
+TEST(FamiliesTest, TruncatedNormalOfAVeryWideRangeKeepsItsMoments) {
+  const RealPUD wide = Numeric_PUD::TruncatedNormal(0.0, 1.0, -1e300, 1e300);
+  EXPECT_NEAR(wide.pieces.front().ri.getlowerBound(), -11.46, 0.01);
+  EXPECT_NEAR(wide.pieces.back().ri.getupperBound(), 11.46, 0.01);
+  EXPECT_NEAR(RealPUD::Mean(wide), 0.0, 1e-4);
+  EXPECT_NEAR(RealPUD::Std_Dev(wide), 1.0, 2e-3);
+  // One-sided: N(0, 1) above 10 has the mean φ(10)/(1 − Φ(10)) = 10.098093.
+  const RealPUD above = Numeric_PUD::TruncatedNormal(0.0, 1.0, 10.0, 1e6);
+  EXPECT_EQ(above.pieces.front().ri.getlowerBound(), 10.0);
+  EXPECT_NEAR(RealPUD::Mean(above), 10.098093, 1e-4);
+}
+
 TEST(FamiliesTest, TruncatedNormalRefusesBadParameters) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   using Numeric_PUD::TruncatedNormal;

@@ -126,7 +126,12 @@ RealPUD Pert(double min, double mode, double max, std::int32_t pieces = 100);
 // the exact CDF at every double over that whole range (8.3e-4 at Beta(0.1, 0.1), the
 // worst corner; 3e-5 for a peak such as Beta(1e6, 1e6)). Below 0.1 the pole at an end
 // holds its probability over too many decades for 100 pieces; above 1e10 the peak
-// narrows towards the spacing of doubles. Shapes of 1e6 and more take 3 to 20 ms.
+// narrows towards the spacing of doubles. Those figures hold where the doubles near
+// min and max resolve the pole, as on [0, 1]: a pole keeps (spacing/width)^shape of
+// its probability within one spacing of doubles next to its end, and no piece can
+// follow it there (Beta(0.1, 1) on [1e6, 1e6 + 1] keeps 0.1 within the first spacing
+// of 1.2e-10, and is that far off there; certified::Beta reports it). Shapes of 1e6
+// and more take 3 to 20 ms.
 // Throws std::invalid_argument for a shape outside [0.1, 1e10] (naming the range),
 // min >= max, a NaN or infinite parameter, pieces < 1.
 RealPUD Beta(double alpha, double beta, double min, double max, std::int32_t pieces = 100);

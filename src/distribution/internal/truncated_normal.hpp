@@ -51,10 +51,15 @@ inline double quantile(const TruncatedStandardNormal& t, double p) {
   return std::clamp(t.upper ? quantile(complement(n, level)) : quantile(n, level), t.a, t.b);
 }
 
-// The upper quantiles a fit asks for where an end is a cut; a truncated normal has no
-// cut, so this only completes the interface.
+// The quantile at 1 − q, from the upper end: the normal's upper tail there is
+// S(b) + q·mass, which keeps its digits for a q far below the spacing of doubles
+// next to 1.
 inline double quantile(const boost::math::complemented2_type<TruncatedStandardNormal, double>& c) {
-  return quantile(c.dist, 1.0 - c.param);
+  const TruncatedStandardNormal& t = c.dist;
+  const StandardNormal n(0.0, 1.0);
+  const double level = cdf(complement(n, t.b)) + c.param * t.mass;
+  if (!(level > 0.0 && level < 1.0)) return c.param < 0.5 ? t.b : t.a;
+  return std::clamp(quantile(complement(n, level)), t.a, t.b);
 }
 
 }  // namespace Numeric_PUD::internal
