@@ -300,15 +300,15 @@ class AdaptiveTable {
   }
 
  private:
-  // Where a geometric approach to an end stops: the CDF is flat to this, far below
-  // any distance a fit reaches (the least tolerance the fit searches is 1e-15; a
-  // point this close to the end's value changes no knot).
+  // Where a geometric approach to an end stops: the CDF is flat to this, hundreds of
+  // times below the distance of a fit at the largest useful piece count (the
+  // distance falls with the square of the pieces), so points closer to the end
+  // give the fit nothing it can use.
   static constexpr double kFlat = 1e-13;
 
   // How closely the integrated density must meet the exact CDF at an interval's end
-  // for its points to keep the integrated values: ten thousand times tighter than the
-  // best distance the families reach at 65,536 pieces, so the fit cannot tell them
-  // from the exact CDF.
+  // for its points to keep the integrated values: as tight as kFlat, so the fit
+  // cannot tell them from the exact CDF.
   static constexpr double kQuadrature = 1e-13;
 
   double Exact(double u) const { return cdf(d_, u); }
@@ -390,21 +390,23 @@ class AdaptiveTable {
 constexpr std::size_t kCoarsePerPiece = 4;
 constexpr std::size_t kMinCoarse = 64;
 // Sixteen table intervals inside a piece let a knot sit within 1/16 of a piece's width
-// of where the continuous optimum would put it: the distance then lies within a few
-// per cent of what a table ten times as dense gives (the accuracy report's
-// families at 100 and 1000 pieces), at a sixth of the time.
+// of where a continuous choice would put it, and round three refines further where
+// the knots are; a denser table everywhere costs a walk over more points per
+// bisection step of the tolerance for what only the knots' neighbourhoods need.
 constexpr std::size_t kPointsPerPiece = 16;
 // Eight parts on each side of a knot: the last round refines only where the knots
-// are, to 1/128 of a piece, which is past the point where the distance still moves.
+// are, so that a knot can move to within 1/128 of a piece's width of the table
+// position round two gave it.
 constexpr std::size_t kKnotParts = 8;
 // Round two repeats while a peak the coarse table missed keeps producing sparse
-// pieces; each repeat halves the sparsest pieces' spacing, and four repeats took every
-// family in the tests (a beta of shapes 10^6 included) to kPointsPerPiece.
+// pieces; each repeat at least halves the sparse pieces' spacing. The loop ends as
+// soon as no piece is sparse, so the cap only bounds the work where it never would
+// (the table's size limit, kMaxTablePoints, is checked before each repeat as well).
 constexpr int kMaxRepeats = 4;
 // How closely each round bisects the least tolerance, as a factor 1 + precision: the
 // coarse rounds only guide where the table is refined, so 1 % is plenty; the last
-// round fixes the result, and 0.1 % of a distance of 5e-5 is 5e-8, below anything a
-// caller could see, while a tighter bisection costs a walk over the table per halving.
+// round fixes the result, and 0.1 % of a distance of 1e-4 is 1e-7, below anything a
+// caller could see, while each halving of it costs one more walk over the table.
 constexpr double kCoarsePrecision = 1e-2;
 constexpr double kFinePrecision = 1e-3;
 
