@@ -141,7 +141,8 @@ void BindFamilies(py::module_& m) {
       },
       py::arg("alpha"), py::arg("beta"), py::arg("min") = 0.0, py::arg("max") = 1.0,
       py::arg("pieces") = 100, Release(),
-      Doc("The beta distribution of shapes alpha and beta, scaled to [min, max].",
+      Doc("The beta distribution of shapes alpha and beta, scaled to [min, max]. Each shape "
+          "is served in [0.1, 1e10]; outside it ValueError names that range.",
           ">>> round(dubrix.beta(2, 5, 0, 10).mean(), 2)   # 10 alpha / (alpha + beta)\n2.86")
           .c_str());
   m.def(
