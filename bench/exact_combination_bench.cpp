@@ -1,9 +1,10 @@
-// The exact combination of two operands: building the exact CDF of a sum and
-// evaluating it at every breakpoint, beside std::sort of the 4·n·m corner sums the
+// The exact combination of two operands, and Map under the exact reduction: building the exact CDF
+// of a sum and evaluating it at every breakpoint, beside std::sort of the 4·n·m corner sums the
 // pairs of pieces have, and the memory it takes above what the process held before.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "bench_support.hpp"
 #include "distribution/internal/exact_combination.hpp"
+#include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/precision.hpp"
 
 namespace {
@@ -120,3 +122,28 @@ BENCHMARK(BM_ExactProductOrQuotient)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Map under the exact reduction: sin over U(0, 6), its evaluations of f counted.
+void BM_ExactMapSin(benchmark::State& state) {
+  const RealPUD x = Numeric_PUD::Uniform(0, 6);
+  const double target = state.range(0) == 4 ? 1e-4 : 1e-6;
+  std::size_t calls = 0;
+  const auto f = [&calls](double t) {
+    ++calls;
+    return std::sin(t);
+  };
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    calls = 0;
+    const RealPUD m = Numeric_PUD::Map(x, f, Numeric_PUD::Precision::Target(target));
+    pieces = m.pieces.size();
+    benchmark::DoNotOptimize(pieces);
+  }
+  state.counters["f_calls"] = static_cast<double>(calls);
+  state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(BM_ExactMapSin)
+    ->Arg(4)
+    ->Arg(6)
+    ->ArgName("target_exponent")
+    ->Unit(benchmark::kMillisecond);

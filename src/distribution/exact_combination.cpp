@@ -187,7 +187,9 @@ void SumTerm(const DensityJump& a, const DensityJump& b, DoubleDouble s, ClosedF
     sizes.constant += mm.hi;
     atom += Value(mm);
   }
-  const DoubleDouble w = a.jump * b.mass + b.jump * a.mass;
+  // Without point masses w is exactly 0: its products are skipped, not rounded to 0.
+  const DoubleDouble w =
+      a.mass > 0.0 || b.mass > 0.0 ? a.jump * b.mass + b.jump * a.mass : DoubleDouble{};
   if (w.hi != 0.0) {
     const DoubleDouble ws = w * s;
     form.linear += w;
@@ -273,12 +275,18 @@ std::unique_ptr<ExactCdf> CombineSum(const RealPUD& x, const RealPUD& y, bool su
   // z is measured from the lowest sum, so that the coefficients stay of the size of
   // the support's width however far from 0 it lies.
   const double ex0 = ex.front().position, ey0 = ey.front().position;
+  // Each jump's offset once, not once per pair it takes part in.
+  const auto offsets = [](const std::vector<DensityJump>& jumps, double origin) {
+    std::vector<DoubleDouble> out;
+    out.reserve(jumps.size());
+    for (const DensityJump& j : jumps) out.push_back(TwoSum(j.position, -origin));
+    return out;
+  };
+  const std::vector<DoubleDouble> dx = offsets(ex, ex0), dy = offsets(ey, ey0);
   SweptCdf cdf = SweptCdf::Sweep(
       Basis::Square, ex.size() * ey.size(), [&](SweepEvent& e) { return order.Next(e); },
       [&](const SweepEvent& e, ClosedForm& form, TermSizes& sizes, double& atom) {
-        const DensityJump& a = ex[e.first];
-        const DensityJump& b = ey[e.second];
-        SumTerm(a, b, TwoSum(a.position, -ex0) + TwoSum(b.position, -ey0), form, sizes, atom);
+        SumTerm(ex[e.first], ey[e.second], dx[e.first] + dy[e.second], form, sizes, atom);
       },
       TwoSum(ex0, ey0));
   return std::make_unique<SumCdf>(std::move(cdf), total);

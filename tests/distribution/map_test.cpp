@@ -2,6 +2,7 @@
 // segments' answer where f turns, points and flat stretches, and the errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -85,6 +86,24 @@ TEST(Map, ExactCdfMatchesClosedForms) {
       Uniform(0, 6), [](double t) { return std::sin(t); }, "Map")
       ->Evaluate({0.0}, at0);
   EXPECT_NEAR(at0[0], 0.4765, 1e-4);
+}
+
+// Positions that are values of f at doubles (f equals t at a bracket's end), that
+// repeat, or that f takes over a whole range near its extrema (sin rounds to ±1
+// there): the inversion closes its bracket there as elsewhere, within the closed form.
+TEST(Map, InvertsWhereFEqualsThePosition) {
+  const auto cdf = internal::MapExactly(
+      Uniform(0, 6), [](double t) { return std::sin(t); }, "Map");
+  std::vector<double> ts = {-1.0, -1.0, 1.0 - 0x1p-53, 1.0 - 0x1p-53};
+  for (double x : {0.3, 0.7, 1.2, 2.0, 2.9, 4.0, 5.5}) ts.push_back(std::sin(x));
+  std::sort(ts.begin(), ts.end());
+  std::vector<double> out, alone;
+  cdf->Evaluate(ts, out);
+  for (std::size_t i = 0; i < ts.size(); ++i) {
+    EXPECT_NEAR(out[i], SinOfUniform06(ts[i]), 1e-8) << ts[i];  // sin's flat top
+    cdf->Evaluate({ts[i]}, alone);
+    EXPECT_NEAR(out[i], alone[0], 1e-15) << ts[i];
+  }
 }
 
 // Positions in any order give the values they give in ascending order.

@@ -17,11 +17,12 @@ namespace Numeric_PUD::internal {
 // says. Its breakpoints are the images of the pieces' ends and of the turning points;
 // its atoms the images of point pieces and of stretches on which f is constant. Each
 // evaluation inverts f on the stretches whose image holds t (false position kept
-// bracketed, from the bracket of the previous, smaller t) to a bracket of 4 units of
-// roundoff of the position, which RoundingError() counts, for f as it computes: a
-// function that rounds to a constant near its extrema (sin within 1.5e-8 of π/2) has
-// a CDF that steps there, as the rounded function does. The CDF keeps a copy of f and
-// calls it in Evaluate.
+// bracketed, from the cell of a table of f at 33 equally spaced points of the stretch,
+// made once, narrowed by the bracket of the previous, smaller t) to a bracket of 4
+// units of roundoff of the position, which RoundingError() counts, for f as it
+// computes: a function that rounds to a constant near its extrema (sin within 1.5e-8
+// of π/2) has a CDF that steps there, as the rounded function does. The CDF keeps a
+// copy of f and calls it when made (the table) and in Evaluate.
 // Errors: x's pieces checked as CombineExactly checks them, an x without positive
 // probability is std::domain_error, and a value of f that is not finite is
 // std::domain_error naming f and the position.
