@@ -260,6 +260,27 @@ TEST(ReduceExactly, PointsStayPoints) {
             few.added);
 }
 
+// A CDF straight between few breakpoints comes back as those pieces, at a target and
+// at a budget alike: a uniform laid along a grid of tail levels took 75 pieces and
+// stood 9e-5 from itself.
+TEST(ReduceExactly, StraightCdfsKeepTheirOwnPieces) {
+  const RealPUD cases[] = {Make({{0, 1, 1}}), Make({{2, 3, 0.5}, {3, 3, 0.25}, {4, 6, 0.25}}),
+                           Make({{-1, 0, 0.25}, {0, 2, 0.75}})};
+  for (const RealPUD& x : cases) {
+    const PiecesCdf cdf(x, "test");
+    for (const Precision& precision : {Precision::Target(1e-4), Precision::Exact(15)}) {
+      const ExactlyReduced r = ReduceExactly(cdf, precision, "test");
+      ASSERT_EQ(r.value.pieces.size(), x.pieces.size());
+      for (std::size_t i = 0; i < x.pieces.size(); ++i) {
+        EXPECT_EQ(r.value.pieces[i].ri.getlowerBound(), x.pieces[i].ri.getlowerBound());
+        EXPECT_EQ(r.value.pieces[i].ri.getupperBound(), x.pieces[i].ri.getupperBound());
+        EXPECT_NEAR(r.value.pieces[i].prob, x.pieces[i].prob, 1e-15);
+      }
+      EXPECT_LE(r.added, 1e-12);
+    }
+  }
+}
+
 // Points among pieces, at the support's ends too, and a one-point distribution.
 TEST(ReduceExactly, AtomsAtTheEndsAndAlone) {
   const RealPUD x = Make({{0.0, 0.0, 0.2}, {0.0, 1.0, 0.5}, {0.5, 0.5, 0.1}, {1.0, 1.0, 0.2}});

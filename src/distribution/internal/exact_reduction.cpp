@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -341,6 +342,61 @@ ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision,
   return best;
 }
 
+// The CDF straight between its own breakpoints, when it is and they are few enough:
+// a uniform, a shift of one, a caller's pieces, points. Chords through every
+// breakpoint then reproduce it to rounding, where laying them along a grid (tail
+// levels, knots anywhere within the tolerance) would spend many pieces to stand
+// further from it. A middle of every stretch off its chord by more than `slack`
+// says no at the cost of one evaluation; otherwise the distance is proven as any.
+std::optional<ExactlyReduced> AlongBreakpoints(const ExactCdf& cdf, std::int32_t pieces,
+                                               double slack, std::string_view operation) {
+  const std::vector<double>& breaks = cdf.Breakpoints();
+  if (breaks.size() < 2 || breaks.size() - 1 > static_cast<std::size_t>(pieces)) return {};
+  std::vector<double> middles;
+  middles.reserve(breaks.size() - 1);
+  for (std::size_t i = 1; i < breaks.size(); ++i) {
+    middles.push_back(breaks[i - 1] + (breaks[i] - breaks[i - 1]) / 2.0);
+  }
+  std::vector<double> at_breaks, at_middles;
+  cdf.Evaluate(breaks, at_breaks);
+  cdf.Evaluate(middles, at_middles);
+  const double total = cdf.Total();
+  const std::vector<Atom>& atoms = cdf.Atoms();
+  std::vector<RealPUD::_PUD> pieces_of;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < breaks.size(); ++i) {
+    double atom = 0.0;
+    while (k < atoms.size() && atoms[k].position < breaks[i]) ++k;
+    if (k < atoms.size() && atoms[k].position == breaks[i]) atom = atoms[k].prob;
+    if (i > 0) {
+      // The stretch (breaks[i-1], breaks[i]) rises from the value at its start to the
+      // value below its end, straight or not at all.
+      const double start = at_breaks[i - 1];
+      const double end = std::max(start, at_breaks[i] - atom);
+      const double straight = start + (end - start) / 2.0;
+      if (std::fabs(at_middles[i - 1] - straight) > slack * total) return {};
+      // A rise within a few roundings is the residue of subtracting an atom from the
+      // value at it, not probability of its own: a flat stretch between two points.
+      if (end - start > 16.0 * kEpsilon * total) {
+        pieces_of.push_back({Interval::RealInterval(breaks[i - 1], breaks[i], false), end - start});
+      }
+    }
+    if (atom > 0.0) {
+      pieces_of.push_back({Interval::RealInterval(breaks[i], breaks[i], false), atom});
+    }
+  }
+  if (pieces_of.empty() || pieces_of.size() > static_cast<std::size_t>(pieces)) return {};
+  // The last piece takes what the running sum leaves of the total.
+  double sum = 0.0;
+  for (std::size_t i = 0; i + 1 < pieces_of.size(); ++i) sum += pieces_of[i].prob;
+  if (total - sum > 0.0) pieces_of.back().prob = total - sum;
+  RealPUD value(std::move(pieces_of), false);
+  ExactlyReduced result =
+      WithProvenDistance(cdf, std::move(value), breaks, slack, false, operation);
+  if (!(result.added <= slack)) return {};
+  return result;
+}
+
 }  // namespace
 
 ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
@@ -354,6 +410,11 @@ ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
         false);
     return {std::move(value), std::min(1.0, cdf.RoundingError() / total + 8.0 * kEpsilon)};
   }
+  // A CDF straight between few breakpoints needs no reduction: within the target, or
+  // within a few roundings when only a budget is given.
+  const double slack =
+      precision.target > 0.0 ? precision.target : 1024.0 * (kEpsilon + cdf.RoundingError() / total);
+  if (auto straight = AlongBreakpoints(cdf, precision.pieces, slack, operation)) return *straight;
   if (precision.target > 0.0) return ReduceToTarget(cdf, precision, operation);
   return ReduceToBudget(cdf, precision.pieces, operation);
 }
