@@ -17,6 +17,7 @@
 
 #include "distribution/internal/exact_combination.hpp"
 #include "distribution/internal/map_exactly.hpp"
+#include <boost/math/special_functions/erf.hpp>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "distribution/internal/dependent_operation.hpp"
 
 namespace {
 
@@ -1127,10 +1130,143 @@ void ExactCdfReport() {
   }
 }
 
+namespace dependence_report {
+
+using Numeric_PUD::Dependence;
+using Numeric_PUD::internal::CoupledOperation;
+
+double UniformCdf(double lo, double hi, double t) {
+  return t <= lo ? 0.0 : (t >= hi ? 1.0 : (t - lo) / (hi - lo));
+}
+
+double InverseNormal(double p) { return -std::sqrt(2.0) * boost::math::erfc_inv(2.0 * p); }
+
+// P(U + V ≤ z) for uniforms joined by the Gaussian copula of rho, with U = Φ(A),
+// V = Φ(B) and B | A = a normal of mean rho·a and variance 1 − rho²: where Φ(a) ≤
+// z − 1 all of V fits (probability max(z − 1, 0)); above Φ(a) = z nothing does; in
+// between the integral of φ(a)·P(B ≤ Φ⁻¹(z − Φ(a)) | a), smooth on that stretch, by
+// Simpson's rule in 2000 steps.
+double GaussianCopulaSumCdf(double z, double rho) {
+  if (z <= 0.0) return 0.0;
+  if (z >= 2.0) return 1.0;
+  const double s = std::sqrt(1.0 - rho * rho);
+  const double lo = z > 1.0 ? InverseNormal(z - 1.0) : -9.0;
+  const double hi = z < 1.0 ? InverseNormal(z) : 9.0;
+  const auto integrand = [&](double a) {
+    const double rest = z - NormalCdf(a, 1.0);
+    if (rest <= 0.0) return 0.0;
+    const double density = std::exp(-0.5 * a * a) / std::sqrt(2.0 * M_PI);
+    if (rest >= 1.0) return density;
+    return density * NormalCdf((InverseNormal(rest) - rho * a) / s, 1.0);
+  };
+  constexpr int kSteps = 2000;
+  const double h = (hi - lo) / kSteps;
+  double sum = integrand(lo) + integrand(hi);
+  for (int i = 1; i < kSteps; ++i) sum += (i % 2 == 1 ? 4.0 : 2.0) * integrand(lo + i * h);
+  return std::max(z - 1.0, 0.0) + sum * h / 3.0;
+}
+
+struct DependenceCase {
+  std::string name;
+  CoupledOperation op;
+  Dependence dependence;
+  RealPUD x, y;
+  std::function<double(double)> exact;
+  double lo, hi;
+};
+
+void Report() {
+  const RealPUD u = Numeric_PUD::Uniform(0.0, 1.0), u12 = Numeric_PUD::Uniform(1.0, 2.0);
+  const RealPUD n100 = Numeric_PUD::Normal(0.0, 1.0, 100);
+  std::vector<DependenceCase> cases = {
+      {"comonotone U+U = U(0, 2)", CoupledOperation::Add, Dependence::Comonotone(), u, u,
+       [](double t) { return UniformCdf(0, 2, t); }, -1, 3},
+      {"countermonotone U+U = 1", CoupledOperation::Add, Dependence::Countermonotone(), u, u,
+       [](double t) { return t >= 1.0 ? 1.0 : 0.0; }, -1, 3},
+      {"comonotone U(1,2)^2: sqrt(z)-1", CoupledOperation::Multiply, Dependence::Comonotone(), u12,
+       u12, [](double z) { return z <= 1 ? 0 : (z >= 4 ? 1 : std::sqrt(z) - 1); }, 0, 5},
+      {"Gaussian 0.5 U+U (quadrature)", CoupledOperation::Add, Dependence::Gaussian(0.5), u, u,
+       [](double z) { return GaussianCopulaSumCdf(z, 0.5); }, -0.5, 2.5},
+      {"Gaussian -0.7 U+U (quadrature)", CoupledOperation::Add, Dependence::Gaussian(-0.7), u, u,
+       [](double z) { return GaussianCopulaSumCdf(z, -0.7); }, -0.5, 2.5},
+  };
+  for (const double rho : {-0.6, 0.3, 0.8}) {
+    const double sd = std::sqrt(2.0 + 2.0 * rho);
+    char name[64];
+    std::snprintf(name, sizeof name, "Gaussian %.1f N+N = N(0, %.1f)*", rho, 2.0 + 2.0 * rho);
+    cases.push_back({name, CoupledOperation::Add, Dependence::Gaussian(rho), n100, n100,
+                     [sd](double t) { return NormalCdf(t, sd); }, -8, 8});
+  }
+  const std::pair<const char*, Numeric_PUD::Precision> precisions[] = {
+      {"Conserve 15", Numeric_PUD::Precision{15, 0.01, Numeric_PUD::Reduction::Conserve}},
+      {"Conserve 100", Numeric_PUD::Precision{100, 0.01, Numeric_PUD::Reduction::Conserve}},
+      {"Exact(100)", Numeric_PUD::Precision::Exact(100)},
+      {"Target(1e-4)", Numeric_PUD::Precision::Target(1e-4)},
+  };
+  std::printf(
+      "\nDependence: the result against the exact distribution of the operands under the\n"
+      "named dependence, with the distance the library states beside it (its proven bound\n"
+      "on what the operation added). A coupled product or quotient states its segments'\n"
+      "deviation from the exact pushforward besides the reduction's distance; the Gaussian\n"
+      "copula cuts its operands into segments of 0.01 whatever the combining, and states\n"
+      "the enclosure of each pair's range.\n"
+      "* against the closed form of the normals, not of the 100-piece inputs: the inputs'\n"
+      "own distance from N(0, 1) is part of the true error and not of the stated one.\n\n");
+  std::printf("%-34s | %-12s | %7s | %10s | %10s | %9s\n", "case", "precision", "pieces",
+              "true error", "stated", "time");
+  std::printf(
+      "-----------------------------------+--------------+---------+------------+------------+"
+      "----------\n");
+  for (const DependenceCase& c : cases) {
+    for (const auto& [label, precision] : precisions) {
+      const auto result =
+          Numeric_PUD::internal::DependentOperation(c.op, c.x, c.y, precision, c.dependence, true);
+      const double distance = KolmogorovDistance(result.value, c.exact, c.lo, c.hi);
+      const double seconds = SecondsPerCall([&] {
+        (void)Numeric_PUD::internal::DependentOperation(c.op, c.x, c.y, precision, c.dependence,
+                                                        false);
+      });
+      std::printf("%-34s | %-12s | %7zu | %10.2e | %10.2e | %6.3f ms\n", c.name.c_str(), label,
+                  result.value.pieces.size(), distance, result.added, seconds * 1e3);
+    }
+  }
+  // Unknown dependence: the envelope of U + U is [max(z − 1, 0), min(z, 1)].
+  std::printf(
+      "\nUnknown dependence, U(0,1) + U(0,1) against its envelope [max(z-1, 0), min(z, 1)]:\n"
+      "outside: how far the bounds pass inside the envelope (<= 0: a true enclosure, to the\n"
+      "rounding of the levels' probabilities); gap: how far outside it they lie at worst.\n\n");
+  std::printf("%-8s | %10s | %10s | %-18s | %9s\n", "levels", "outside", "gap", "quantile 0.5",
+              "time");
+  for (const int levels : {10, 100, 1000}) {
+    const Numeric_PUD::Precision precision = Numeric_PUD::Precision::Exact(levels);
+    const Numeric_PUD::PBox b = Numeric_PUD::unknown_dependence::Add(
+        Numeric_PUD::Bounds(u), Numeric_PUD::Bounds(u), precision);
+    double outside = -1.0, gap = 0.0;
+    for (int i = 0; i <= 30000; ++i) {
+      const double t = -0.5 + 3.0 * i / 30000;
+      const double lower = std::min(std::max(t - 1.0, 0.0), 1.0);
+      const double upper = std::min(std::max(t, 0.0), 1.0);
+      const auto [lo, hi] = Numeric_PUD::CdfBounds(b, t);
+      outside = std::max({outside, upper - hi, lo - lower});
+      gap = std::max({gap, hi - upper, lower - lo});
+    }
+    const auto [q_lo, q_hi] = Numeric_PUD::QuantileBounds(b, 0.5);
+    const double seconds = SecondsPerCall([&] {
+      (void)Numeric_PUD::unknown_dependence::Add(Numeric_PUD::Bounds(u), Numeric_PUD::Bounds(u),
+                                                 precision);
+    });
+    std::printf("%-8d | %10.2e | %10.2e | (%.4f, %.4f) | %6.3f ms\n", levels, outside, gap, q_lo,
+                q_hi, seconds * 1e3);
+  }
+}
+
+}  // namespace dependence_report
+
 int main() {
   PrecisionReport();
   families_report::Report();
   PrintEdgeCases();
   ExactCdfReport();
+  dependence_report::Report();
   return 0;
 }

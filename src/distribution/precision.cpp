@@ -17,6 +17,8 @@
 #include "distribution/internal/combining.hpp"
 #include "distribution/internal/conserving_reduction.hpp"
 #include "distribution/internal/exact_operations.hpp"
+#include "distribution/internal/exact_reduction.hpp"
+#include "distribution/internal/pieces_cdf.hpp"
 #include "dubrix/xml/number_text.hpp"
 
 namespace Numeric_PUD {
@@ -55,6 +57,13 @@ RealPUD Reduced(Accumulator& accumulator, const Precision& precision) {
   return ConservingReduction(accumulator.Finish().pieces, precision.pieces);
 }
 
+RealPUD ReducedAgainstPieces(Accumulator& accumulator, const Precision& precision,
+                             std::string_view operation) {
+  const RealPUD accumulated = accumulator.Finish();
+  if (!PiecesCdf::HasProbability(accumulated)) return accumulated;
+  return ReduceExactly(PiecesCdf(accumulated, operation), precision, operation).value;
+}
+
 bool CanonicalOrder(const RealPUD& x, const RealPUD& y) noexcept {
   if (x.pieces.size() != y.pieces.size()) return x.pieces.size() < y.pieces.size();
   const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
@@ -70,6 +79,7 @@ bool CanonicalOrder(const RealPUD& x, const RealPUD& y) noexcept {
   return true;
 }
 
+// A divisor with probability on an interval that holds 0 has no finite quotient.
 void CheckDivisor(const RealPUD& y, std::string_view operation) {
   for (std::size_t i = 0; i < y.pieces.size(); ++i) {
     const RealPUD::_PUD& p = y.pieces[i];
@@ -81,6 +91,16 @@ void CheckDivisor(const RealPUD& y, std::string_view operation) {
                          Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
     }
   }
+}
+
+RealPUD ReducePieces(const std::vector<RealPUD::_PUD>& pieces, std::string_view operation,
+                     const Precision& precision) {
+  CheckWorkingSetOf(operation, pieces.size(), "pieces", PieceBytes(precision.reduction, false));
+  Accumulator accumulator(operation, pieces.size());
+  for (const RealPUD::_PUD& p : pieces) {
+    if (p.prob > 0.0) accumulator.Add(p.ri.getlowerBound(), p.ri.getupperBound(), p.prob);
+  }
+  return Reduced(accumulator, precision);
 }
 
 }  // namespace internal
@@ -240,6 +260,24 @@ double PositiveTotal(const RealPUD& x) {
 
 }  // namespace
 
+namespace internal {
+
+RealPUD CombineQuotient(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                        const Precision& precision, const JointMassRule& joint) {
+  return CombineSegments(
+      x, y, operation, precision, false,
+      [](const auto& a, const auto& b, auto add) { QuotientOfSegments(a, b, add); }, false, joint);
+}
+
+RealPUD CombineMax(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                   const Precision& precision, const JointMassRule& joint) {
+  return CombineSegments(
+      x, y, operation, precision, true,
+      [](const auto& a, const auto& b, auto add) { MaxOfSegments(a, b, add); }, true, joint);
+}
+
+}  // namespace internal
+
 RealPUD Add(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kAdd, precision);
   if (precision.combining == Combining::Exact) {
@@ -365,13 +403,7 @@ RealPUD Reduce(const RealPUD& x, const Precision& precision) {
     return internal::ReduceOwnPieces(x, precision, kReduce).value;
   }
   internal::CheckOperandPieces(x, {kReduce, {}});
-  internal::CheckWorkingSetOf(kReduce, x.pieces.size(), "pieces",
-                              internal::PieceBytes(precision.reduction, false));
-  internal::Accumulator accumulator(kReduce, x.pieces.size());
-  for (const RealPUD::_PUD& p : x.pieces) {
-    if (p.prob > 0.0) accumulator.Add(p.ri.getlowerBound(), p.ri.getupperBound(), p.prob);
-  }
-  return internal::Reduced(accumulator, precision);
+  return internal::ReducePieces(x.pieces, kReduce, precision);
 }
 
 RealPUD operator-(const RealPUD& x, const RealPUD& y) {

@@ -41,6 +41,22 @@ RealPUD CombineProduct(const RealPUD& ip1, const RealPUD& ip2, std::string_view 
                                         const Interval::RealInterval& b) { return a * b; }));
 }
 
+RealPUD CombineSum(const RealPUD& ip1, const RealPUD& ip2, std::string_view operation,
+                   const Precision& precision, const JointMassRule& joint) {
+  return CombineSegments(ip1, ip2, operation, precision, true,
+                         ByIntervals([](const Interval::RealInterval& a,
+                                        const Interval::RealInterval& b) { return a + b; }),
+                         false, joint);
+}
+
+RealPUD CombineProduct(const RealPUD& ip1, const RealPUD& ip2, std::string_view operation,
+                       const Precision& precision, const JointMassRule& joint) {
+  return CombineSegments(ip1, ip2, operation, precision, true,
+                         ByIntervals([](const Interval::RealInterval& a,
+                                        const Interval::RealInterval& b) { return a * b; }),
+                         false, joint);
+}
+
 }  // namespace internal
 
 RealPUD operator-(RealPUD ip) {

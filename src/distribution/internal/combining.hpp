@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "detail/checks.hpp"
@@ -26,6 +28,11 @@ void CheckPrecision(std::string_view operation, const Precision& precision);
 
 // Reduced: the accumulation brought to precision.pieces by the chosen reduction.
 RealPUD Reduced(Accumulator& accumulator, const Precision& precision);
+// ReducedAgainstPieces: the accumulation reduced by the exact reduction against the
+// CDF of its own pieces (all probability and the support kept, a target met), as
+// Combining::Exact reduces pairs that have no closed form.
+RealPUD ReducedAgainstPieces(Accumulator& accumulator, const Precision& precision,
+                             std::string_view operation);
 
 // CanonicalOrder: whether (x, y) is the canonical order of the pair, a total order
 // on the pieces' bits, so that a symmetric operation can accumulate its operands the
@@ -59,6 +66,20 @@ inline std::size_t CountSegments(const RealPUD& x, const SegmentCaller& caller,
 // quotient is finite.
 void CheckDivisor(const RealPUD& y, std::string_view operation);
 
+// SegmentOperand: the operand's pieces checked, then cut into segments, errors naming
+// the operation and the operand.
+inline std::vector<RealPUD::_PUD> SegmentOperand(const RealPUD& x, std::string_view operation,
+                                                 std::string_view operand,
+                                                 const Precision& precision) {
+  const SegmentCaller caller{operation, operand};
+  CheckOperandPieces(x, caller);
+  return Segment(x, precision.segment_probability, caller);
+}
+
+// IndependentPairs: the joint-mass rule of independent operands, a pair's mass the
+// product of its segments' probabilities.
+struct IndependentPairs {};
+
 // CombineSegments: every segment of x (outer) with every segment of y (inner);
 // combine(a, b, add) calls add(lower, upper, prob) for each piece the pair gives.
 // The precision must have been checked. With `symmetric` and Reduction::Conserve the
@@ -69,10 +90,17 @@ void CheckDivisor(const RealPUD& y, std::string_view operation);
 // segments are counted and the working set checked against kCombinationMemoryLimit
 // before anything is allocated (std::length_error naming the pair count); a counted
 // combination's pieces are checked again once counted.
-template <class Combine>
+//
+// `joint` is the joint-mass rule. Independent operands (the default) give each pair
+// the product of its segments' probabilities. Dependent ones pass a rule
+// joint(s1, s2) that returns the masses of all pairs, row by row (s1's segments the
+// rows, both in the order combined): the pair is then combined as a segment carrying
+// its joint mass with one carrying probability 1, and a pair without mass is left out;
+// under Combining::Exact their accumulation is reduced by ReducedAgainstPieces.
+template <class Combine, class JointMass = IndependentPairs>
 RealPUD CombineSegments(const RealPUD& x, const RealPUD& y, std::string_view operation,
                         const Precision& precision, bool symmetric, Combine combine,
-                        bool counted = false) {
+                        bool counted = false, JointMass joint = {}) {
   const bool swap =
       symmetric && precision.reduction == Reduction::Conserve && !CanonicalOrder(x, y);
   const RealPUD& first = swap ? y : x;
@@ -90,24 +118,51 @@ RealPUD CombineSegments(const RealPUD& x, const RealPUD& y, std::string_view ope
   const std::vector<RealPUD::_PUD> s1 = Segment(first, precision.segment_probability, first_caller);
   const std::vector<RealPUD::_PUD> s2 =
       Segment(second, precision.segment_probability, second_caller);
+  constexpr bool independent = std::is_same_v<JointMass, IndependentPairs>;
+  std::vector<double> masses;
+  if constexpr (!independent) masses = joint(s1, s2);
+  const auto each_pair = [&](auto sink) {
+    if constexpr (independent) {
+      for (const RealPUD::_PUD& a : s1) {
+        for (const RealPUD::_PUD& b : s2) combine(a, b, sink);
+      }
+    } else {
+      std::size_t k = 0;
+      for (const RealPUD::_PUD& a : s1) {
+        for (const RealPUD::_PUD& b : s2) {
+          const double mass = masses[k++];
+          if (mass > 0.0) combine(RealPUD::_PUD{a.ri, mass}, RealPUD::_PUD{b.ri, 1.0}, sink);
+        }
+      }
+    }
+  };
   std::size_t pieces = s1.size() * s2.size();
   if (counted) {
     pieces = 0;
-    const auto count = [&pieces](double, double, double) { ++pieces; };
-    for (const RealPUD::_PUD& a : s1) {
-      for (const RealPUD::_PUD& b : s2) combine(a, b, count);
-    }
+    each_pair([&pieces](double, double, double) { ++pieces; });
     CheckWorkingSetOf(operation, pieces, "combined pieces", bytes);
   }
   Accumulator accumulator(operation, pieces);
-  const auto add = [&accumulator](double lower, double upper, double prob) {
+  each_pair([&accumulator](double lower, double upper, double prob) {
     accumulator.Add(lower, upper, prob);
-  };
-  for (const RealPUD::_PUD& a : s1) {
-    for (const RealPUD::_PUD& b : s2) combine(a, b, add);
+  });
+  if constexpr (!independent) {
+    if (precision.combining == Combining::Exact) {
+      return ReducedAgainstPieces(accumulator, precision, operation);
+    }
   }
   return Reduced(accumulator, precision);
 }
+
+// ReducePieces: `pieces` (any order, overlapping or not, points allowed) accumulated
+// and reduced to the precision's budget; errors name `operation`. Pieces without
+// positive probability are left out. The precision must have been checked.
+RealPUD ReducePieces(const std::vector<RealPUD::_PUD>& pieces, std::string_view operation,
+                     const Precision& precision);
+
+// CheckDivisor throws std::domain_error naming `operation` and the piece when the
+// divisor y has a piece of positive probability whose interval holds 0.
+void CheckDivisor(const RealPUD& y, std::string_view operation);
 
 // The sum and the product of two distributions that are not singular, at a checked
 // precision: interval arithmetic on each pair of segments.
@@ -115,5 +170,23 @@ RealPUD CombineSum(const RealPUD& x, const RealPUD& y, std::string_view operatio
                    const Precision& precision);
 RealPUD CombineProduct(const RealPUD& x, const RealPUD& y, std::string_view operation,
                        const Precision& precision);
+
+// A joint-mass rule of dependent operands, as CombineSegments takes it.
+using JointMassRule = std::function<std::vector<double>(const std::vector<RealPUD::_PUD>&,
+                                                        const std::vector<RealPUD::_PUD>&)>;
+
+// The pair combinations of every operation under a joint-mass rule, at a checked
+// precision, for operands whose pieces are ascending and do not overlap (the order
+// the rule reads the segments' levels in): the sum and the product by interval
+// arithmetic, the quotient by the range of its four bound quotients (the divisor
+// checked), the maximum as Max describes it.
+RealPUD CombineSum(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                   const Precision& precision, const JointMassRule& joint);
+RealPUD CombineProduct(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                       const Precision& precision, const JointMassRule& joint);
+RealPUD CombineQuotient(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                        const Precision& precision, const JointMassRule& joint);
+RealPUD CombineMax(const RealPUD& x, const RealPUD& y, std::string_view operation,
+                   const Precision& precision, const JointMassRule& joint);
 
 }  // namespace Numeric_PUD::internal

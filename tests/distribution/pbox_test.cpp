@@ -1,0 +1,185 @@
+#include "dubrix/distribution/pbox.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dubrix/distribution/dependence.hpp"
+#include "dubrix/distribution/families.hpp"
+#include "dubrix/distribution/queries.hpp"
+#include "support/cdf_distance.hpp"
+#include "support/expect.hpp"
+
+namespace {
+
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::ReadingPositions;
+using Numeric_PUD::Bounds;
+using Numeric_PUD::Dependence;
+using Numeric_PUD::PBox;
+using Numeric_PUD::Precision;
+using Numeric_PUD::RealPUD;
+namespace unknown = Numeric_PUD::unknown_dependence;
+
+using BoxOperation = PBox (*)(const PBox&, const PBox&, const Precision&);
+using Operation = RealPUD (*)(const RealPUD&, const RealPUD&, const Precision&, const Dependence&);
+
+RealPUD U(double lo, double hi) { return Numeric_PUD::Uniform(lo, hi); }
+
+// How far the box lies outside [lower, upper] (at most the rounding of the levels'
+// probabilities: a true enclosure) and the widest gap between the box and them, read
+// at the positions of both bounds.
+struct Fit {
+  double outside = -1.0;
+  double gap = 0.0;
+};
+Fit FitOf(const PBox& b, const std::function<double(double)>& lower,
+          const std::function<double(double)>& upper, double lo, double hi) {
+  Fit fit;
+  std::vector<double> ts = ReadingPositions(b.left, lo, hi);
+  const std::vector<double> more = ReadingPositions(b.right, lo, hi);
+  ts.insert(ts.end(), more.begin(), more.end());
+  const Numeric_PUD::CdfTable left(b.left), right(b.right);
+  for (const double t : ts) {
+    const double l = left.Cdf(t), r = right.Cdf(t);
+    fit.outside = std::max({fit.outside, upper(t) - l, r - lower(t)});
+    fit.gap = std::max({fit.gap, l - upper(t), lower(t) - r});
+  }
+  return fit;
+}
+
+constexpr Precision kHundred = Precision::Exact(100);
+
+// The envelopes known in closed form for two U(0, 1) of unknown dependence.
+TEST(PBoxTest, EnvelopesOfUniformsAreTrueAndClose) {
+  struct Case {
+    const char* name;
+    BoxOperation op;
+    std::function<double(double)> lower, upper;
+    double rate;
+  };
+  const auto clamp = [](double v) { return std::min(std::max(v, 0.0), 1.0); };
+  const Case cases[] = {
+      {"sum", unknown::Add, [&](double t) { return clamp(t - 1); },
+       [&](double t) { return clamp(t); }, 1.0},
+      {"difference", unknown::Subtract, [&](double t) { return clamp(t); },
+       [&](double t) { return clamp(t + 1); }, 1.0},
+      {"max", unknown::Max, [&](double t) { return clamp(2 * t - 1); },
+       [&](double t) { return clamp(t); }, 2.0},
+      {"min", unknown::Min, [&](double t) { return clamp(t); },
+       [&](double t) { return clamp(2 * t); }, 2.0},
+  };
+  const PBox u = Bounds(U(0, 1));
+  for (const Case& c : cases) {
+    for (const int levels : {3, 100, 1000}) {
+      const Fit fit = FitOf(c.op(u, u, Precision::Exact(levels)), c.lower, c.upper, -2.0, 3.0);
+      EXPECT_LE(fit.outside, 1e-15) << c.name << " at " << levels;
+      // One level, two for max and min, whose envelopes rise at twice the rate.
+      if (levels >= 100) {
+        EXPECT_LE(fit.gap, c.rate / levels + 1e-12) << c.name << " at " << levels;
+      }
+    }
+  }
+}
+
+TEST(PBoxTest, AnswersOfTheSumOfUniforms) {
+  const PBox s = unknown::Add(Bounds(U(0, 1)), Bounds(U(0, 1)), kHundred);
+  const auto [q_lo, q_hi] = Numeric_PUD::QuantileBounds(s, 0.5);
+  EXPECT_LE(q_lo, 0.5);
+  EXPECT_GT(q_lo, 0.48);
+  EXPECT_GE(q_hi, 1.5);
+  EXPECT_LT(q_hi, 1.52);
+  const auto [c_lo, c_hi] = Numeric_PUD::CdfBounds(s, 1.25);
+  EXPECT_LE(c_lo, 0.25);
+  EXPECT_GE(c_hi, 1.0);
+  const auto [m_lo, m_hi] = Numeric_PUD::MeanBounds(s);
+  EXPECT_LE(m_lo, 0.5);
+  EXPECT_GT(m_lo, 0.48);
+  EXPECT_GE(m_hi, 1.5);
+  EXPECT_LT(m_hi, 1.52);
+}
+
+// Every named dependence gives a distribution inside the bounds of unknown dependence.
+TEST(PBoxTest, NamedDependenceLiesInsideTheBounds) {
+  struct Case {
+    Operation named;
+    BoxOperation unknown;
+    RealPUD x, y;
+  };
+  const RealPUD normal = Numeric_PUD::Normal(0.0, 1.0, 100);
+  const RealPUD pert = Numeric_PUD::Pert(2.0, 4.0, 9.0, 40);
+  const Case cases[] = {
+      {Numeric_PUD::Add, unknown::Add, U(0, 1), U(0, 1)},
+      {Numeric_PUD::Add, unknown::Add, normal, normal},
+      {Numeric_PUD::Subtract, unknown::Subtract, normal, pert},
+      {Numeric_PUD::Multiply, unknown::Multiply, U(1, 2), U(1, 2)},
+      {Numeric_PUD::Multiply, unknown::Multiply, pert, -U(1, 2)},
+      {Numeric_PUD::Divide, unknown::Divide, pert, U(1, 2)},
+      {Numeric_PUD::Max, unknown::Max, normal, pert - 4.0},
+      {Numeric_PUD::Min, unknown::Min, normal, pert - 4.0},
+  };
+  const Precision precision{100, 0.01, Numeric_PUD::Reduction::Conserve};
+  for (const Case& c : cases) {
+    const PBox box = c.unknown(Bounds(c.x), Bounds(c.y), Precision::Exact(200));
+    for (const Dependence& d :
+         {Dependence::Independent(), Dependence::Comonotone(), Dependence::Countermonotone(),
+          Dependence::Gaussian(0.6), Dependence::Gaussian(-0.6)}) {
+      const RealPUD z = c.named(c.x, c.y, precision, d);
+      const Numeric_PUD::CdfTable left(box.left), right(box.right), named(z);
+      for (const double t : ReadingPositions(z, -20.0, 20.0, 400)) {
+        ASSERT_LE(right.Cdf(t), named.Cdf(t) + 1e-9) << t;
+        ASSERT_GE(left.Cdf(t), named.Cdf(t) - 1e-9) << t;
+      }
+    }
+  }
+}
+
+// A p-box operand composes: the bounds of a chain hold every distribution of it.
+TEST(PBoxTest, ChainsStayTrue) {
+  const PBox u = Bounds(U(0, 1));
+  const PBox chain =
+      unknown::Add(unknown::Add(u, u, Precision::Exact(50)), u, Precision::Exact(70));
+  // Comonotone U + U + U is U(0, 3); three copies summing to 1.5 always is the point.
+  const auto inside = [&](const std::function<double(double)>& cdf) {
+    for (int i = 0; i <= 300; ++i) {
+      const double t = i / 100.0;
+      const auto [lo, hi] = Numeric_PUD::CdfBounds(chain, t);
+      if (lo > cdf(t) || hi < cdf(t)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(inside([](double t) { return std::min(t / 3.0, 1.0); }));
+  EXPECT_TRUE(inside([](double t) { return t >= 1.5 ? 1.0 : 0.0; }));
+}
+
+TEST(PBoxTest, BadInputIsNamed) {
+  const PBox reversed{U(1, 2), U(0, 1)};
+  const PBox u = Bounds(U(0, 1));
+  ExpectThrowMessage<std::invalid_argument>(
+      [&] { (void)unknown::Add(u, reversed); },
+      "unknown_dependence::Add: second operand's left is not left of its right");
+  ExpectThrowMessage<std::invalid_argument>([&] { (void)Numeric_PUD::CdfBounds(reversed, 0.5); },
+                                            "CdfBounds: p-box's left is not left of its right");
+  ExpectThrowMessage<std::domain_error>(
+      [&] { (void)unknown::Divide(u, u); },
+      "unknown_dependence::Divide: second operand's support [0, 1] holds 0");
+  ExpectThrowMessage<std::domain_error>([&] { (void)unknown::Multiply(Bounds(U(-1, 1)), u); },
+                                        "first operand's support [-1, 1] holds both signs");
+  ExpectThrowMessage<std::invalid_argument>([&] { (void)unknown::Max(u, u, Precision{0}); },
+                                            "unknown_dependence::Max: precision pieces 0");
+  ExpectThrowMessage<std::invalid_argument>(
+      [&] { (void)unknown::Add(u, u, Precision{65537}); },
+      "unknown_dependence::Add: precision pieces 65537 levels exceed 65536");
+  ExpectThrowMessage<std::invalid_argument>([&] { (void)Numeric_PUD::CdfBounds(u, NAN); },
+                                            "CdfBounds: t is NaN");
+  ExpectThrowMessage<std::invalid_argument>([&] { (void)Numeric_PUD::QuantileBounds(u, 1.5); },
+                                            "QuantileBounds: p 1.5 is not in [0, 1]");
+  EXPECT_TRUE(unknown::Min(u, Bounds(RealPUD())).left.unknown);
+}
+
+}  // namespace
