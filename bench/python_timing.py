@@ -1,11 +1,14 @@
 """The Python package against the same work done in C++, in one process.
 
 Each pair is timed in the same run, alternating, and the medians compared:
-  - the sum of two 15-piece distributions, x + y from Python against a C++ loop of
-    the same sums (goal: within 10 %);
+  - the sum of two 15-piece distributions, x + y from Python at the operators' rule
+    (with dubrix.precision():) against a C++ loop of the same sums (goal: within 10 %);
   - x.cdf on an array of 10^6 points against a C++ loop over a prepared CdfTable
     (goal: within 2x);
-  - four threads summing at once against one, which shows the GIL released.
+  - four threads summing at once against one, which shows the GIL released;
+  - the profit model units*price - units*cost with 100-piece inputs, where units is
+    one quantity used twice, at the default precision (goal: under 50 ms), through
+    the operators and through dubrix.evaluate.
 
     PYTHONPATH=build/bench/python python3 bench/python_timing.py [--repetitions N]
 """
@@ -25,22 +28,43 @@ from dubrix._dubrix import _timing
 def operands():
     x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
     y = dubrix.RealPUD([2, 3], [3, 5], [0.5, 0.5])
-    x15, y15 = x + x, y + y
+    with dubrix.precision():
+        x15, y15 = x + dubrix.iid(x), y + dubrix.iid(y)
     assert len(x15) == len(y15) == 15
     return x15, y15
 
 
 def time_python_sums(x, y, n):
+    with dubrix.precision():  # the C++ loop's operators
+        start = time.perf_counter()
+        for _ in range(n):
+            x + y
+        return time.perf_counter() - start
+
+
+def profit_inputs():
+    return dubrix.pert(800, 1000, 1500), dubrix.normal(10, 1), dubrix.triangular(4, 6, 9)
+
+
+def time_profit_operators():
+    units, price, cost = profit_inputs()
     start = time.perf_counter()
-    for _ in range(n):
-        x + y
+    units * price - units * cost
+    return time.perf_counter() - start
+
+
+def time_profit_evaluate():
+    units, price, cost = profit_inputs()
+    start = time.perf_counter()
+    dubrix.evaluate("units*price - units*cost", units=units, price=price, cost=cost)
     return time.perf_counter() - start
 
 
 def time_threads(x, y, n, threads):
     def work():
-        for _ in range(n):
-            x + y
+        with dubrix.precision():
+            for _ in range(n):
+                x + y
 
     pool = [threading.Thread(target=work) for _ in range(threads)]
     start = time.perf_counter()
@@ -60,6 +84,7 @@ def main(argv=None):
     ts = np.random.default_rng(1).uniform(x.support()[0], x.support()[1], 10**6)
 
     python_sum, cpp_sum, python_cdf, cpp_cdf, one, four = ([] for _ in range(6))
+    profit_operators, profit_evaluate = [], []
     def python_cdf_time():
         start = time.perf_counter()
         x.cdf(ts)
@@ -72,7 +97,9 @@ def main(argv=None):
                  (lambda: python_cdf.append(python_cdf_time()),
                   lambda: cpp_cdf.append(_timing.cdf_loop(x, ts))),
                  (lambda: one.append(time_threads(x, y, 20, 1)),
-                  lambda: four.append(time_threads(x, y, 20, 4)))]
+                  lambda: four.append(time_threads(x, y, 20, 4))),
+                 (lambda: profit_operators.append(time_profit_operators()),
+                  lambda: profit_evaluate.append(time_profit_evaluate()))]
         for first, second in pairs:
             if repetition % 2:
                 first, second = second, first
@@ -95,6 +122,11 @@ def main(argv=None):
         print(f"{what:<36} {p * 1e3:>8.3f} ms {r * 1e3:>8.3f} ms {ratio:>7.3f}  {goal}")
     print(f"four threads summing at once: {speedup:.2f}x the work of one in the same time "
           "(the GIL is released while the library computes)")
+    for what, times in (("operators", profit_operators), ("dubrix.evaluate", profit_evaluate)):
+        median = statistics.median(times)
+        print(f"profit model, 100-piece inputs, {what}: {median * 1e3:.1f} ms "
+              f"(goal under 50 ms: {'met' if median < 0.05 else 'missed'})")
+    print(f"default precision: {dubrix.get_precision()}")
     print(f"(medians of {args.repetitions} repetitions)")
     return 0
 

@@ -8,11 +8,18 @@ processes and machines (multiprocessing, Dask) unchanged.
 
 >>> import dubrix
 >>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
->>> s = x + x                      # the sum, at most 15 pieces
->>> len(s), round(s.normalized().mean(), 2)
-(15, 2.48)
+>>> s = x + dubrix.iid(x)          # two independent copies
+>>> s.support(), round(s.mean(), 3), s.error_bound < 1e-4
+((0.0, 6.0), 2.5, True)
 >>> s.quantile([0.1, 0.9])
-array([0.90048889, 4.16562637])
+array([0.8940839 , 4.21184261])
+>>> (x - x).support()              # one quantity used twice
+(0.0, 0.0)
+
+By default every operation is exact up to a proven Kolmogorov distance of 1e-4 per
+operation (dubrix.get_precision, dubrix.precision); ``with dubrix.precision():`` gives
+the operators' own rule of earlier versions (15 pieces, the tails a reduction removes
+lost).
 
 Errors: ValueError for bad input and domain errors, IndexError for an index,
 OverflowError for a value outside 32 bits, dubrix.XmlError (a ValueError) for
@@ -22,6 +29,12 @@ malformed XML; the message names the operation and the value.
 from ._dubrix import *  # noqa: F401,F403
 from ._dubrix import RealPUD, YUncertainPLFunction, XmlError, __version__  # noqa: F401
 from . import plot as _plot
+from . import _operations
+from ._precision import get_precision, set_precision, precision  # noqa: F401
+from ._operations import (add, subtract, multiply, divide, maximum, minimum, map,  # noqa: F401
+                          reduce, iid, sum_iid, evaluate)
+
+_operations.install(globals())
 
 
 def _real_pud_plot(self, kind="cdf", ax=None, *, quantiles=None, label=None, **style):

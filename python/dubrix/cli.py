@@ -1,17 +1,21 @@
-"""The command line: ``python3 -m dubrix eval EXPRESSION NAME=FILE ... [options]``.
+"""The command line: ``python3 -m dubrix eval EXPRESSION NAME=VALUE ... [options]``.
 
-Evaluates an expression over distributions read from 'pud' files and prints a summary
-(pieces, kept probability, mean, standard deviation, quantiles), or with --xml the
-'pud' text of the result; --plot also writes its CDF and density to a PNG file.
+Evaluates an expression over distributions, each a family (NAME=pert(2,4,9)) or read
+from a 'pud' file (NAME=FILE), and prints a summary (pieces, kept probability, error
+bound, mean, standard deviation, quantiles), or with --xml the 'pud' text of the
+result; --plot also writes its CDF and density to a PNG file. A name used twice is
+one quantity.
 
-    python3 -m dubrix eval "max(A, B) + C" A=a.xml B=b.xml C=c.xml --quantiles 0.1,0.5,0.9
+    python3 -m dubrix eval "max(A, B) + C" A=pert(2,4,9) B=b.xml C=normal(6,1)
 
-Bad expressions, missing or unreadable files, malformed XML and a combination beyond
-the library's memory limit print one line on standard error and exit with status 2.
+Every failure (a bad expression, a missing or unreadable file, malformed XML, a file
+whose probabilities are negative or add to more than 1, an error of the library, a
+lack of memory) prints one line on standard error and exits with status 2.
 """
 
 import argparse
 import math
+import re
 import sys
 
 __all__ = ["main"]
@@ -19,6 +23,16 @@ __all__ = ["main"]
 
 class _Failure(Exception):
     """A failure to report on one line, exit status 2."""
+
+
+# The families a NAME=family(args) assignment may name, with their numeric
+# parameters (a family's optional pieces=N may follow them).
+_FAMILIES = {"uniform": 2, "normal": 2, "lognormal": 2, "exponential": 1, "triangular": 3,
+             "pert": 3, "beta": 4, "truncated_normal": 4}
+_FAMILY = re.compile(r"^\s*([a-z_]+)\s*\((.*)\)\s*$", re.S)
+
+# The most a file's probabilities may add to beyond 1 (rounding in its digits).
+_TOTAL_SLACK = 1e-9
 
 
 class _Parser(argparse.ArgumentParser):
@@ -30,19 +44,30 @@ def _parser():
     parser = _Parser(prog="python3 -m dubrix", description="Computing with uncertain quantities.")
     commands = parser.add_subparsers(dest="command", metavar="COMMAND")
     commands.required = True
+    families = ", ".join(f"{name}({', '.join('abcd'[:n])})" for name, n in _FAMILIES.items())
     ev = commands.add_parser(
-        "eval", help="evaluate an expression over distributions read from 'pud' files",
+        "eval", help="evaluate an expression over families and distributions in 'pud' files",
+        formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Evaluates EXPRESSION (+, -, *, /, max(), min(), numbers, parentheses) "
-                    "over distributions read from 'pud' XML files and prints a summary. The "
-                    "mean and standard deviation are those of the distribution the "
-                    "reductions kept, normalised, as the quantiles are.")
+                    "over distributions and prints a summary. The mean and standard "
+                    "deviation are those of the distribution the reductions kept, normalised, "
+                    "as the quantiles are. A name used twice is one quantity (A - A is 0).\n\n"
+                    f"Families: {families}, each with an optional pieces=N (default 100).\n"
+                    "A family keeps full precision; a 'pud' file holds the six significant "
+                    "digits it was written with.\n\n"
+                    "Without precision options the package's default precision applies; "
+                    "--drop asks for the operators' own rule.")
     ev.add_argument("expression", help='for example "max(A, B) + C"')
-    ev.add_argument("variables", nargs="*", metavar="NAME=FILE",
-                    help="a distribution for a name of the expression, read from a 'pud' file")
+    ev.add_argument("variables", nargs="*", metavar="NAME=VALUE",
+                    help="a distribution for a name of the expression: a family such as "
+                         "pert(2,4,9) or normal(6,1), or a 'pud' file")
+    ev.add_argument("--drop", action="store_true",
+                    help="the operators' own rule: 15 pieces, the pieces a reduction removes "
+                         "taking their probability with them")
     ev.add_argument("--pieces", type=int, default=None,
-                    help="the largest number of pieces of each result (default 15)")
+                    help="the largest number of pieces of each result (15 with --drop)")
     ev.add_argument("--segment-probability", type=float, default=None,
-                    help="the largest probability of a segment (default 0.01)")
+                    help="the largest probability of a segment (0.01 with --drop)")
     ev.add_argument("--conserve", action="store_true",
                     help="merge pieces instead of removing them, so no probability is lost")
     ev.add_argument("--fine", action="store_true",
@@ -56,28 +81,68 @@ def _parser():
 
 
 def _read_variables(assignments):
-    import dubrix
-
     variables = {}
     for assignment in assignments:
-        name, sep, path = assignment.partition("=")
-        if not sep or not name.isidentifier() or not path:
-            raise _Failure(f"{assignment!r} is not NAME=FILE")
+        name, sep, value = assignment.partition("=")
+        if not sep or not name.isidentifier() or not value:
+            raise _Failure(f"{assignment!r} is not NAME=FILE or NAME=family(...)")
         if name in ("max", "min"):
             raise _Failure(f"{name} is a function, not a name for a distribution")
         if name in variables:
             raise _Failure(f"{name} is given twice")
-        try:
-            with open(path, encoding="utf-8") as f:
-                text = f.read()
-        except (OSError, UnicodeDecodeError) as e:
-            raise _Failure(f"{name}={path}: cannot read the file: "
-                           f"{getattr(e, 'strerror', None) or e}") from None
-        try:
-            variables[name] = dubrix.RealPUD.from_xml(text)
-        except ValueError as e:
-            raise _Failure(f"{name}={path}: {e}") from None
+        family = _FAMILY.match(value)
+        if family is not None and family.group(1) in _FAMILIES:
+            variables[name] = _family(name, family.group(1), family.group(2))
+        else:
+            variables[name] = _read_file(name, value)
     return variables
+
+
+def _family(name, family, arguments):
+    import dubrix
+
+    where = f"{name}={family}({arguments})"
+    if not hasattr(dubrix, family):
+        raise _Failure(f"{where}: this build of dubrix has no {family}")
+    numbers, keywords = [], {}
+    for text in [a.strip() for a in arguments.split(",")] if arguments.strip() else []:
+        key, sep, number = text.partition("=")
+        if sep and key.strip() != "pieces":
+            raise _Failure(f"{where}: {key.strip()!r} is not a parameter (only pieces=N is)")
+        try:
+            if sep:
+                keywords["pieces"] = int(number)
+            else:
+                numbers.append(float(text))
+        except ValueError:
+            raise _Failure(f"{where}: {(number if sep else text)!r} is not a number") from None
+    if len(numbers) != _FAMILIES[family]:
+        raise _Failure(f"{where}: {family} takes {_FAMILIES[family]} numbers, "
+                       f"got {len(numbers)}")
+    try:
+        return getattr(dubrix, family)(*numbers, **keywords)
+    except (ValueError, ArithmeticError, TypeError) as e:
+        raise _Failure(f"{where}: {e}") from None
+
+
+def _read_file(name, path):
+    import dubrix
+
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    except (OSError, UnicodeDecodeError) as e:
+        raise _Failure(f"{name}={path}: cannot read the file: "
+                       f"{getattr(e, 'strerror', None) or e}") from None
+    try:
+        x = dubrix.RealPUD.from_xml(text)
+    except ValueError as e:
+        raise _Failure(f"{name}={path}: {e}") from None
+    # from_xml refuses a negative probability; a total above 1 is the file's to answer.
+    total = math.fsum(x.probs)
+    if total > 1.0 + _TOTAL_SLACK:
+        raise _Failure(f"{name}={path}: the probabilities add to {total:.12g}, above 1")
+    return x
 
 
 def _quantiles(text):
@@ -97,6 +162,8 @@ def _summary(result, quantiles):
         return lines + ["the result is the unknown distribution"]
     kept = result.normalized()
     lines.append(f"kept probability {result.total_probability():.6g}")
+    bound = result.error_bound
+    lines.append(f"error bound      {'none (not certified)' if bound is None else f'{bound:.3g}'}")
     lines.append(f"mean             {kept.mean():.6g}")
     lines.append(f"sd               {kept.std():.6g}")
     lo, hi = kept.support()
@@ -138,6 +205,10 @@ def _eval(args):
     from . import expression
 
     precision = dubrix.fine_precision() if args.fine else {}
+    if args.drop:
+        if args.fine or args.conserve:
+            raise _Failure("--drop is the operators' own rule: it takes no --fine or --conserve")
+        precision = dict(dubrix._precision.OPERATORS_RULE)
     if args.pieces is not None:
         precision["pieces"] = args.pieces
     if args.segment_probability is not None:
@@ -154,7 +225,8 @@ def _eval(args):
     variables = _read_variables(args.variables)
     missing = sorted(expression.names(tree) - variables.keys())
     if missing:
-        raise _Failure("no file for " + ", ".join(missing) + " (give NAME=FILE)")
+        raise _Failure("no file for " + ", ".join(missing) +
+                       " (give NAME=FILE or NAME=family(...))")
     try:
         result = expression.evaluate(tree, variables, **precision)
         if isinstance(result, float):
@@ -162,7 +234,7 @@ def _eval(args):
         text = result.to_xml() if args.xml else "\n".join(_summary(result, quantiles))
     # ArithmeticError: a precision beyond 32 bits; MemoryError: a combination whose
     # working set the library refuses before taking it.
-    except (ValueError, ArithmeticError, MemoryError) as e:
+    except (ValueError, ArithmeticError, TypeError, MemoryError) as e:
         raise _Failure(str(e)) from None
     # The plot is written before anything is printed, so that a failure leaves only
     # its one line on standard error.
@@ -184,5 +256,12 @@ def main(argv=None):
         args = _parser().parse_args(argv)
         return _eval(args)
     except _Failure as e:
-        print(f"dubrix: error: {e}", file=sys.stderr)
-        return 2
+        message = str(e)
+    except MemoryError:
+        message = "out of memory (ask for fewer pieces or a coarser precision)"
+    except RecursionError:
+        message = "the expression is nested too deeply"
+    except Exception as e:  # noqa: BLE001 - the one line promised for every failure
+        message = f"{type(e).__name__}: {e}"
+    print(f"dubrix: error: {' '.join(message.split())}", file=sys.stderr)
+    return 2

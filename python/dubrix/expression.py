@@ -9,12 +9,16 @@
 Names stand for distributions; numbers are plain decimal numbers (1, 2.5, 1e-3).
 Nothing else is accepted, and nothing is ever handed to Python's eval. Distributions
 are combined by the library (dubrix.add, ...) at the given precision; a number with a
-distribution is a single point, which the library treats as a shift or a scale.
+distribution is a single point, which the library treats as a shift or a scale. A
+name used twice is one quantity.
+
+Parsing and evaluation keep their own stacks (operator precedence, then a postfix
+program), so nesting depth and length never reach Python's recursion limit.
 """
 
 import re
 
-__all__ = ["ExpressionError", "parse", "evaluate"]
+__all__ = ["ExpressionError", "parse", "names", "evaluate"]
 
 
 class ExpressionError(ValueError):
@@ -50,134 +54,163 @@ def _tokens(text):
     return tokens
 
 
-class _Parser:
-    def __init__(self, text):
-        self.tokens = _tokens(text)
-        self.index = 0
+_BINARY = {"+": 1, "-": 1, "*": 2, "/": 2}
 
-    def peek(self):
-        return self.tokens[self.index]
 
-    def take(self, kind):
-        token = self.peek()
-        if token[0] != kind:
-            found = "the end" if token[0] == "end" else repr(token[3])
-            expected = "an operator or the end" if kind == "end" else repr(kind)
-            raise ExpressionError(f"expected {expected} at position {token[2] + 1}, found {found}")
-        self.index += 1
-        return token
-
-    def expression(self):
-        node = self.term()
-        while self.peek()[0] in ("+", "-"):
-            op = self.take(self.peek()[0])[0]
-            node = (op, node, self.term())
-        return node
-
-    def term(self):
-        node = self.unary()
-        while self.peek()[0] in ("*", "/"):
-            op = self.take(self.peek()[0])[0]
-            node = (op, node, self.unary())
-        return node
-
-    def unary(self):
-        if self.peek()[0] == "-":
-            self.take("-")
-            return ("neg", self.unary())
-        return self.primary()
-
-    def primary(self):
-        kind, value, position, text = self.peek()
-        if kind == "number":
-            self.take("number")
-            return ("number", value)
-        if kind == "name":
-            self.take("name")
-            if value in ("max", "min"):
-                self.take("(")
-                arguments = [self.expression()]
-                while self.peek()[0] == ",":
-                    self.take(",")
-                    arguments.append(self.expression())
-                self.take(")")
-                if len(arguments) < 2:
-                    raise ExpressionError(f"{value}() at position {position + 1} needs at least "
-                                          "two arguments")
-                return (value, arguments)
-            return ("name", value)
-        if kind == "(":
-            self.take("(")
-            node = self.expression()
-            self.take(")")
-            return node
-        found = "the end" if kind == "end" else repr(text)
-        raise ExpressionError(f"expected a number, a name or '(' at position {position + 1}, "
-                              f"found {found}")
+def _found(token):
+    return "the end" if token[0] == "end" else repr(token[3])
 
 
 def parse(text):
-    """The syntax tree of `text`; ExpressionError when it does not follow the grammar."""
-    parser = _Parser(text)
-    if parser.peek()[0] == "end":
+    """The postfix program of `text`: a tuple of steps ("name", n), ("num", v),
+    ("neg",) and the binary ("+",), ("-",), ("*",), ("/",), ("max",), ("min",);
+    max and min of k arguments are k - 1 binary steps, folded from the left.
+    ExpressionError when the text does not follow the grammar."""
+    tokens = _tokens(text)
+    if tokens[0][0] == "end":
         raise ExpressionError("the expression is empty")
-    tree = parser.expression()
-    parser.take("end")
-    return tree
+    out = []
+    # The operator stack holds ("neg",), (op,) or ("(", function or None, position,
+    # argument count).
+    stack = []
+    expect_operand = True
+    index = 0
+    while True:
+        token = tokens[index]
+        kind, value, position, _ = token
+        if expect_operand:
+            if kind == "number":
+                out.append(("num", value))
+                expect_operand = False
+            elif kind == "name" and value in ("max", "min"):
+                following = tokens[index + 1]
+                if following[0] != "(":
+                    raise ExpressionError(f"expected '(' at position {following[2] + 1}, "
+                                          f"found {_found(following)}")
+                stack.append(("(", value, position, 1))
+                index += 1
+            elif kind == "name":
+                out.append(("name", value))
+                expect_operand = False
+            elif kind == "(":
+                stack.append(("(", None, position, 1))
+            elif kind == "-":
+                stack.append(("neg",))
+            else:
+                raise ExpressionError(f"expected a number, a name or '(' at position "
+                                      f"{position + 1}, found {_found(token)}")
+        elif kind in _BINARY:
+            while stack and stack[-1][0] != "(" and (
+                    stack[-1][0] == "neg" or _BINARY[stack[-1][0]] >= _BINARY[kind]):
+                out.append(stack.pop())
+            stack.append((kind,))
+            expect_operand = True
+        elif kind in (",", ")"):
+            while stack and stack[-1][0] != "(":
+                out.append(stack.pop())
+            if not stack or (kind == "," and stack[-1][1] is None):
+                closing = "')'" if stack else "an operator or the end"
+                raise ExpressionError(f"expected {closing} at position {position + 1}, "
+                                      f"found {_found(token)}")
+            _, function, start, count = stack.pop()
+            # max and min fold from the left, as dubrix.maximum does: each argument
+            # after the first is combined with what came before it.
+            if function is not None and count >= 2:
+                out.append((function,))
+            if kind == ",":
+                stack.append(("(", function, start, count + 1))
+                expect_operand = True
+            elif function is not None and count < 2:
+                raise ExpressionError(f"{function}() at position {start + 1} needs at least "
+                                      "two arguments")
+        else:
+            while stack and stack[-1][0] != "(":
+                out.append(stack.pop())
+            expected = "')'" if stack else "an operator or the end"
+            if kind != "end" or stack:
+                raise ExpressionError(f"expected {expected} at position {position + 1}, "
+                                      f"found {_found(token)}")
+            return tuple(out)
+        index += 1
 
 
-def names(tree):
-    """The variable names that `tree` uses."""
-    kind = tree[0]
-    if kind == "name":
-        return {tree[1]}
-    if kind == "number":
-        return set()
-    if kind == "neg":
-        return names(tree[1])
-    if kind in ("max", "min"):
-        return set().union(*(names(a) for a in tree[1]))
-    return names(tree[1]) | names(tree[2])
+def names(program):
+    """The variable names that `program` uses."""
+    return {step[1] for step in program if step[0] == "name"}
 
 
-def evaluate(tree, variables, **precision):
-    """The value of `tree`: a float when it uses no distribution, else a RealPUD.
-    `precision` holds the keywords of dubrix.add (pieces, segment_probability,
-    conserve). ExpressionError for a name without a value, ValueError as the
-    library raises it (a division by a distribution that holds 0, ...)."""
+def evaluate(program, variables, **precision):
+    """The value of `program` (from parse): a float when it uses no distribution,
+    else a RealPUD. `variables` maps names to RealPUDs or numbers; a name used twice,
+    and inputs that share a distribution, are one quantity. `precision` holds the
+    keywords of dubrix.add (the current precision when empty). ExpressionError for a
+    name without a value, ValueError as the library raises it (a division by a
+    distribution that holds 0, ...)."""
     import dubrix
+    from . import _precision, _shared
 
-    combine = {"+": dubrix.add, "-": dubrix.subtract, "*": dubrix.multiply,
-               "/": dubrix.divide, "max": dubrix.maximum, "min": dubrix.minimum}
-    plain = {"+": lambda a, b: a + b, "-": lambda a, b: a - b, "*": lambda a, b: a * b,
-             "/": lambda a, b: _divide(a, b), "max": max, "min": min}
-
-    def value(node):
-        kind = node[0]
-        if kind == "number":
-            return node[1]
+    if isinstance(program, str):
+        program = parse(program)
+    precision = _precision.resolve(precision, "evaluate") if precision else _precision.current()
+    values = {}
+    for name in names(program):
+        if name not in variables:
+            raise ExpressionError(f"{name} has no value (give it as {name}=FILE)")
+        value = variables[name]
+        if not isinstance(value, dubrix.RealPUD) and not _shared.is_number(value):
+            raise TypeError(f"Dubrix: evaluate: {name} is a {type(value).__name__}, neither a "
+                            "RealPUD nor a number")
+        values[name] = value if isinstance(value, dubrix.RealPUD) else float(value)
+    # The program over the inputs themselves: a name that is a result brings the
+    # program it was computed by, so shared inputs show.
+    full, inputs = [], {}
+    for step in program:
+        if step[0] == "name":
+            steps, found = _shared.lineage(values[step[1]])
+            full.extend(steps)
+            inputs.update(found)
+        else:
+            full.append(step)
+    full = tuple(full)
+    if not inputs:
+        return _plain_value(program, values)
+    counts = {}
+    for step in full:
+        if step[0] == "in":
+            counts[step[1]] = counts.get(step[1], 0) + 1
+    if max(counts.values()) > 1:
+        return _shared.dependent_result(full, inputs, precision)
+    stack = []
+    for step in program:
+        kind = step[0]
         if kind == "name":
-            if node[1] not in variables:
-                raise ExpressionError(f"{node[1]} has no value (give it as {node[1]}=FILE)")
-            return variables[node[1]]
-        if kind == "neg":
-            return -value(node[1])
-        if kind in ("max", "min"):
-            result = value(node[1][0])
-            for argument in node[1][1:]:
-                result = apply(kind, result, value(argument))
-            return result
-        return apply(kind, value(node[1]), value(node[2]))
-
-    def apply(op, a, b):
-        if isinstance(a, float) and isinstance(b, float):
-            return plain[op](a, b)
-        return combine[op](a, b, **precision)
-
-    return value(tree)
+            stack.append(values[step[1]])
+        elif kind == "num":
+            stack.append(step[1])
+        elif kind == "neg":
+            v = stack.pop()
+            stack.append(_shared.negate(v) if isinstance(v, dubrix.RealPUD) else -v)
+        else:
+            b = stack.pop()
+            a = stack.pop()
+            if isinstance(a, float) and isinstance(b, float):
+                stack.append(_shared.plain(kind, a, b))
+            else:
+                stack.append(_shared.combine(kind, a, b, precision))
+    return stack.pop()
 
 
-def _divide(a, b):
-    if b == 0.0:
-        raise ValueError(f"Dubrix: eval: division of {a:g} by zero")
-    return a / b
+def _plain_value(program, values):
+    from . import _shared
+
+    stack = []
+    for step in program:
+        kind = step[0]
+        if kind in ("name", "num"):
+            stack.append(values[step[1]] if kind == "name" else step[1])
+        elif kind == "neg":
+            stack.append(-stack.pop())
+        else:
+            b = stack.pop()
+            stack.append(_shared.plain(kind, stack.pop(), b))
+    return stack.pop()

@@ -206,7 +206,9 @@ void BindQueries(py::module_& m) {
 The sum of the probabilities in piece order: what a reduction kept. Never raises.
 
 >>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
->>> x.total_probability(), round((x + x).total_probability(), 3)
+>>> with dubrix.precision():   # the operators' rule loses some probability
+...     y = x + dubrix.iid(x)
+>>> x.total_probability(), round(y.total_probability(), 3)
 (1.0, 0.99)
 )doc")
       .def(

@@ -88,19 +88,23 @@ std::string Repr(const RealPUD& x) {
   return text + ")";
 }
 
-// The pickled state: every field of every piece, at full precision.
-py::tuple State(const RealPUD& x) {
+// The pickled state: every field of every piece, at full precision, then the
+// instance's attributes (the package keeps a result's inputs and bound there).
+py::tuple State(const py::object& self) {
+  const RealPUD& x = self.cast<const RealPUD&>();
   py::array_t<bool> piece_unknown(static_cast<py::ssize_t>(x.pieces.size()));
   bool* flags = piece_unknown.mutable_data();
   for (const RealPUD::_PUD& piece : x.pieces) *flags++ = piece.ri.isIntervalUnknown();
   return py::make_tuple(x.unknown,
                         Column(x, [](const RealPUD::_PUD& p) { return p.ri.getlowerBound(); }),
                         Column(x, [](const RealPUD::_PUD& p) { return p.ri.getupperBound(); }),
-                        Column(x, [](const RealPUD::_PUD& p) { return p.prob; }), piece_unknown);
+                        Column(x, [](const RealPUD::_PUD& p) { return p.prob; }), piece_unknown,
+                        self.attr("__dict__").attr("copy")());
 }
 
-RealPUD FromState(const py::tuple& state) {
-  const PickledState fields("RealPUD", state, 5);
+// A state of five fields (pickled before the attributes were kept) has none.
+std::pair<RealPUD, py::dict> FromState(const py::tuple& state) {
+  const PickledState fields("RealPUD", state, 5, 6);
   RealPUD x = FromArrays(fields.Field<DoubleArray>(1), fields.Field<DoubleArray>(2),
                          fields.Field<DoubleArray>(3), fields.Field<bool>(0));
   const py::array_t<bool> flags = fields.Flags(4, x.pieces.size());
@@ -109,7 +113,9 @@ RealPUD FromState(const py::tuple& state) {
     x.pieces[i].ri =
         Interval::RealInterval(ri.getlowerBound(), ri.getupperBound(), flags.data()[i]);
   }
-  return x;
+  if (fields.size() == 5) return {std::move(x), py::dict()};
+  if (!py::isinstance<py::dict>(state[5])) fields.Refuse("field 5 is not a dict");
+  return {std::move(x), state[5].cast<py::dict>()};
 }
 
 std::vector<std::string> TemplateInputs(const py::sequence& inputs) {
@@ -139,7 +145,7 @@ RealPUD AsRealPud(py::handle value, std::string_view operation) {
 }
 
 void BindRealPud(py::module_& m) {
-  py::class_<RealPUD> cls(m, "RealPUD", R"doc(
+  py::class_<RealPUD> cls(m, "RealPUD", py::dynamic_attr(), R"doc(
 A piecewise-uniform distribution: pieces [low, high], each with the probability
 `prob` spread evenly over it (a piece of zero width is a point mass).
 
@@ -148,17 +154,28 @@ a number (a single point), from a RealInterval (one piece with probability 1), f
 a family (dubrix.normal, dubrix.pert, ...), or read it with RealPUD.from_xml. Nothing
 is checked or normalised on construction.
 
-Sums and products cut both operands into segments of probability at most 0.01,
-combine them and reduce the result to at most 15 pieces; the pieces the reduction
-removes take their probability with them, so a result usually keeps slightly less
-than probability 1 (see dubrix.add for other precisions). Equality compares every
-number bit for bit; pickle and copy keep every bit.
+Sums, products and the rest follow the current precision (dubrix.get_precision): by
+default every pair of pieces is combined exactly and the result reduced to the
+fewest pieces within 1e-4 of its exact distribution, which its error_bound states.
+Under the operators' own rule (with dubrix.precision():) both operands are cut into
+segments of probability at most 0.01, combined and reduced to at most 15 pieces, and
+the pieces the reduction removes take their probability with them. Equality
+compares every number bit for bit; pickle and copy keep every bit.
+
+A distribution used twice is one quantity: x + x is 2 * x, and a result remembers
+the inputs it came from (see dubrix.add); dubrix.iid(x) is an independent copy.
 
 >>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
 >>> len(x), x.mean()
 (2, 1.25)
->>> x + x          # at most 15 pieces; the tails the reduction removed are lost
+>>> s = x + dubrix.iid(x)   # two independent copies, within 1e-4 of exact
+>>> s.support(), s.total_probability() == 1, s.error_bound < 1e-4
+((0.0, 6.0), True, True)
+>>> with dubrix.precision():   # the operators' rule: 15 pieces, the tails lost
+...     x + dubrix.iid(x)
 RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
+>>> x + x               # one quantity twice
+RealPUD(2 pieces, support [0, 6], probability 1)
 )doc");
   cls.def(py::init<>(), "The unknown distribution (RealPUD.unknown is True).")
       .def(py::init<double>(), py::arg("number"), "The distribution of one number: [c, c], prob 1.")
@@ -193,7 +210,9 @@ RealPUD(15 pieces, support [0.16, 5.52], probability 0.9896)
            "Whether the probabilities, added in piece order, are exactly 1.0 (0.1, 0.2, 0.7 "
            "is valid; 0.7, 0.2, 0.1 is not). Never raises.\n\n"
            ">>> x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])\n"
-           ">>> x.is_valid(), (x + x).is_valid(), (x + x).normalized().is_valid()\n"
+           ">>> with dubrix.precision():   # the operators' rule loses some probability\n"
+           "...     y = x + dubrix.iid(x)\n"
+           ">>> x.is_valid(), y.is_valid(), y.normalized().is_valid()\n"
            "(True, False, True)\n")
       .def("is_singular", &RealPUD::isSingularPUD,
            "Whether it is one piece narrower than 1e-6, which arithmetic treats as a number. "

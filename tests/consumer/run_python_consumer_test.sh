@@ -12,7 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-for f in __init__.py __main__.py cli.py expression.py plot.py; do
+for f in __init__.py __main__.py cli.py expression.py plot.py _operations.py _precision.py \
+  _shared.py; do
   [ -f "$work/prefix/$package_dir/dubrix/$f" ] || { echo "not installed: $package_dir/dubrix/$f"; exit 1; }
 done
 
@@ -33,7 +34,9 @@ assert not local or "/usr/local/" + package_dir in local, (package_dir, local)
 x = dubrix.RealPUD([0.0], [1.0], [1.0])
 y = dubrix.RealPUD([2.0], [4.0], [1.0])
 s = x + y
-assert 2 <= len(s) <= 15 and 3.49 < s.mean() < 3.51, (len(s), s.mean())
+# The default precision: at most 4096 pieces, within 1e-4 of the exact sum.
+assert 2 <= len(s) <= 4096 and 3.49 < s.mean() < 3.51, (len(s), s.mean())
+assert s.error_bound is not None and s.error_bound <= 1e-4, s.error_bound
 assert pickle.loads(pickle.dumps(s)) == s
 print(f"dubrix from {dubrix.__file__}: sum of {len(s)} pieces, mean {s.mean():.6g} (ok)")
 PY

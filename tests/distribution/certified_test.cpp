@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "distribution/internal/exact_combination.hpp"
+#include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/queries.hpp"
 #include "support/exact_reference.hpp"
@@ -147,6 +149,57 @@ TEST(Certified, ChainOfTenSumsKeepsItsTails) {
     }
     EXPECT_NEAR(table.Exceedance(lo), tail, 0.1 * tail) << lo;
     EXPECT_NEAR(table.Cdf(10.0 - lo), tail, 0.1 * tail) << lo;
+  }
+}
+
+// Tails of sums and products of the families as given: against the exact CDF of the
+// inputs' pieces combined, the exceedance (and, for sums, the lower tail) at its 1e-3
+// and 1e-6 levels is within 10 % at Target(1e-4), far beyond the target.
+TEST(Certified, FamilyTailsStayRightInRelativeTerms) {
+  using Numeric_PUD::internal::ExactOperation;
+  struct Row {
+    std::string name;
+    ExactOperation op;
+    RealPUD x;
+    bool lower_tail;  // whether the lower tail is a tail too (not a hard floor at 0)
+  };
+  const Row rows[] = {
+      {"N+N", ExactOperation::Add, Numeric_PUD::Normal(0.0, 1.0), true},
+      {"Exp+Exp", ExactOperation::Add, Numeric_PUD::Exponential(1.0), false},
+      {"LogN*LogN", ExactOperation::Multiply, Numeric_PUD::LogNormal(0.0, 0.5), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto exact = Numeric_PUD::internal::CombineExactly(row.op, row.x, row.x, "test");
+    const double total = exact->Total();
+    const auto cdf = [&](double t) {
+      std::vector<double> v;
+      exact->Evaluate({t}, v);
+      return v[0] / total;
+    };
+    // The position where the exact CDF reaches p, by bisection.
+    const auto quantile = [&](double p) {
+      double lo = exact->Lower(), hi = exact->Upper();
+      for (int i = 0; i < 200; ++i) {
+        const double mid = lo / 2.0 + hi / 2.0;
+        (cdf(mid) < p ? lo : hi) = mid;
+      }
+      return hi;
+    };
+    const Certified r = row.op == ExactOperation::Add
+                            ? Add(Certified(row.x), row.x, Precision::Target(1e-4))
+                            : Multiply(Certified(row.x), row.x, Precision::Target(1e-4));
+    EXPECT_LE(r.error, 1e-4);
+    const Numeric_PUD::CdfTable table(r.value);
+    for (const double tail : {1e-3, 1e-6}) {
+      const double upper = quantile(1.0 - tail);
+      const double exceedance = 1.0 - cdf(upper);
+      EXPECT_NEAR(table.Exceedance(upper), exceedance, 0.1 * exceedance) << upper;
+      if (row.lower_tail) {
+        const double lower = quantile(tail);
+        EXPECT_NEAR(table.Cdf(lower), cdf(lower), 0.1 * cdf(lower)) << lower;
+      }
+    }
   }
 }
 

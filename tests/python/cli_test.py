@@ -31,7 +31,7 @@ def test_summary_of_a_sum(files):
     x, y = dubrix.RealPUD.from_xml(X_XML), dubrix.RealPUD.from_xml(Y_XML)
     kept = (x + y).normalized()
     lines = dict(line.split(None, 1) for line in done.stdout.splitlines())
-    assert lines["pieces"] == "15"
+    assert lines["pieces"] == str(len(x + y))
     assert lines["kept"] == f"probability {(x + y).total_probability():.6g}"
     assert lines["mean"] == f"{kept.mean():.6g}" and lines["sd"] == f"{kept.std():.6g}"
     assert lines["P90"] == f"{kept.quantile(0.9):.6g}"

@@ -20,7 +20,8 @@ ROWS = [
     (lambda: dubrix.RealPUD([0, 1], [1], [1, 1]), ValueError, "Dubrix: RealPUD: lows, highs and probs"),
     (lambda: dubrix.RealPUD([[0]], [[1]], [[1]]), ValueError, "lows must be one-dimensional"),
     (lambda: dubrix.CertainPLFunction([0, 1], [0]), ValueError, "xs and ys must have one value"),
-    (lambda: dubrix.YUncertainPLFunction().add_point(0, X + X), ValueError,
+    (lambda: dubrix.YUncertainPLFunction().add_point(0, dubrix.add(X, dubrix.iid(X), pieces=15)),
+     ValueError,
      "YUncertainPLFunction.add_point: the distribution at x 0 is not valid"),
     (lambda: X + dubrix.IntegerPUD(1), TypeError, ""),
     (lambda: X.cdf("abc"), TypeError, "Dubrix: RealPUD.cdf: t of type str is neither a number"),
@@ -88,7 +89,7 @@ def test_a_failed_read_leaves_the_operands_as_they_were():
     g = dubrix.YUncertainPLFunction()
     g.add_point(1.0, X)
     with pytest.raises(ValueError):
-        g.add_point(2.0, X + X)
+        g.add_point(2.0, dubrix.add(X, dubrix.iid(X), pieces=15))
     assert len(g) == 1 and g.to_xml().count("<v1>") == 1
 
 

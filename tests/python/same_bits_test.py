@@ -8,6 +8,14 @@ import dubrix
 from conftest import assert_same_bits, assert_same_pud, pud
 
 
+@pytest.fixture(autouse=True)
+def operators_rule():
+    """The library's defaults are the operators' rule, which the package's default
+    precision is not."""
+    with dubrix.precision():
+        yield
+
+
 def _precision(case):
     return dict(pieces=int(case["pieces"]), segment_probability=case["segment_probability"],
                 conserve=case["conserve"])

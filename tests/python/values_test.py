@@ -37,7 +37,8 @@ def test_real_pud_constructors(make, pieces, unknown):
 def test_repr_shows_pieces_support_and_kept_probability():
     assert repr(dubrix.RealPUD()) == "RealPUD(unknown)"
     x = dubrix.RealPUD([0, 1], [1, 3], [0.5, 0.5])
-    text = repr(x + x)
+    with dubrix.precision():  # the operators' rule, which loses some probability
+        text = repr(x + dubrix.iid(x))
     assert text.startswith("RealPUD(15 pieces")
     assert "support [" in text and "probability 0.9" in text
     assert repr(dubrix.RealPUD([0, 5], [1, 6], [1.0, 0.0])) == \
