@@ -142,3 +142,91 @@ def fold(op, xs, precision, dependence):
     for x in xs[1:]:
         result = combine(op, result, x, precision, dependence)
     return result
+
+
+def parse_named(text, operation):
+    """A dependence written as text, as the command line takes it: a name or
+    gaussian(rho). ValueError for anything else."""
+    text = text.strip()
+    if text.startswith("gaussian(") and text.endswith(")"):
+        try:
+            rho = float(text[len("gaussian("):-1])
+        except ValueError:
+            raise ValueError(f"Dubrix: {operation}: {text!r}: rho is not a number") from None
+        return gaussian(rho)
+    parse(text, operation)
+    return text
+
+
+def evaluate_pair(program, values, precision, pair, dependence):
+    """The value of `program` (expression.parse's postfix steps over `values`) with
+    the one operation that combines the names `pair` joined by `dependence`, every
+    other as dubrix.add ... combine it. With "unknown", each operation that takes the
+    resulting p-box bounds over every dependence too, so the answer stays a true
+    enclosure. ValueError when the program cannot honour the pair: the two names are
+    not the direct operands of one operation, or either is used elsewhere too."""
+    first, second = pair
+    if first == second:
+        raise ValueError(f"--dependence {first},{second}: a name is one quantity; give two "
+                         "different names")
+    counts = {}
+    for step in program:
+        if step[0] == "name":
+            counts[step[1]] = counts.get(step[1], 0) + 1
+    for name in pair:
+        if counts.get(name, 0) != 1:
+            used = counts.get(name, 0)
+            raise ValueError(f"--dependence {first},{second}: {name} is used {used} times in "
+                             "the expression, not once")
+    if not _combines_directly(program, pair):
+        raise ValueError(f"--dependence {first},{second}: no operation of the expression "
+                         f"combines {first} with {second} directly")
+    stack = []  # (value, the name it is when it is a bare name)
+    for step in program:
+        kind = step[0]
+        if kind == "name":
+            stack.append((values[step[1]], step[1]))
+        elif kind == "num":
+            stack.append((step[1], None))
+        elif kind == "neg":
+            v, _ = stack.pop()
+            stack.append((_negated(v), None))
+        else:
+            b, name_b = stack.pop()
+            a, name_a = stack.pop()
+            if {name_a, name_b} == {first, second}:
+                value = combine(kind, a, b, precision, dependence)
+            elif isinstance(a, PBox) or isinstance(b, PBox):
+                value = combine(kind, a, b, precision, "unknown")
+            elif isinstance(a, float) and isinstance(b, float):
+                value = _shared.plain(kind, a, b)
+            else:
+                value = _shared.combine(kind, a, b, precision)
+            stack.append((value, None))
+    return stack.pop()[0]
+
+
+def _combines_directly(program, pair):
+    """Whether one binary step of `program` has the two names of `pair` as its
+    operands, as they are (not negated, not inside another operation)."""
+    stack = []
+    for step in program:
+        if step[0] in ("name", "num"):
+            stack.append(step[1] if step[0] == "name" else None)
+        elif step[0] == "neg":
+            stack[-1] = None
+        else:
+            b, a = stack.pop(), stack.pop()
+            if {a, b} == set(pair):
+                return True
+            stack.append(None)
+    return False
+
+
+def _negated(v):
+    if isinstance(v, PBox):
+        # -X of the band: the right bound negated is the new left.
+        return PBox._trusted(_shared.RAW_NEGATE(v.right), _shared.RAW_NEGATE(v.left))
+    if isinstance(v, RealPUD):
+        return _shared.negate(v)
+    return -v
