@@ -128,10 +128,12 @@ def _draw(box, ax, label):
     xs = np.concatenate([[lo - margin], np.repeat(ends, 2), [hi + margin]])
     upper = np.concatenate([[0.0], box.left.cdf(ts), [1.0]])
     lower = np.concatenate([[0.0], box.right.cdf(ts), [1.0]])
-    band = ax.fill_between(xs, lower, upper, alpha=0.25,
-                           label="band" if label is None else f"{label}: band")
-    color = band.get_facecolor()[0][:3]
-    ax.plot(xs, upper, color=color, label="left (upper CDF)" if label is None else None)
+    # The upper curve first, so that it takes the next colour of the axes' cycle and
+    # the band and the lower curve share it (a later curve gets a colour of its own).
+    (line,) = ax.plot(xs, upper, label="left (upper CDF)" if label is None else None)
+    color = line.get_color()
+    ax.fill_between(xs, lower, upper, color=color, alpha=0.2,
+                    label="band" if label is None else f"{label}: band")
     ax.plot(xs, lower, color=color, linestyle="--",
             label="right (lower CDF)" if label is None else None)
     ax.set_xlabel("value")
