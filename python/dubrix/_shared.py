@@ -93,7 +93,8 @@ def lineage(x):
         return program, state["_inputs"]
     token = state.get("_token")
     if token is None:
-        token = state["_token"] = new_token()
+        # setdefault: two threads naming the same input at once agree on one token.
+        token = state.setdefault("_token", new_token())
     return (("in", token),), {token: x}
 
 
