@@ -47,7 +47,7 @@ ROWS = [
     (lambda: dubrix.multiply(X, 1e308), OverflowError,
      "Dubrix: Multiply: first operand piece 1 [1, 3] times 1e+308 overflows to inf"),
     # a combination whose working set would pass the memory limit, refused before it starts
-    (lambda: dubrix.add(X, X, segment_probability=1e-4), MemoryError,
+    (lambda: dubrix.add(X, dubrix.iid(X), segment_probability=1e-4), MemoryError,
      "100000000 segment pairs need about 7.6 GB"),
     # indexes
     (lambda: _mixture().prob_at(1), IndexError, "index 1 is outside 0 … 0"),
