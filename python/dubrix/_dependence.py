@@ -22,7 +22,10 @@ Q_Y(1 - u)), dubrix.gaussian(rho) (the Gaussian copula of the normal scores'
 correlation rho) or "unknown", which returns a dubrix.PBox: the bounds over every
 joint distribution with these marginals, at `pieces` quantile levels (a PBox operand
 composes; a RealPUD is the p-box of itself). A named dependence gives a result with
-the library's error bound under exact=True; the result is a new input. Operands that
+the library's error bound under exact=True; the result is a new input that remembers
+what it was joined from: combining it with x or y again (or with another result
+joined from one of them) raises ValueError, since how they depend on each other is
+not known. Operands that
 share an input are already one joint quantity: a dependence other than
 "independent" for them raises ValueError, as does an unknown name; a PBox operand
 under another dependence raises TypeError."""
@@ -113,6 +116,7 @@ def combine(op, a, b, precision, dependence):
         return _shared.combine(op, a, b, precision)
     _, inputs_a = _shared.lineage(a)
     _, inputs_b = _shared.lineage(b)
+    _shared.check_not_joined(op, inputs_a, inputs_b)
     if not inputs_a.keys().isdisjoint(inputs_b.keys()):
         raise ValueError(f"Dubrix: {name}: the operands share an input, so their joint "
                          f"distribution is fixed by it; dependence={dependence!r} cannot "
@@ -125,7 +129,7 @@ def combine(op, a, b, precision, dependence):
             error = None
     else:
         value, error = _NATIVE["coupled"][name](a, b, kind, rho, **precision), None
-    return _shared.fresh_input(value, error)
+    return _shared.mark_joined(_shared.fresh_input(value, error), inputs_a, inputs_b)
 
 
 def fold(op, xs, precision, dependence):

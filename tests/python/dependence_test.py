@@ -123,10 +123,22 @@ def test_three_comonotone_operands_fold():
     assert np.max(np.abs(result.cdf(GRID) - clamp(GRID))) <= 2e-4
 
 
-def test_a_dependent_result_is_a_new_input():
-    x, y = uniform(), uniform()
+def test_a_joined_result_is_one_quantity_and_refuses_its_own_operands():
+    x, y, z = uniform(), uniform(), uniform()
     joined = dubrix.add(x, y, dependence="comonotone")
-    assert np.max(np.abs((joined - joined).support())) == 0.0
+    assert (joined - joined).support() == (0.0, 0.0)
+    assert (joined + z).support()[1] == pytest.approx(3.0)
+    other = dubrix.add(x, z, dependence="countermonotone")
+    for a, b in [(joined, x), (y, joined), (joined * 2 + 1, x + 1), (joined, other)]:
+        with pytest.raises(ValueError, match="joined under a named dependence"):
+            a - b
+        with pytest.raises(ValueError, match="joined under a named dependence"):
+            dubrix.add(a, b, dependence="comonotone")
+    # Pickled, it remembers what it was joined from.
+    import pickle
+
+    with pytest.raises(ValueError, match="joined under a named dependence"):
+        pickle.loads(pickle.dumps(joined)) + x
 
 
 def test_the_operators_rule_gives_no_bound():
