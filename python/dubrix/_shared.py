@@ -141,12 +141,9 @@ def _certified_combine(op, a, b, precision):
     number_a, number_b = not isinstance(a, RealPUD), not isinstance(b, RealPUD)
     if (op in ("+", "-", "*") and (number_a or number_b)) or (op == "/" and number_b):
         # A shift or a scale by a number is exact and keeps the distance it had. The
-        # functions at the operators' rule give the operators' bits, and they refuse a
-        # bound that overflows, where the operators let it become inf.
-        rule = _precision.OPERATORS_RULE
-        if number_b:
-            return RAW[op](a, float(b), **rule), bound_of(a)
-        return RAW[op](float(a), b, **rule), bound_of(b)
+        # library's number path checks it (a bound taken to infinity is refused).
+        value = RAW[op](a, b, **_precision.OPERATORS_RULE)
+        return value, bound_of(b if number_a else a)
     error_a = 0.0 if number_a else bound_of(a)
     error_b = 0.0 if number_b else bound_of(b)
     value, error = CERTIFIED[NAMES[op]](a, error_a or 0.0, b, error_b or 0.0, **precision)

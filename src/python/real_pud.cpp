@@ -114,8 +114,7 @@ std::pair<RealPUD, py::dict> FromState(const py::tuple& state) {
         Interval::RealInterval(ri.getlowerBound(), ri.getupperBound(), flags.data()[i]);
   }
   if (fields.size() == 5) return {std::move(x), py::dict()};
-  if (!py::isinstance<py::dict>(state[5])) fields.Refuse("field 5 is not a dict");
-  return {std::move(x), state[5].cast<py::dict>()};
+  return {std::move(x), fields.Field<py::dict>(5)};
 }
 
 std::vector<std::string> TemplateInputs(const py::sequence& inputs) {
