@@ -113,9 +113,9 @@ void BindDependence(py::module_& m) {
           }
           return AsPair(std::move(result));
         },
-        py::arg("x_left"), py::arg("x_right"), py::arg("y_left"), py::arg("y_right"),
-        py::kw_only(), py::arg("pieces"), py::arg("segment_probability"), py::arg("conserve"),
-        py::arg("exact"), py::arg("target"));
+        py::arg("x_left"), py::arg("x_right"), py::arg("y_left"), py::arg("y_right"), py::kw_only(),
+        py::arg("pieces"), py::arg("segment_probability"), py::arg("conserve"), py::arg("exact"),
+        py::arg("target"));
   }
   py::dict pbox;
   pbox["check"] = py::cpp_function(
