@@ -44,12 +44,18 @@ def _precision_of(keywords, operation):
     return _precision.resolve(keywords, operation)
 
 
+def _independent(dependence, operands):
+    # A PBox operand goes to the dependent path, which names what it needs.
+    return (isinstance(dependence, str) and dependence == "independent"
+            and not any(isinstance(x, _dependence.PBox) for x in operands))
+
+
 def _binary(op):
     raw = _shared.RAW[op]
     name = _shared.NAMES[op]
 
     def function(x, y, *, dependence="independent", **keywords):
-        if isinstance(dependence, str) and dependence == "independent":
+        if _independent(dependence, (x, y)):
             return _shared.combine(op, x, y, _precision_of(keywords, name))
         return _dependence.combine(op, x, y, _precision_of(keywords, name), dependence)
 
@@ -70,7 +76,7 @@ def _fold(op, name, xs, keywords, dependence):
     if len(xs) < 2:
         raise TypeError(f"Dubrix: {name}: needs two or more operands, got {len(xs)}")
     precision = _precision_of(keywords, name)
-    if not (isinstance(dependence, str) and dependence == "independent"):
+    if not _independent(dependence, xs):
         return _dependence.fold(op, xs, precision, dependence)
     result = xs[0]
     for x in xs[1:]:

@@ -162,6 +162,8 @@ def test_the_operators_rule_gives_no_bound():
     (lambda: dubrix.divide(uniform(), dubrix.add(uniform(), uniform(), dependence="unknown"),
                            dependence="unknown"), ValueError, "0"),
     (lambda: dubrix.add(uniform(), "x", dependence="unknown"), TypeError, "str"),
+    (lambda: dubrix.maximum(dubrix.add(uniform(), uniform(), dependence="unknown"), 1.0),
+     TypeError, "needs dependence=\"unknown\""),
 ])
 def test_bad_dependences_name_the_value(make, error, message):
     with pytest.raises(error, match=None) as caught:
