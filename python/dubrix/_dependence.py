@@ -22,13 +22,12 @@ Q_Y(1 - u)), dubrix.gaussian(rho) (the Gaussian copula of the normal scores'
 correlation rho) or "unknown", which returns a dubrix.PBox: the bounds over every
 joint distribution with these marginals, at `pieces` quantile levels (a PBox operand
 composes; a RealPUD is the p-box of itself). A named dependence gives a result with
-the library's error bound under exact=True; the result is a new input that remembers
-what it was joined from: combining it with x or y again (or with another result
-joined from one of them) raises ValueError, since how they depend on each other is
-not known. Operands that
-share an input are already one joint quantity: a dependence other than
-"independent" for them raises ValueError, as does an unknown name; a PBox operand
-under another dependence raises TypeError."""
+the library's error bound under exact=True. That result is a new input which
+remembers what it was joined from: combining it with x or y again (or with another
+result joined from one of them) raises ValueError, since how they depend on each
+other is not known. Operands that share an input are already one joint quantity: a
+dependence other than "independent" for them raises ValueError, as does an unknown
+name; a PBox operand under another dependence raises TypeError."""
 
 
 class GaussianCopula:
