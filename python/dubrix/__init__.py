@@ -33,6 +33,8 @@ from . import _operations
 from ._precision import get_precision, set_precision, precision  # noqa: F401
 from ._operations import (add, subtract, multiply, divide, maximum, minimum, map,  # noqa: F401
                           reduce, iid, sum_iid, evaluate)
+from ._dependence import gaussian  # noqa: F401
+from .pbox import PBox  # noqa: F401
 
 _operations.install(globals())
 

@@ -8,6 +8,7 @@ import pickle
 
 import numpy as np
 
+from . import _dependence
 from . import _dubrix
 from . import _precision
 from . import _shared
@@ -43,15 +44,23 @@ def _precision_of(keywords, operation):
     return _precision.resolve(keywords, operation)
 
 
+def _independent(dependence, operands):
+    # A PBox operand goes to the dependent path, which names what it needs.
+    return (isinstance(dependence, str) and dependence == "independent"
+            and not any(isinstance(x, _dependence.PBox) for x in operands))
+
+
 def _binary(op):
     raw = _shared.RAW[op]
     name = _shared.NAMES[op]
 
-    def function(x, y, **keywords):
-        return _shared.combine(op, x, y, _precision_of(keywords, name))
+    def function(x, y, *, dependence="independent", **keywords):
+        if _independent(dependence, (x, y)):
+            return _shared.combine(op, x, y, _precision_of(keywords, name))
+        return _dependence.combine(op, x, y, _precision_of(keywords, name), dependence)
 
     function.__name__ = function.__qualname__ = name
-    function.__doc__ = (raw.__doc__ or "") + _SHARED_NOTE
+    function.__doc__ = (raw.__doc__ or "") + _SHARED_NOTE + _dependence.NOTE
     return function
 
 
@@ -63,17 +72,19 @@ _maximum2 = _binary("max")
 _minimum2 = _binary("min")
 
 
-def _fold(op, name, xs, keywords):
+def _fold(op, name, xs, keywords, dependence):
     if len(xs) < 2:
         raise TypeError(f"Dubrix: {name}: needs two or more operands, got {len(xs)}")
     precision = _precision_of(keywords, name)
+    if not _independent(dependence, xs):
+        return _dependence.fold(op, xs, precision, dependence)
     result = xs[0]
     for x in xs[1:]:
         result = _shared.combine(op, result, x, precision)
     return result
 
 
-def maximum(*xs, **keywords):
+def maximum(*xs, dependence="independent", **keywords):
     """maximum(x, y, *more, pieces=..., ...) -> RealPUD: the distribution of the
     largest of two or more operands (RealPUDs or numbers), combined left to right.
     TypeError for fewer than two.
@@ -81,10 +92,10 @@ def maximum(*xs, **keywords):
     >>> dubrix.maximum(dubrix.uniform(2, 6), dubrix.uniform(1, 5), 3.0).support()
     (3.0, 6.0)
     """
-    return _fold("max", "maximum", xs, keywords)
+    return _fold("max", "maximum", xs, keywords, dependence)
 
 
-def minimum(*xs, **keywords):
+def minimum(*xs, dependence="independent", **keywords):
     """minimum(x, y, *more, pieces=..., ...) -> RealPUD: the distribution of the
     smallest of two or more operands, combined left to right. TypeError for fewer
     than two.
@@ -92,11 +103,12 @@ def minimum(*xs, **keywords):
     >>> dubrix.minimum(dubrix.uniform(2, 6), dubrix.uniform(1, 5), 4.0).support()
     (1.0, 4.0)
     """
-    return _fold("min", "minimum", xs, keywords)
+    return _fold("min", "minimum", xs, keywords, dependence)
 
 
-maximum.__doc__ += "\n" + (_dubrix.maximum.__doc__ or "").split("\n\n", 1)[-1] + _SHARED_NOTE
-minimum.__doc__ += _SHARED_NOTE
+maximum.__doc__ += ("\n" + (_dubrix.maximum.__doc__ or "").split("\n\n", 1)[-1] + _SHARED_NOTE
+                    + _dependence.NOTE)
+minimum.__doc__ += _SHARED_NOTE + _dependence.NOTE
 
 
 @functools.wraps(_dubrix.map)

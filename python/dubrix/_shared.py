@@ -163,11 +163,49 @@ def combine(op, a, b, precision, operator=False):
         return RAW[op](a, b, **precision)  # the library names a number it cannot take
     program_a, inputs_a = lineage(a)
     program_b, inputs_b = lineage(b)
+    check_not_joined(op, inputs_a, inputs_b)
     program = program_a + program_b + ((op,),)
     if not inputs_a.keys().isdisjoint(inputs_b.keys()):
         return dependent_result(program, {**inputs_a, **inputs_b}, precision)
     value, error = _raw_combine(op, a, b, precision, operator)
     return mark_result(value, program, {**inputs_a, **inputs_b}, error)
+
+
+# Whether any result of a named dependence exists yet: until one does, no operand can
+# have been joined to another and the check below costs nothing.
+_JOINED = [False]
+
+
+def mark_joined(value, inputs_a, inputs_b):
+    """value, a result of operands joined by a named dependence, as a new input that
+    remembers the inputs it was joined from."""
+    joined = set(inputs_a) | set(inputs_b)
+    for x in (*inputs_a.values(), *inputs_b.values()):
+        joined.update(x.__dict__.get("_joined_from", ()))
+    value.__dict__["_joined_from"] = frozenset(joined)
+    _JOINED[0] = True
+    return value
+
+
+def check_not_joined(op, inputs_a, inputs_b):
+    """ValueError when an operand holds a result joined under a named dependence from
+    an input the other operand also uses (directly or through another such result):
+    how the two are joined is then neither independence nor the shared-input rule."""
+    if not _JOINED[0]:
+        return
+
+    def joined(inputs, other):
+        found = set()
+        for token, x in inputs.items():
+            if token not in other:
+                found.update(x.__dict__.get("_joined_from", ()))
+        return found
+
+    joined_a, joined_b = joined(inputs_a, inputs_b), joined(inputs_b, inputs_a)
+    if joined_a & (inputs_b.keys() | joined_b) or joined_b & inputs_a.keys():
+        raise ValueError(f"Dubrix: {NAMES[op]}: an operand was joined under a named "
+                         "dependence with an input the other operand uses, so how the two "
+                         "depend on each other is not known")
 
 
 def dependent_result(program, inputs, precision):

@@ -75,6 +75,11 @@ def _parser():
                          "--segment-probability still apply on top of it")
     ev.add_argument("--quantiles", default="0.1,0.5,0.9",
                     help="comma-separated probabilities for the summary (default 0.1,0.5,0.9)")
+    ev.add_argument("--dependence", action="append", metavar="A,B=KIND",
+                    help="join the two names one operation of the expression combines: "
+                         "KIND is comonotone, countermonotone, gaussian(rho) or unknown "
+                         "(bounds over every dependence: quantile ranges, the CDF band and "
+                         "the mean range); the other operations stay as they are")
     ev.add_argument("--xml", action="store_true", help="print the result's 'pud' text instead")
     ev.add_argument("--plot", metavar="PNG", help="also write the CDF and density to this file")
     return parser
@@ -169,9 +174,7 @@ def _summary(result, quantiles):
     lo, hi = kept.support()
     lines.append(f"support          [{lo:.6g}, {hi:.6g}]")
     for p, q in zip(quantiles, kept.quantile(quantiles) if quantiles else []):
-        percent = 100.0 * p
-        name = f"P{percent:.0f}" if math.isclose(percent, round(percent)) else f"P{percent:g}"
-        lines.append(f"{name:<17}{q:.6g}")
+        lines.append(f"{_percentile_name(p):<17}{q:.6g}")
     return lines
 
 
@@ -196,6 +199,86 @@ def _plot(result, path, title, quantiles):
     left.set_title("CDF")
     right.set_title("density")
     fig.suptitle(title)
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+
+
+def _pairing(args, tree):
+    """((A, B), dependence) of --dependence A,B=KIND, or None without one; checked
+    against the expression before anything is computed."""
+    from . import _dependence, expression
+
+    if not args.dependence:
+        return None
+    if len(args.dependence) > 1:
+        raise _Failure("--dependence is given more than once: it joins one pair of names")
+    text = args.dependence[0]
+    names_text, sep, kind = text.partition("=")
+    pair = tuple(n.strip() for n in names_text.split(","))
+    if not sep or len(pair) != 2 or not all(n.isidentifier() for n in pair):
+        raise _Failure(f"--dependence {text!r} is not A,B=KIND")
+    try:
+        dependence = _dependence.parse_named(kind, "--dependence")
+    except ValueError as e:
+        raise _Failure(str(e)) from None
+    if dependence == "independent":
+        return None
+    used = expression.names(tree)
+    for name in pair:
+        if name not in used:
+            raise _Failure(f"--dependence {names_text}: the expression does not use {name}")
+    if args.xml and dependence == "unknown":
+        raise _Failure("--xml prints one distribution; under --dependence ...=unknown the "
+                       "answer is a p-box, two")
+    return pair, dependence
+
+
+def _dependent(tree, variables, precision, pair, dependence):
+    from . import _dependence, _precision
+
+    precision = _precision.resolve(precision, "eval") if precision else _precision.current()
+    return _dependence.evaluate_pair(tree, variables, precision, pair, dependence)
+
+
+def _pbox_summary(box, quantiles, pair):
+    import numpy as np
+
+    lo, hi = box.left.support()[0], box.right.support()[1]
+    mean_lo, mean_hi = box.mean()
+    lines = [f"bounds over every dependence of {pair[0]} and {pair[1]}",
+             f"support          [{lo:.6g}, {hi:.6g}]",
+             f"mean             [{mean_lo:.6g}, {mean_hi:.6g}]"]
+    if quantiles:
+        q_lo, q_hi = box.quantile(quantiles)
+        for p, a, b in zip(quantiles, q_lo, q_hi):
+            lines.append(f"{_percentile_name(p):<17}[{a:.6g}, {b:.6g}]")
+    # The band is widest at a bound's end or just before one: both CDFs are linear
+    # between their ends.
+    ends = np.unique(np.concatenate([box.left.lows, box.left.highs, box.right.lows,
+                                     box.right.highs]))
+    ts = np.concatenate([ends, np.nextafter(ends, -np.inf)])
+    cdf_lo, cdf_hi = box.cdf(ts)
+    widest = int(np.argmax(cdf_hi - cdf_lo))
+    lines.append(f"CDF band         widest {cdf_hi[widest] - cdf_lo[widest]:.6g} at "
+                 f"{ts[widest]:.6g}: P(X <= {ts[widest]:.6g}) in "
+                 f"[{cdf_lo[widest]:.6g}, {cdf_hi[widest]:.6g}]")
+    return lines
+
+
+def _percentile_name(p):
+    percent = 100.0 * p
+    return f"P{percent:.0f}" if math.isclose(percent, round(percent)) else f"P{percent:g}"
+
+
+def _plot_pbox(box, path, title):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    fig, ax = plt.subplots(figsize=(6, 4), layout="constrained")
+    box.plot(ax=ax)
+    ax.set_title(title)
     fig.savefig(path, dpi=110)
     plt.close(fig)
 
@@ -227,11 +310,18 @@ def _eval(args):
     if missing:
         raise _Failure("no file for " + ", ".join(missing) +
                        " (give NAME=FILE or NAME=family(...))")
+    pairing = _pairing(args, tree)
     try:
-        result = expression.evaluate(tree, variables, **precision)
+        if pairing is None:
+            result = expression.evaluate(tree, variables, **precision)
+        else:
+            result = _dependent(tree, variables, precision, *pairing)
         if isinstance(result, float):
             result = dubrix.RealPUD(result)
-        text = result.to_xml() if args.xml else "\n".join(_summary(result, quantiles))
+        if isinstance(result, dubrix.PBox):
+            text = "\n".join(_pbox_summary(result, quantiles, pairing[0]))
+        else:
+            text = result.to_xml() if args.xml else "\n".join(_summary(result, quantiles))
     # ArithmeticError: a precision beyond 32 bits; MemoryError: a combination whose
     # working set the library refuses before taking it.
     except (ValueError, ArithmeticError, TypeError, MemoryError) as e:
@@ -240,7 +330,10 @@ def _eval(args):
     # its one line on standard error.
     if args.plot is not None:
         try:
-            _plot(result, args.plot, args.expression, quantiles)
+            if isinstance(result, dubrix.PBox):
+                _plot_pbox(result, args.plot, args.expression)
+            else:
+                _plot(result, args.plot, args.expression, quantiles)
         except OSError as e:
             raise _Failure(f"--plot {args.plot}: {e.strerror or e}") from None
         except ValueError as e:  # a format matplotlib does not write

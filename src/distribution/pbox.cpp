@@ -14,6 +14,7 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/combining.hpp"
+#include "distribution/internal/pbox_check.hpp"
 #include "distribution/internal/segmentation.hpp"
 #include "dubrix/distribution/queries.hpp"
 #include "dubrix/xml/number_text.hpp"
@@ -56,6 +57,10 @@ void CheckReadable(const RealPUD& x, std::string_view operation, const std::stri
   }
 }
 
+}  // namespace
+
+namespace internal {
+
 // A p-box's left must be left of its right: Cdf(left) ≥ Cdf(right) everywhere. Both
 // CDFs are linear between their bounds, so the difference is least at a bound or
 // just below one; 1e-12 is left for the rounding of two tables of one distribution.
@@ -85,6 +90,12 @@ void CheckPBox(const PBox& b, std::string_view operation, const std::string& nam
     }
   }
 }
+
+}  // namespace internal
+
+namespace {
+
+using internal::CheckPBox;
 
 // The support of a p-box: from its left's lowest value to its right's highest.
 Interval::RealInterval SupportOf(const PBox& b) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
 namespace Dubrix::python {
@@ -22,10 +23,17 @@ void BindYUncertainPlFunction(pybind11::module_& m);
 void BindUncertainPlFunction(pybind11::module_& m);
 void BindMoments(pybind11::module_& m);
 void BindTiming(pybind11::module_& m);
+void BindDependence(pybind11::module_& m);
 
 // CheckedInt32: `value` as a 32-bit integer; OverflowError naming the operation and
 // the argument when it does not fit.
 std::int32_t CheckedInt32(std::string_view operation, std::string_view name, std::int64_t value);
+
+// MakePrecision: the precision the keywords pieces, segment_probability, conserve,
+// exact and target describe; the library checks the combination when it is used.
+Numeric_PUD::Precision MakePrecision(std::string_view operation, std::int64_t pieces,
+                                     double segment_probability, bool conserve, bool exact,
+                                     double target);
 
 // AsRealPud: a RealPUD argument as it is, a number as the distribution of that number
 // (which every combining operation treats as a single point); anything else raises

@@ -24,4 +24,5 @@ PYBIND11_MODULE(_dubrix, m) {
   Dubrix::python::BindYUncertainPlFunction(m);
   Dubrix::python::BindUncertainPlFunction(m);
   Dubrix::python::BindTiming(m);
+  Dubrix::python::BindDependence(m);
 }

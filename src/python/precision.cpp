@@ -29,6 +29,8 @@ using Numeric_PUD::Combining;
 using Numeric_PUD::Precision;
 using Numeric_PUD::Reduction;
 
+}  // namespace
+
 // The library validates the combination (exact needs conserve, a target needs exact).
 Precision MakePrecision(std::string_view operation, std::int64_t pieces, double segment_probability,
                         bool conserve, bool exact, double target) {
@@ -40,6 +42,8 @@ Precision MakePrecision(std::string_view operation, std::int64_t pieces, double 
   precision.target = target;
   return precision;
 }
+
+namespace {
 
 // DefWithPrecision: m.def of a function whose operands are followed by the precision
 // keywords, with the operators' own defaults.
