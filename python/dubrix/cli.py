@@ -31,8 +31,12 @@ _FAMILIES = {"uniform": 2, "normal": 2, "lognormal": 2, "exponential": 1, "trian
              "pert": 3, "beta": 4, "truncated_normal": 4}
 _FAMILY = re.compile(r"^\s*([a-z_]+)\s*\((.*)\)\s*$", re.S)
 
-# The most a file's probabilities may add to beyond 1 (rounding in its digits).
-_TOTAL_SLACK = 1e-9
+# The most a file's probabilities may add to beyond 1: the rounding of its digits. The
+# library writes six significant digits, so each probability may be up to 5e-6 of
+# itself above its value and a whole file up to 5e-6 above 1 (a 100-piece family
+# written and read back adds to 1.0000002); refusing less would refuse the library's
+# own files, accepting more would accept a file that is plainly wrong.
+_TOTAL_SLACK = 5e-6
 
 
 class _Parser(argparse.ArgumentParser):

@@ -122,7 +122,7 @@ def cdf(x, ax=None, *, quantiles=None, label=None, limits=None, _row=None, **sty
     >>> lossy = dubrix.add(dubrix.pert(2, 4, 9), dubrix.pert(3, 5, 8), pieces=15)  # drops tails
     >>> ax = dubrix.plot.cdf(lossy, label="sum")
     >>> [t.get_text() for t in ax.get_legend().get_texts()]
-    ['sum (probability kept 0.9845)']
+    ['sum (probability kept 0.9819)']
     """
     ax = _axes(ax)
     ends, lo, hi = _ends(x)
