@@ -15,6 +15,9 @@
 //   ./run.sh accuracy
 #include <dubrix/dubrix.hpp>
 
+#include "distribution/internal/exact_combination.hpp"
+#include "distribution/internal/map_exactly.hpp"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -121,6 +124,11 @@ struct Case {
   double exact_mean;
   std::function<double(std::mt19937_64&)> sample;
   bool takes_precision = true;  // a template runs the fixed pipeline only
+  // The same case through the Certified API (empty where no exact path exists).
+  std::function<Numeric_PUD::Certified(const Numeric_PUD::Precision&)> certified = {};
+  // What a certified result stands for, where it is not exact_cdf: the exact result
+  // of the inputs as given (a caller's own RealPUD is certified with error 0).
+  std::function<double(double)> certified_exact = {};
 };
 
 // The empirical CDF's Kolmogorov distance to the exact one for n samples.
@@ -203,6 +211,8 @@ void PrintEdgeCases() {
       {"sd [0,1], [10,10+1e-12]", pud({{0, 1, 0.5}, {10, 10 + 1e-12, 0.5}}),
        std::sqrt((4.75 + 2.5e-13) * (4.75 + 2.5e-13) + 1.0 / 24.0)},
       {"sd U(0,1)", RealPUD({{RealInterval(0.0, 1.0, false), 1.0}}, false), std::sqrt(1.0 / 12.0)},
+      {"sd [0,1e-200]", pud({{0, 1e-200, 1.0}}), 1e-200 / std::sqrt(12.0)},
+      {"sd points 0, 1e-170", pud({{0, 0, 0.5}, {1e-170, 1e-170, 0.5}}), 5e-171},
   };
   std::printf(
       "\nAt the edges of the double range: the library against the closed form (relative\n"
@@ -637,13 +647,14 @@ double SignedProductCdf(double z) {
   return z >= 0.0 ? 0.5 + 0.5 * g : 0.5 - 0.5 * g;
 }
 
-// X / Y for independent X, Y ~ U(1, 2): ∫₁² P(X ≤ z·y) dy, on [1/2, 2].
-double QuotientOfUniforms12Cdf(double z) {
-  if (z <= 0.5) return 0.0;
-  if (z >= 2.0) return 1.0;
-  const double a = std::max(1.0, 1.0 / z), b = std::min(2.0, 2.0 / z);
-  const double ramp = b > a ? z * (b * b - a * a) / 2.0 - (b - a) : 0.0;
-  return ramp + (2.0 - std::max(1.0, b));
+// P(X / Y <= z) for X ~ U(1, 2) and Y ~ U(a, b), 0 < a < b: the mean over y of
+// P(X <= z y), a ramp from y = 1/z to y = 2/z clamped to [a, b].
+double QuotientOfUniformsCdf(double z, double a, double b) {
+  if (z <= 1.0 / b) return 0.0;
+  if (z >= 2.0 / a) return 1.0;
+  const double lo = std::clamp(1.0 / z, a, b), hi = std::clamp(2.0 / z, a, b);
+  const double ramp = hi > lo ? z * (hi * hi - lo * lo) / 2.0 - (hi - lo) : 0.0;
+  return (ramp + (b - hi)) / (b - a);
 }
 
 // Equal-width pieces of N(0, 1) over [−4, 4], the tails folded into the end pieces.
@@ -769,6 +780,53 @@ MonteCarlo SamplesToMatch(const Case& c, double distance, double lib_seconds) {
   return mc;
 }
 
+// The exact path: each case through the Certified API, its true distance beside the
+// bound it states, which must never be below it.
+void PrintCertified(const std::vector<Case>& cases) {
+  using Numeric_PUD::Precision;
+  const struct {
+    const char* name;
+    Precision precision;
+  } precisions[] = {
+      {"Exact(15)", Precision::Exact(15)},
+      {"Target(1e-4)", Precision::Target(1e-4)},
+      {"Target(1e-6)", Precision::Target(1e-6)},
+  };
+  std::printf(
+      "\nThe exact path (Combining::Exact) through the Certified API: every pair of pieces\n"
+      "combined in closed form, then reduced. Kolmogorov: against the exact distribution;\n"
+      "bound: the proven bound the result states (holds: bound >= Kolmogorov); support:\n"
+      "the result's; kept: its total probability; MC match: as above, for the true\n"
+      "distance. The 100-piece normals are certified as given (error 0), so their row\n"
+      "is measured against the exact sum of the pieces, not against N(0, 2).\n\n");
+  std::printf("%-31s | %-12s | %10s | %10s | %5s | %6s | %-21s | %9s | %9s | %11s\n", "case",
+              "precision", "Kolmogorov", "bound", "holds", "pieces", "support", "kept", "lib time",
+              "MC match");
+  std::printf(
+      "--------------------------------+--------------+------------+------------+-------+--------+"
+      "-----------------------+-----------+-----------+-------------\n");
+  for (const Case& c : cases) {
+    if (!c.certified) continue;
+    for (const auto& [label, precision] : precisions) {
+      const Numeric_PUD::Certified result = c.certified(precision);
+      const auto& exact = c.certified_exact ? c.certified_exact : c.exact_cdf;
+      const double distance = KolmogorovDistance(result.value, exact, c.lo, c.hi);
+      const double lib_seconds = SecondsPerCall([&] { (void)c.certified(precision); });
+      const MonteCarlo mc = SamplesToMatch(c, distance, lib_seconds);
+      const Interval::RealInterval support = Numeric_PUD::Support(result.value);
+      char match[32], range[48];
+      std::snprintf(match, sizeof match, "%s%.3g", mc.extrapolated ? "~" : "", mc.samples);
+      std::snprintf(range, sizeof range, "[%.6g, %.6g]", support.getlowerBound(),
+                    support.getupperBound());
+      std::printf(
+          "%-31s | %-12s | %10.2e | %10.2e | %5s | %6zu | %-21s | %9.6f | %6.3f ms | %11s\n",
+          c.name.c_str(), label, distance, result.error, result.error >= distance ? "yes" : "NO",
+          result.value.pieces.size(), range, TotalProbability(result.value), lib_seconds * 1e3,
+          match);
+    }
+  }
+}
+
 // The cases of the arithmetic at each precision, and a template.
 void PrecisionReport() {
   using Numeric_PUD::Precision;
@@ -776,6 +834,8 @@ void PrecisionReport() {
   const RealPUD u01({{RealInterval(0.0, 1.0, false), 1.0}}, false);
   const RealPUD u12({{RealInterval(1.0, 2.0, false), 1.0}}, false);
   const RealPUD um11({{RealInterval(-1.0, 1.0, false), 1.0}}, false);
+  const RealPUD narrow({{RealInterval(1e-7, 5e-7, false), 1.0}}, false);
+  const RealPUD half_micro({{RealInterval(0.0, 5e-7, false), 1.0}}, false);
   const RealPUD n15 = StandardNormal15();
   const RealPUD n100 = StandardNormal(100);
   const SumOfPieces n15_sum(n15, n15), n100_sum(n100, n100);
@@ -789,15 +849,19 @@ void PrecisionReport() {
   std::normal_distribution<double> normal(0.0, 1.0);
   const auto sqrt2 = std::sqrt(2.0);
   using P = const Precision&;
+  using C = Numeric_PUD::Certified;
 
   const std::vector<Case> cases = {
       {"U(0,1)+U(0,1)", [&](P p) { return Add(u01, u01, p); },
        [](double x) { return IrwinHallCdf(2, x); }, 0.0, 2.0, 1.0,
-       [&](std::mt19937_64& g) { return unit(g) + unit(g); }},
+       [&](std::mt19937_64& g) { return unit(g) + unit(g); }, true,
+       [&](P p) { return Add(C(u01), u01, p); }},
       {"U(1,2)*U(1,2)", [&](P p) { return Multiply(u12, u12, p); }, ProductOfUniforms12Cdf, 1.0,
-       4.0, 2.25, [&](std::mt19937_64& g) { return (1.0 + unit(g)) * (1.0 + unit(g)); }},
+       4.0, 2.25, [&](std::mt19937_64& g) { return (1.0 + unit(g)) * (1.0 + unit(g)); }, true,
+       [&](P p) { return Multiply(C(u12), u12, p); }},
       {"U(-1,1)*U(0,1)", [&](P p) { return Multiply(um11, u01, p); }, SignedProductCdf, -1.0, 1.0,
-       0.0, [&](std::mt19937_64& g) { return (2.0 * unit(g) - 1.0) * unit(g); }},
+       0.0, [&](std::mt19937_64& g) { return (2.0 * unit(g) - 1.0) * unit(g); }, true,
+       [&](P p) { return Multiply(C(um11), u01, p); }},
       {"sum of 10 U(0,1), chained",
        [&](P p) {
          RealPUD s = u01;
@@ -809,31 +873,55 @@ void PrecisionReport() {
          double s = 0.0;
          for (int k = 0; k < 10; ++k) s += unit(g);
          return s;
+       },
+       true,
+       [&](P p) {
+         C s = u01;
+         for (int k = 1; k < 10; ++k) s = Add(s, u01, p);
+         return s;
        }},
       // Fifteen pieces are 7.5e-3 from N(0, 1) and their sum 5.0e-3 from N(0, 2), more
       // than the library's own error at Conserve: so this case is measured against
       // the exact sum of the inputs as given, and sampling draws from them too. The
       // note under the table gives the distances to N(0, 2).
       {"N15+N15, the inputs' exact sum", [&](P p) { return Add(n15, n15, p); }, n15_sum, -8.0, 8.0,
-       0.0, [&](std::mt19937_64& g) { return n15_sampler(g) + n15_sampler(g); }},
+       0.0, [&](std::mt19937_64& g) { return n15_sampler(g) + n15_sampler(g); }, true,
+       [&](P p) { return Add(C(n15), n15, p); }},
       {"N(0,1)+N(0,1), 100 pieces each", [&](P p) { return Add(n100, n100, p); },
        [=](double x) { return NormalCdf(x, sqrt2); }, -8.0, 8.0, 0.0,
-       [&](std::mt19937_64& g) { return normal(g) + normal(g); }},
+       [&](std::mt19937_64& g) { return normal(g) + normal(g); }, true,
+       [&](P p) { return Add(C(n100), n100, p); }, n100_sum},
       {"U(0,1)-U(0,1)", [&](P p) { return Subtract(u01, u01, p); },
        [](double x) { return IrwinHallCdf(2, x + 1.0); }, -1.0, 1.0, 0.0,
-       [&](std::mt19937_64& g) { return unit(g) - unit(g); }},
-      {"U(1,2)/U(1,2)", [&](P p) { return Divide(u12, u12, p); }, QuotientOfUniforms12Cdf, 0.5, 2.0,
-       1.5 * std::log(2.0), [&](std::mt19937_64& g) { return (1.0 + unit(g)) / (1.0 + unit(g)); }},
+       [&](std::mt19937_64& g) { return unit(g) - unit(g); }, true,
+       [&](P p) { return Subtract(C(u01), u01, p); }},
+      {"U(1,2)/U(1,2)", [&](P p) { return Divide(u12, u12, p); },
+       [](double z) { return QuotientOfUniformsCdf(z, 1.0, 2.0); }, 0.5, 2.0, 1.5 * std::log(2.0),
+       [&](std::mt19937_64& g) { return (1.0 + unit(g)) / (1.0 + unit(g)); }, true,
+       [&](P p) { return Divide(C(u12), u12, p); }},
+      // Operands narrower than 1e-6, which the operators take as a number, are
+      // combined as distributions at every precision.
+      {"U(1,2)/U(1e-7,5e-7), narrow", [&](P p) { return Divide(u12, narrow, p); },
+       [](double z) { return QuotientOfUniformsCdf(z, 1e-7, 5e-7); }, 2e6, 2e7,
+       1.5 * std::log(5.0) / 4e-7,
+       [&](std::mt19937_64& g) { return (1.0 + unit(g)) / (1e-7 + 4e-7 * unit(g)); }, true,
+       [&](P p) { return Divide(C(u12), narrow, p); }},
+      {"U(0,5e-7)+U(0,5e-7), narrow", [&](P p) { return Add(half_micro, half_micro, p); },
+       [](double x) { return IrwinHallCdf(2, x / 5e-7); }, 0.0, 1e-6, 5e-7,
+       [&](std::mt19937_64& g) { return 5e-7 * unit(g) + 5e-7 * unit(g); }, true,
+       [&](P p) { return Add(C(half_micro), half_micro, p); }},
       {"Max(U(0,1), U(0,1))", [&](P p) { return Max(u01, u01, p); },
        [](double x) { return x <= 0.0   ? 0.0
                              : x >= 1.0 ? 1.0
                                         : x * x; }, 0.0, 1.0, 2.0 / 3.0,
-       [&](std::mt19937_64& g) { return std::max(unit(g), unit(g)); }},
+       [&](std::mt19937_64& g) { return std::max(unit(g), unit(g)); }, true,
+       [&](P p) { return Max(C(u01), u01, p); }},
       {"Min(U(0,1), U(0,1))", [&](P p) { return Min(u01, u01, p); },
        [](double x) { return x <= 0.0   ? 0.0
                              : x >= 1.0 ? 1.0
                                         : 1.0 - (1.0 - x) * (1.0 - x); }, 0.0,
-       1.0, 1.0 / 3.0, [&](std::mt19937_64& g) { return std::min(unit(g), unit(g)); }},
+       1.0, 1.0 / 3.0, [&](std::mt19937_64& g) { return std::min(unit(g), unit(g)); }, true,
+       [&](P p) { return Min(C(u01), u01, p); }},
       {"Map(U(0,1), exp)",
        [&](P p) {
          return Map(
@@ -842,7 +930,12 @@ void PrecisionReport() {
        [](double x) { return x <= 1.0             ? 0.0
                              : x >= std::exp(1.0) ? 1.0
                                                   : std::log(x); }, 1.0,
-       std::exp(1.0), std::exp(1.0) - 1.0, [&](std::mt19937_64& g) { return std::exp(unit(g)); }},
+       std::exp(1.0), std::exp(1.0) - 1.0, [&](std::mt19937_64& g) { return std::exp(unit(g)); },
+       true,
+       [&](P p) {
+         return Map(
+             C(u01), [](double t) { return std::exp(t); }, p);
+       }},
       {"template X-1 .. X+1, X=U(0,1)",
        [&](P) { return RealPUD::fromTemplateString(tpl, tpl_inputs, 1); }, TrapezoidCdf, -1.0, 2.0,
        0.5, [&](std::mt19937_64& g) { return unit(g) + (2.0 * unit(g) - 1.0); }, false},
@@ -915,14 +1008,129 @@ void PrecisionReport() {
     }
     std::printf("\n");
   }
+  PrintCertified(cases);
   PrintQueries(cases);
 }
 
 }  // namespace
 
+// The exact CDFs before any reduction: the exact combination of two operands and the
+// exact CDF of a function of one. Each row gives the bound the CDF states on its own
+// rounding (RoundingError) beside its true largest error against the closed form on
+// 2001 points across the support, and the time to build it and evaluate it there.
+// The bound of a mapped CDF is for f as it computes: sin rounds to ±1 within 1.5e-8
+// of its extrema, where the CDF of the rounded function steps by 3.5e-9.
+void ExactCdfReport() {
+  using Numeric_PUD::internal::CombineExactly;
+  using Numeric_PUD::internal::ExactCdf;
+  using Numeric_PUD::internal::ExactOperation;
+  using Numeric_PUD::internal::MapExactly;
+  const auto uniform = [](double a, double b) {
+    return RealPUD(Interval::RealInterval(a, b, false));
+  };
+  const auto clamped = [](double v) { return std::min(std::max(v, 0.0), 1.0); };
+  struct Row {
+    const char* name;
+    std::function<std::unique_ptr<ExactCdf>()> build;
+    std::function<double(double)> exact;
+    double lo, hi;
+  };
+  const std::vector<Row> rows = {
+      {"U(0,1) + U(0,1)",
+       [&] { return CombineExactly(ExactOperation::Add, uniform(0, 1), uniform(0, 1), "Add"); },
+       [](double t) { return IrwinHallCdf(2, t); }, 0.0, 2.0},
+      {"U(1e9,1e9+1) + U(0,1)",
+       [&] {
+         return CombineExactly(ExactOperation::Add, uniform(1e9, 1e9 + 1), uniform(0, 1), "Add");
+       },
+       [](double t) { return IrwinHallCdf(2, t - 1e9); }, 1e9, 1e9 + 2},
+      {"U(0,1) - U(-1,1)",
+       [&] {
+         return CombineExactly(ExactOperation::Subtract, uniform(0, 1), uniform(-1, 1), "Subtract");
+       },
+       TrapezoidCdf, -1.0, 2.0},
+      {"U(1,2) * U(1,2)",
+       [&] {
+         return CombineExactly(ExactOperation::Multiply, uniform(1, 2), uniform(1, 2), "Multiply");
+       },
+       ProductOfUniforms12Cdf, 1.0, 4.0},
+      {"U(-1,1) * U(0,1)",
+       [&] {
+         return CombineExactly(ExactOperation::Multiply, uniform(-1, 1), uniform(0, 1), "Multiply");
+       },
+       [](double z) {
+         const double a = std::fabs(z),
+                      part = a >= 1.0 ? 1.0 : (a <= 0.0 ? 0.0 : a - a * std::log(a));
+         return z >= 0.0 ? 0.5 + part / 2.0 : 0.5 - part / 2.0;
+       },
+       -1.0, 1.0},
+      {"U(1,2) / U(1,2)",
+       [&] {
+         return CombineExactly(ExactOperation::Divide, uniform(1, 2), uniform(1, 2), "Divide");
+       },
+       [](double z) {
+         if (z <= 0.5) return 0.0;
+         if (z <= 1.0) return 2.0 * z - 2.0 + 0.5 / z;
+         return z >= 2.0 ? 1.0 : 3.0 - 2.0 / z - z / 2.0;
+       },
+       0.5, 2.0},
+      {"max(U(0,1), U(0,1))",
+       [&] { return CombineExactly(ExactOperation::Max, uniform(0, 1), uniform(0, 1), "Max"); },
+       [&](double t) { return clamped(t) * clamped(t); }, 0.0, 1.0},
+      {"min(U(0,1), U(0,1))",
+       [&] { return CombineExactly(ExactOperation::Min, uniform(0, 1), uniform(0, 1), "Min"); },
+       [&](double t) { return 1.0 - (1.0 - clamped(t)) * (1.0 - clamped(t)); }, 0.0, 1.0},
+      {"sin(U(0,6))",
+       [&] {
+         return MapExactly(
+             uniform(0, 6), [](double t) { return std::sin(t); }, "Map");
+       },
+       [](double t) {
+         const double pi = 3.14159265358979323846;
+         if (t >= 1.0) return 1.0;
+         if (t < -1.0) return 0.0;
+         if (t >= 0.0) return (6.0 - pi + 2.0 * std::asin(t)) / 6.0;
+         const double a = std::asin(-t);
+         return std::max(0.0, std::min(6.0, 2.0 * pi - a) - (pi + a)) / 6.0;
+       },
+       -1.0, 1.0},
+      {"U(-1,2)^2",
+       [&] {
+         return MapExactly(
+             uniform(-1, 2), [](double t) { return t * t; }, "Map");
+       },
+       [](double t) {
+         const double r = std::sqrt(std::max(t, 0.0));
+         return std::max(0.0, std::min(r, 2.0) - std::max(-r, -1.0)) / 3.0;
+       },
+       0.0, 4.0},
+  };
+  std::printf("\nExact CDFs before reduction: the stated rounding bound beside the true error\n");
+  std::printf("%-24s | %11s | %11s | %11s | %10s\n", "case", "bound", "true error", "breakpoints",
+              "time");
+  std::printf("%s\n", std::string(78, '-').c_str());
+  for (const Row& r : rows) {
+    std::vector<double> ts, out;
+    for (int i = 0; i <= 2000; ++i) ts.push_back(r.lo + (r.hi - r.lo) * i / 2000.0);
+    std::unique_ptr<ExactCdf> cdf;
+    const double seconds = SecondsPerCall([&] {
+      cdf = r.build();
+      cdf->Evaluate(ts, out);
+    });
+    double worst = 0.0;
+    for (std::size_t i = 0; i < ts.size(); ++i)
+      worst = std::max(worst, std::fabs(out[i] - r.exact(ts[i])));
+    std::printf(
+        "%-24s | %11.2e | %11.2e | %11zu | %7.1f us%s\n", r.name, cdf->RoundingError(), worst,
+        cdf->Breakpoints().size(), seconds * 1e6,
+        worst <= cdf->RoundingError() + 1e-15 ? "" : "  (f as computed: flat near its extrema)");
+  }
+}
+
 int main() {
   PrecisionReport();
   families_report::Report();
   PrintEdgeCases();
+  ExactCdfReport();
   return 0;
 }

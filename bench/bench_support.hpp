@@ -33,8 +33,8 @@ inline Numeric_PUD::RealPUD AscendingPieces(std::int64_t n) {
   return Numeric_PUD::RealPUD(std::move(pieces), false);
 }
 
-// Times `op` (which returns a RealPUD) beside std::sort of a copy of `positions`, both
-// in every iteration; the iteration time is op's. Counters: "bounds", "op_us",
+// Times `op` (which returns its result, a RealPUD or anything else) beside std::sort of a copy of
+// `positions`, both in every iteration; the iteration time is op's. Counters: "bounds", "op_us",
 // "sort_us" and "ratio", op's time over the sort's.
 template <class Op>
 void BesideSort(benchmark::State& state, const std::vector<double>& positions, Op&& op) {
@@ -47,7 +47,7 @@ void BesideSort(benchmark::State& state, const std::vector<double>& positions, O
     std::sort(work.begin(), work.end());
     benchmark::DoNotOptimize(work.data());
     const auto t1 = Clock::now();
-    Numeric_PUD::RealPUD r = op();
+    auto r = op();
     benchmark::DoNotOptimize(r);
     const auto t2 = Clock::now();
     sort_seconds += std::chrono::duration<double>(t1 - t0).count();

@@ -6,8 +6,8 @@ Evaluates an expression over distributions read from 'pud' files and prints a su
 
     python3 -m dubrix eval "max(A, B) + C" A=a.xml B=b.xml C=c.xml --quantiles 0.1,0.5,0.9
 
-Bad expressions, missing or unreadable files and malformed XML print one line on
-standard error and exit with status 2.
+Bad expressions, missing or unreadable files, malformed XML and a combination beyond
+the library's memory limit print one line on standard error and exit with status 2.
 """
 
 import argparse
@@ -160,7 +160,9 @@ def _eval(args):
         if isinstance(result, float):
             result = dubrix.RealPUD(result)
         text = result.to_xml() if args.xml else "\n".join(_summary(result, quantiles))
-    except (ValueError, ArithmeticError) as e:  # ArithmeticError: a precision beyond 32 bits
+    # ArithmeticError: a precision beyond 32 bits; MemoryError: a combination whose
+    # working set the library refuses before taking it.
+    except (ValueError, ArithmeticError, MemoryError) as e:
         raise _Failure(str(e)) from None
     # The plot is written before anything is printed, so that a failure leaves only
     # its one line on standard error.

@@ -354,6 +354,9 @@ RealPUD Accumulator::Finish() {
   Emit([&pieces](double lower, double upper, double prob) {
     pieces.push_back({Interval::RealInterval(lower, upper, false), prob});
   });
+  // Freed now, so that a reduction run on the pieces does not hold the bounds too.
+  std::vector<RealPUD::_BOUND>().swap(bounds_);
+  std::vector<Point>().swap(points_);
   return RealPUD(std::move(pieces), false);
 }
 

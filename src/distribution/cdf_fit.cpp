@@ -1,11 +1,14 @@
 // Knot placement for the standard families: a minimax piecewise-linear fit to a CDF
 // table, and the pieces through the chosen knots.
 #include "distribution/internal/cdf_fit.hpp"
+#include "distribution/internal/unit_total.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+#include "distribution/internal/chord_kernel.hpp"
 
 namespace Numeric_PUD::internal {
 
@@ -94,63 +97,25 @@ bool GreedyKnots(const TabulatedCdf& t, double tolerance, std::size_t limit,
   return knots.size() - 1 <= limit;
 }
 
-// The greedy walk of GreedyKnots with the same rules, computed on slopes: a segment
-// from (x0, y0) with slope m stays within `tolerance` of point j when m lies in
-// [(F[j] − tolerance − y0) / (x[j] − x0), (F[j] + tolerance − y0) / (x[j] − x0)], so
-// the slopes that serve every point up to k are an interval narrowed once per point,
-// and the segment reaches k exactly when that interval (with 0 <= m and the end not
-// above 1) is not empty. The end value is the middle of what the interval allows
-// there. Points at x0 itself (a jump at the start) take a zero-width segment, a point
-// mass; beyond them a sloped segment must pass within the tolerance of each.
-bool SlopeWalk(const TabulatedCdf& t, double tolerance, std::size_t limit,
-               std::vector<std::size_t>& knots, std::vector<double>& values) {
-  const std::size_t last = t.x.size() - 1;
-  knots.assign(1, 0);
-  values.assign(1, 0.0);
-  std::size_t i = 0;
-  while (i < last) {
-    if (knots.size() > limit) return false;
-    const double x0 = t.x[i];
-    const double y0 = values.back();
-    double lo = 0.0;
-    double hi = std::numeric_limits<double>::infinity();
-    bool blocked = false;  // a point at x0 too far from y0 for any sloped segment
-    std::size_t good = i + 1;
-    double good_value = std::clamp(t.F[i + 1], y0, 1.0);
-    bool first = true;
-    for (std::size_t k = i + 1; k <= last; ++k) {
-      const double dx = t.x[k] - x0;
-      if (!(dx > 0.0)) {
-        // A zero-width segment: only its end value is constrained.
-        const double w_lo = std::max(y0, t.F[k] - tolerance);
-        const double w_hi = std::min(1.0, t.F[k] + tolerance);
-        if (std::fabs(t.F[k] - y0) > tolerance) blocked = true;
-        const bool ok = k == last ? (w_lo <= 1.0 && w_hi >= 1.0) : w_lo <= w_hi;
-        if (!ok && !first) break;
-        good = k;
-        good_value = k == last ? 1.0 : std::clamp(0.5 * (w_lo + w_hi), y0, 1.0);
-        first = false;
-        continue;
-      }
-      if (blocked && !first) break;
-      const double inv = 1.0 / dx;
-      const double top = (1.0 - y0) * inv;
-      const double k_lo = std::max(lo, (t.F[k] - tolerance - y0) * inv);
-      const double k_hi = std::min(std::min(hi, top), (t.F[k] + tolerance - y0) * inv);
-      const bool ok = k == last ? (k_lo <= top && hi >= top) : k_lo <= k_hi;
-      if (!ok && !first) break;
-      good = k;
-      good_value = k == last ? 1.0 : std::clamp(y0 + dx * (0.5 * (k_lo + k_hi)), y0, 1.0);
-      first = false;
-      if (!ok) break;
-      lo = k_lo;
-      hi = k_hi;
-    }
-    knots.push_back(good);
-    values.push_back(good_value);
-    i = good;
+// The greedy walk of GreedyKnots with the same rules, computed on slopes by the chord
+// kernel: a segment's slopes that stay within `tolerance` of every table point passed
+// are an interval narrowed once per point, so finding how far it reaches costs one
+// step per point. The end value is the middle of what the interval allows there.
+bool SlopeWalk(const ChordTable& table, double tolerance, std::int32_t limit,
+               std::vector<ChordKnot>& chain, Fit& fit) {
+  ChordRules rules;
+  rules.tolerance = tolerance;
+  rules.knot = KnotRule::kMidpoint;
+  rules.budget = limit;
+  rules.count_gaps = true;
+  const bool fits = table.Sweep(rules, chain);
+  fit.knots.resize(chain.size());
+  fit.values.resize(chain.size());
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    fit.knots[k] = chain[k].vertex;
+    fit.values[k] = chain[k].value;
   }
-  return knots.size() - 1 <= limit;
+  return fits;
 }
 
 }  // namespace
@@ -179,11 +144,10 @@ Fit MinimaxFit(const TabulatedCdf& table, std::int32_t pieces) {
 
 Fit SlopeMinimaxFit(const TabulatedCdf& table, std::int32_t pieces, double guess,
                     double precision) {
-  const auto limit = static_cast<std::size_t>(pieces);
   Fit fit;
-  auto fits = [&](double tolerance) {
-    return SlopeWalk(table, tolerance, limit, fit.knots, fit.values);
-  };
+  const ChordTable vertices("family fit", {table.x.data(), table.F.data(), table.x.size()});
+  std::vector<ChordKnot> chain;
+  auto fits = [&](double tolerance) { return SlopeWalk(vertices, tolerance, pieces, chain, fit); };
   constexpr double kLeast = 1e-15;
   // The step of the bracketing: a guess from a coarser table is rarely off by more.
   constexpr double kStep = 1.25;
@@ -235,28 +199,6 @@ RealPUD PiecesThroughKnots(const std::vector<double>& x, const std::vector<doubl
     }
   }
   return PiecesSummingToOne(std::move(pieces));
-}
-
-RealPUD PiecesSummingToOne(std::vector<RealPUD::_PUD> pieces) {
-  // The last piece takes what the others leave, so that the sum in piece order is
-  // exactly 1.0. Should the others already reach 1 (the CDF rounded to 1 before the
-  // last knot), the last piece is merged into the one before it.
-  for (;;) {
-    double sum = 0.0;
-    for (std::size_t k = 0; k + 1 < pieces.size(); ++k) sum += pieces[k].prob;
-    if (sum < 1.0 || pieces.size() == 1) {
-      double rest = 1.0 - sum;
-      for (int nudge = 0; nudge < 8 && sum + rest != 1.0; ++nudge) {
-        rest = std::nextafter(rest, sum + rest < 1.0 ? 2.0 : 0.0);
-      }
-      pieces.back().prob = rest;
-      break;
-    }
-    const double upper = pieces.back().ri.getupperBound();
-    pieces.pop_back();
-    pieces.back().ri = Interval::RealInterval(pieces.back().ri.getlowerBound(), upper, false);
-  }
-  return RealPUD(std::move(pieces), false);
 }
 
 RealPUD FitCdfTable(const TabulatedCdf& table, std::int32_t pieces) {

@@ -19,6 +19,7 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/cdf_fit.hpp"
+#include "distribution/internal/unit_total.hpp"
 #include "dubrix/xml/number_text.hpp"
 
 namespace Numeric_PUD {

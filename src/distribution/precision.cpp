@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "detail/checks.hpp"
 #include "distribution/internal/combining.hpp"
 #include "distribution/internal/conserving_reduction.hpp"
+#include "distribution/internal/exact_operations.hpp"
 #include "dubrix/xml/number_text.hpp"
 
 namespace Numeric_PUD {
@@ -38,8 +40,8 @@ void CheckPrecision(std::string_view operation, const Precision& precision) {
   }
   if (!(precision.target >= 0.0)) {
     Dubrix::detail::ThrowInvalidArgument(
-        operation, "precision target " + Dubrix::Xml::FormatDouble(precision.target) +
-                       " is negative or NaN");
+        operation,
+        "precision target " + Dubrix::Xml::FormatDouble(precision.target) + " is negative or NaN");
   }
   if (precision.target > 0.0 && precision.combining == Combining::Segments) {
     Dubrix::detail::ThrowInvalidArgument(
@@ -68,6 +70,19 @@ bool CanonicalOrder(const RealPUD& x, const RealPUD& y) noexcept {
   return true;
 }
 
+void CheckDivisor(const RealPUD& y, std::string_view operation) {
+  for (std::size_t i = 0; i < y.pieces.size(); ++i) {
+    const RealPUD::_PUD& p = y.pieces[i];
+    if (p.prob > 0.0 && p.ri.getlowerBound() <= 0.0 && p.ri.getupperBound() >= 0.0) {
+      throw std::domain_error(Dubrix::detail::Message(
+          operation, "second operand piece " + std::to_string(i) + " [" +
+                         Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
+                         Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
+                         Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
+    }
+  }
+}
+
 }  // namespace internal
 
 namespace {
@@ -78,7 +93,6 @@ constexpr const char* kDivide = "Divide";
 constexpr const char* kMax = "Max";
 constexpr const char* kMin = "Min";
 constexpr const char* kSubtract = "Subtract";
-constexpr const char* kMap = "Map";
 constexpr const char* kReduce = "Reduce";
 
 // The CDF of a uniform segment [lower, upper] at t; a point holds all at its position.
@@ -118,25 +132,78 @@ void QuotientOfSegments(const RealPUD::_PUD& a, const RealPUD::_PUD& b, auto add
       std::max(std::max(q[0], q[1]), std::max(q[2], q[3])), a.prob * b.prob);
 }
 
-// A divisor with probability on an interval that holds 0 has no finite quotient.
-void CheckDivisor(const RealPUD& y, std::string_view operation) {
-  for (std::size_t i = 0; i < y.pieces.size(); ++i) {
-    const RealPUD::_PUD& p = y.pieces[i];
-    if (p.prob > 0.0 && p.ri.getlowerBound() <= 0.0 && p.ri.getupperBound() >= 0.0) {
-      throw std::domain_error(Dubrix::detail::Message(
-          operation, "second operand piece " + std::to_string(i) + " [" +
-                         Dubrix::Xml::FormatDouble(p.ri.getlowerBound()) + ", " +
-                         Dubrix::Xml::FormatDouble(p.ri.getupperBound()) + "] with prob " +
-                         Dubrix::Xml::FormatDouble(p.prob) + " holds 0"));
-    }
+// A number operand: one piece of zero width carrying positive probability, the only
+// kind of operand the operations below shift, scale or divide by instead of
+// combining. A piece that is merely narrow (isSingularPUD, a width below 1e-6) is a
+// distribution like any other here: taking it as its lower bound would put the
+// quotient U(1, 2) / U(1e-7, 5e-7) on [1e7, 2e7] instead of [2e6, 2e7].
+struct NumberOperand {
+  double value;
+  double prob;
+};
+
+std::optional<NumberOperand> NumberOf(const RealPUD& x) {
+  if (x.pieces.size() != 1) return std::nullopt;
+  const RealPUD::_PUD& p = x.pieces.front();
+  if (p.ri.getlowerBound() != p.ri.getupperBound() || !(p.prob > 0.0)) return std::nullopt;
+  return NumberOperand{p.ri.getlowerBound(), p.prob};
+}
+
+// Weighted: r with every probability times `prob`, the number operand's own, so that
+// the result carries the product of the operands' totals; a number of probability 1
+// leaves every bit as it was. The unknown distribution stays what it is.
+RealPUD Weighted(RealPUD r, double prob) {
+  if (prob != 1.0 && !r.unknown) {
+    for (RealPUD::_PUD& p : r.pieces) p.prob *= prob;
   }
+  return r;
+}
+
+// CheckScalar throws std::overflow_error when `apply` (x's bounds shifted, scaled or
+// divided by num) takes a bound of a piece with probability to infinity, naming the
+// operation, the piece, the number and the infinity, before a result is built on it.
+// Bounds of finite pieces and a finite number never give NaN here.
+template <class Apply>
+void CheckScalar(const RealPUD& x, std::string_view operation, std::string_view operand,
+                 std::string_view how, double num, Apply apply) {
+  if (x.unknown) return;
+  for (std::size_t i = 0; i < x.pieces.size(); ++i) {
+    const RealPUD::_PUD& p = x.pieces[i];
+    if (!(p.prob > 0.0)) continue;
+    const double l = p.ri.getlowerBound(), u = p.ri.getupperBound();
+    const double at_lower = apply(l), at_upper = apply(u);
+    if (std::isfinite(at_lower) && std::isfinite(at_upper)) continue;
+    std::string detail = internal::PieceName({operation, operand}, i) + " [" +
+                         Dubrix::Xml::FormatDouble(l) + ", " + Dubrix::Xml::FormatDouble(u) + "] ";
+    detail.append(how);
+    detail += " " + Dubrix::Xml::FormatDouble(num) + " overflows to " +
+              Dubrix::Xml::FormatDouble(std::isfinite(at_lower) ? at_upper : at_lower);
+    Dubrix::detail::ThrowOverflow(operation, detail);
+  }
+}
+
+RealPUD ShiftedBy(const RealPUD& x, double num, std::string_view operation,
+                  std::string_view operand) {
+  CheckScalar(x, operation, operand, "plus", num, [num](double t) { return t + num; });
+  return x + num;
+}
+
+RealPUD ScaledBy(const RealPUD& x, double num, std::string_view operation,
+                 std::string_view operand) {
+  CheckScalar(x, operation, operand, "times", num, [num](double t) { return t * num; });
+  return x * num;
 }
 
 RealPUD DivideByNumber(RealPUD ip, double num, std::string_view operation) {
   if (num == 0.0) {
     throw std::domain_error(Dubrix::detail::Message(operation, "division by 0"));
   }
+  if (!std::isfinite(num)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        operation, "division by " + Dubrix::Xml::FormatDouble(num) + ", not a finite number");
+  }
   if (ip.unknown) return RealPUD();
+  CheckScalar(ip, operation, {}, "divided by", num, [num](double t) { return t / num; });
   if (num < 0.0) {
     ip = -std::move(ip);
     num = -num;
@@ -154,12 +221,37 @@ RealPUD MaxOf(const RealPUD& x, const RealPUD& y, std::string_view operation,
       [](const auto& a, const auto& b, auto add) { MaxOfSegments(a, b, add); }, true);
 }
 
+// Both operands checked as the caller gave them, so that an error names their own
+// pieces whichever path the operation takes.
+void CheckOperands(const RealPUD& x, const RealPUD& y, std::string_view operation) {
+  internal::CheckOperandPieces(x, {operation, "first operand"});
+  internal::CheckOperandPieces(y, {operation, "second operand"});
+}
+
+// The probability the pipeline would combine: the pieces' positive probabilities,
+// added in piece order.
+double PositiveTotal(const RealPUD& x) {
+  double total = 0.0;
+  for (const RealPUD::_PUD& p : x.pieces) {
+    if (p.prob > 0.0) total += p.prob;
+  }
+  return total;
+}
+
 }  // namespace
 
 RealPUD Add(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kAdd, precision);
-  if (x.isSingularPUD()) return y + x.pieces.front().ri.getlowerBound();
-  if (y.isSingularPUD()) return x + y.pieces.front().ri.getlowerBound();
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Add, x, y, precision, kAdd).value;
+  }
+  CheckOperands(x, y, kAdd);
+  if (const auto n = NumberOf(x)) {
+    return Weighted(ShiftedBy(y, n->value, kAdd, "second operand"), n->prob);
+  }
+  if (const auto n = NumberOf(y)) {
+    return Weighted(ShiftedBy(x, n->value, kAdd, "first operand"), n->prob);
+  }
   return internal::CombineSum(x, y, kAdd, precision);
 }
 
@@ -170,12 +262,21 @@ namespace {
 RealPUD SubtractAs(const RealPUD& x, const RealPUD& y, const Precision& precision,
                    const char* operation) {
   internal::CheckPrecision(operation, precision);
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Subtract, x, y, precision, operation)
+        .value;
+  }
+  CheckOperands(x, y, operation);
   const RealPUD negated = -y;
-  if (x.isSingularPUD()) return negated + x.pieces.front().ri.getlowerBound();
-  if (negated.isSingularPUD()) return x + negated.pieces.front().ri.getlowerBound();
-  // Checked as the caller gave them, so that an error names y's own piece index.
-  internal::CheckOperandPieces(x, {operation, "first operand"});
-  internal::CheckOperandPieces(y, {operation, "second operand"});
+  if (const auto n = NumberOf(x)) {
+    const double c = n->value;
+    CheckScalar(y, operation, "second operand", "subtracted from", c,
+                [c](double t) { return c - t; });
+    return Weighted(negated + c, n->prob);
+  }
+  if (const auto n = NumberOf(negated)) {
+    return Weighted(ShiftedBy(x, n->value, operation, "first operand"), n->prob);
+  }
   return internal::CombineSum(x, negated, operation, precision);
 }
 
@@ -183,8 +284,15 @@ RealPUD DivideAs(const RealPUD& x, const RealPUD& y, const Precision& precision,
                  const char* operation) {
   internal::CheckPrecision(operation, precision);
   if (x.unknown || y.unknown) return RealPUD();
-  if (y.isSingularPUD()) return DivideByNumber(x, y.pieces.front().ri.getlowerBound(), operation);
-  CheckDivisor(y, operation);
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Divide, x, y, precision, operation)
+        .value;
+  }
+  CheckOperands(x, y, operation);
+  if (const auto n = NumberOf(y)) {
+    return Weighted(DivideByNumber(x, n->value, operation), n->prob);
+  }
+  internal::CheckDivisor(y, operation);
   return internal::CombineSegments(
       x, y, operation, precision, false,
       [](const auto& a, const auto& b, auto add) { QuotientOfSegments(a, b, add); });
@@ -198,8 +306,23 @@ RealPUD Subtract(const RealPUD& x, const RealPUD& y, const Precision& precision)
 
 RealPUD Multiply(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kMultiply, precision);
-  if (x.isSingularPUD()) return y * x.pieces.front().ri.getlowerBound();
-  if (y.isSingularPUD()) return x * y.pieces.front().ri.getlowerBound();
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Multiply, x, y, precision, kMultiply)
+        .value;
+  }
+  CheckOperands(x, y, kMultiply);
+  const auto scaled = [](const RealPUD& other, NumberOperand n, std::string_view operand) {
+    // Zero times anything is the number 0, carrying all the probability the other
+    // operand had (the unknown distribution has its one piece).
+    if (n.value == 0.0) {
+      RealPUD zero = other * 0.0;
+      zero.pieces.front().prob = n.prob * (other.unknown ? 1.0 : PositiveTotal(other));
+      return zero;
+    }
+    return Weighted(ScaledBy(other, n.value, kMultiply, operand), n.prob);
+  };
+  if (const auto n = NumberOf(x)) return scaled(y, *n, "second operand");
+  if (const auto n = NumberOf(y)) return scaled(x, *n, "first operand");
   return internal::CombineProduct(x, y, kMultiply, precision);
 }
 
@@ -210,69 +333,40 @@ RealPUD Divide(const RealPUD& x, const RealPUD& y, const Precision& precision) {
 RealPUD Max(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kMax, precision);
   if (x.unknown || y.unknown) return RealPUD();
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Max, x, y, precision, kMax).value;
+  }
   return MaxOf(x, y, kMax, precision);
 }
 
 RealPUD Min(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kMin, precision);
   if (x.unknown || y.unknown) return RealPUD();
+  if (precision.combining == Combining::Exact) {
+    return internal::CombineOperands(internal::ExactOperation::Min, x, y, precision, kMin).value;
+  }
   // Checked as the caller gave them, so that an error names the operands' own pieces.
   internal::CheckOperandPieces(x, {kMin, "first operand"});
   internal::CheckOperandPieces(y, {kMin, "second operand"});
-  return -MaxOf(-x, -y, kMin, precision);
-}
-
-RealPUD Map(const RealPUD& x, const std::function<double(double)>& f, const Precision& precision) {
-  internal::CheckPrecision(kMap, precision);
-  if (x.unknown) return RealPUD();
-  const std::vector<RealPUD::_PUD> segments = internal::SegmentOperand(x, kMap, {}, precision);
-  // f at every segment end, kept with its position for the monotonicity check. The
-  // segments of ascending pieces share their ends, so f runs once per end.
-  std::vector<std::pair<double, double>> values;
-  values.reserve(2 * segments.size());
-  const auto value = [&](double t) {
-    if (!values.empty() && values.back().first == t) return values.back().second;
-    const double v = f(t);
-    if (!std::isfinite(v)) {
-      throw std::domain_error(Dubrix::detail::Message(
-          kMap, "f(" + Dubrix::Xml::FormatDouble(t) + ") = " + Dubrix::Xml::FormatDouble(v) +
-                    " is not finite"));
-    }
-    values.emplace_back(t, v);
-    return v;
-  };
-  internal::Accumulator accumulator(kMap, segments.size());
-  for (const RealPUD::_PUD& s : segments) {
-    const double fl = value(s.ri.getlowerBound());
-    const double fu = value(s.ri.getupperBound());
-    accumulator.Add(std::min(fl, fu), std::max(fl, fu), s.prob);
+  RealPUD min = -MaxOf(-x, -y, kMin, precision);
+  // Negation turns a bound at +0 into −0; adding +0 turns it back and leaves every
+  // other bound as it is.
+  for (RealPUD::_PUD& p : min.pieces) {
+    p.ri = Interval::RealInterval(p.ri.getlowerBound() + 0.0, p.ri.getupperBound() + 0.0,
+                                  p.ri.isIntervalUnknown());
   }
-  const auto by_position = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(values.begin(), values.end(), by_position)) {
-    std::sort(values.begin(), values.end(), by_position);
-  }
-  int direction = 0;  // +1 rising, −1 falling, 0 not yet known
-  for (std::size_t i = 1; i < values.size(); ++i) {
-    const double step = values[i].second - values[i - 1].second;
-    const int d = step > 0.0 ? 1 : (step < 0.0 ? -1 : 0);
-    if (d == 0) continue;
-    if (direction == 0) direction = d;
-    if (d != direction) {
-      throw std::domain_error(Dubrix::detail::Message(
-          kMap, "f is not monotone over the support: f(" +
-                    Dubrix::Xml::FormatDouble(values[i - 1].first) +
-                    ") = " + Dubrix::Xml::FormatDouble(values[i - 1].second) + ", f(" +
-                    Dubrix::Xml::FormatDouble(values[i].first) +
-                    ") = " + Dubrix::Xml::FormatDouble(values[i].second)));
-    }
-  }
-  return internal::Reduced(accumulator, precision);
+  return min;
 }
 
 RealPUD Reduce(const RealPUD& x, const Precision& precision) {
   internal::CheckPrecision(kReduce, precision);
   if (x.unknown) return RealPUD();
+  if (precision.combining == Combining::Exact) {
+    return internal::ReduceOwnPieces(x, precision, kReduce).value;
+  }
   internal::CheckOperandPieces(x, {kReduce, {}});
+  internal::CheckWorkingSetOf(kReduce, x.pieces.size(), "pieces",
+                              internal::PieceBytes(precision.reduction, false));
   internal::Accumulator accumulator(kReduce, x.pieces.size());
   for (const RealPUD::_PUD& p : x.pieces) {
     if (p.prob > 0.0) accumulator.Add(p.ri.getlowerBound(), p.ri.getupperBound(), p.prob);

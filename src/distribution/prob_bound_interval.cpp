@@ -307,7 +307,32 @@ RealPUD RealPUD::prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
     }
   }
 
+  // A NaN coefficient or constant has no place on the line, and a probability outside
+  // [0, 1] is none: taken as given they gave a coefficient of 0, an empty result or a
+  // piece carrying 7, with no word to the caller.
+  for (std::size_t i = 0; i <= inputs; ++i) {
+    for (const auto& [name, coefficients] : {std::pair{"a", &a}, std::pair{"b", &b}}) {
+      const double c = (*coefficients)[i];
+      if (std::isnan(c)) {
+        Dubrix::detail::ThrowInvalidArgument(
+            kOperation, std::string(name) + "[" + Count(i) + "] is NaN" +
+                            (i == inputs ? " (the constant term)" : ""));
+      }
+    }
+  }
+  if (!(prob >= 0.0 && prob <= 1.0)) {
+    Dubrix::detail::ThrowInvalidArgument(
+        kOperation, "prob " + Dubrix::Xml::FormatDouble(prob) + " is not in [0, 1]");
+  }
+
   if (size == 0) {
+    // The piece [a[0], b[0]] as given; an inverted one would be no interval at all.
+    if (a[0] > b[0]) {
+      Dubrix::detail::ThrowInvalidArgument(
+          kOperation, "with no inputs the piece [a[0], b[0]] = [" +
+                          Dubrix::Xml::FormatDouble(a[0]) + ", " + Dubrix::Xml::FormatDouble(b[0]) +
+                          "] has lower > upper");
+    }
     return RealPUD({_PUD{RealInterval(a[0], b[0], false), prob}}, false);
   }
 

@@ -49,6 +49,21 @@ double LargestBound(const std::vector<RealPUD::_PUD>& pieces) {
   return largest;
 }
 
+// The smallest variance the plain sum gives to full precision: every square at least
+// this large is a normal number with room for the rounding of the sum.
+constexpr double kSmallestPlainVariance = 0x1p-960;
+
+// The largest width of a piece and distance of a midpoint from mu: the scale of the
+// squares the variance adds.
+double LargestDeviation(const std::vector<RealPUD::_PUD>& pieces, double mu) {
+  double largest = 0.0;
+  for (const RealPUD::_PUD& p : pieces) {
+    const double l = p.ri.getlowerBound(), u = p.ri.getupperBound();
+    largest = std::max({largest, std::abs(u - l), std::abs(0.5 * (l + u) - mu)});
+  }
+  return largest;
+}
+
 // A piece as the variance rule reads it, its bounds multiplied by `scale`.
 internal::PieceShape Shape(const RealPUD::_PUD& p, double scale) {
   const double l = p.ri.getlowerBound() * scale, u = p.ri.getupperBound() * scale;
@@ -79,18 +94,30 @@ double RealPUD::Std_Dev(const RealPUD& ip) {
   const double mu = Mean(ip);
   const double variance =
       internal::MixtureVariance(ip.pieces, mu, [](const _PUD& p) { return Shape(p, 1.0); });
-  if (std::isfinite(variance)) [[likely]]
+  // The sum for the distribution scaled by 2^-exponent (exact), its root scaled back.
+  const auto scaled_root = [&](int exponent) {
+    const double scale = std::ldexp(1.0, -exponent);
+    const double scaled = internal::MixtureVariance(
+        ip.pieces, mu * scale, [scale](const _PUD& p) { return Shape(p, scale); });
+    return std::ldexp(std::sqrt(scaled), exponent);
+  };
+  if (!std::isfinite(variance)) {
+    // A width, a midpoint or a square overflowed although the bounds are finite:
+    // scaled so that the bounds are below 2 in magnitude.
+    const double largest = LargestBound(ip.pieces);
+    if (!(largest > 0.0) || !std::isfinite(mu)) return std::sqrt(variance);
+    return scaled_root(std::ilogb(largest));
+  }
+  // Below 2^-960 the squares may have lost digits to subnormals or vanished (U(0,
+  // 1e-200) would give 0): scaled so that the largest width or distance from the mean
+  // is near 1. Only here, so that every other deviation keeps the bits of the plain sum.
+  if (variance >= kSmallestPlainVariance) [[likely]]
     return std::sqrt(variance);
-  // A width, a midpoint or a square overflowed although the bounds are finite: the same
-  // sum for the distribution scaled by a power of two (exact, bounds then below 2 in
-  // magnitude), and its root scaled back.
-  const double largest = LargestBound(ip.pieces);
-  if (!(largest > 0.0) || !std::isfinite(mu)) return std::sqrt(variance);
-  const int exponent = std::ilogb(largest);
-  const double scale = std::ldexp(1.0, -exponent);
-  const double scaled = internal::MixtureVariance(
-      ip.pieces, mu * scale, [scale](const _PUD& p) { return Shape(p, scale); });
-  return std::ldexp(std::sqrt(scaled), exponent);
+  const double largest = LargestDeviation(ip.pieces, mu);
+  if (!(largest > 0.0)) return std::sqrt(variance);
+  // A subnormal deviation would ask for a scale beyond the largest double; 2^1020
+  // already lifts its square far above the subnormals.
+  return scaled_root(std::max(std::ilogb(largest), -1020));
 }
 
 }  // namespace Numeric_PUD

@@ -84,17 +84,35 @@ void CheckOperandPieces(const RealPUD& rp, const SegmentCaller& caller) {
   }
 }
 
-std::vector<RealPUD::_PUD> Segment(const RealPUD& rp, double prob, const SegmentCaller& caller) {
-  if (rp.isSingularPUD()) return {rp.pieces.front()};
+namespace {
 
-  // Every count is checked before anything is built, and the result is sized once.
+// One piece at one position is its own only segment: cut, it would give equal points
+// at the same position. A narrow piece of positive width is cut like any other, so
+// that a combination sees its spread; only segment_by_prob keeps the wider singular
+// rule (isSingularPUD).
+bool IsOnePoint(const RealPUD& rp) {
+  return rp.pieces.size() == 1 &&
+         rp.pieces.front().ri.getlowerBound() == rp.pieces.front().ri.getupperBound();
+}
+
+}  // namespace
+
+std::size_t SegmentCount(const RealPUD& rp, double prob, const SegmentCaller& caller) {
+  if (IsOnePoint(rp)) return 1;
   std::size_t total = 0;
   for (std::size_t i = 0; i < rp.pieces.size(); ++i) {
     const std::int32_t k = SubPieceCount(rp.pieces[i].prob, prob, i, caller);
     if (k > 0) total += static_cast<std::size_t>(k);
   }
+  return total;
+}
+
+std::vector<RealPUD::_PUD> Segment(const RealPUD& rp, double prob, const SegmentCaller& caller) {
+  if (IsOnePoint(rp)) return {rp.pieces.front()};
+
+  // Every count is checked before anything is built, and the result is sized once.
   std::vector<RealPUD::_PUD> result;
-  result.reserve(total);
+  result.reserve(SegmentCount(rp, prob, caller));
   for (std::size_t i = 0; i < rp.pieces.size(); ++i) {
     const RealPUD::_PUD& piece = rp.pieces[i];
     const std::int32_t k = SubPieceCount(piece.prob, prob, i, caller);
@@ -124,6 +142,7 @@ std::vector<RealPUD::_PUD> RealPUD::segment_by_prob(const RealPUD& rp, double pr
         kSegmentOperation,
         "prob " + Dubrix::Xml::FormatDouble(prob) + " is not a positive finite number");
   }
+  if (rp.isSingularPUD()) return {rp.pieces.front()};
   return internal::Segment(rp, prob, {kSegmentOperation, {}});
 }
 

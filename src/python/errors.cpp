@@ -27,6 +27,9 @@ void RegisterErrors(py::module_& m) {
       PyErr_SetString(xml_error.ptr(), e.what());
     } catch (const std::overflow_error& e) {
       PyErr_SetString(PyExc_OverflowError, e.what());
+    } catch (const std::length_error& e) {
+      // A combination refused before it took its memory (kCombinationMemoryLimit).
+      PyErr_SetString(PyExc_MemoryError, e.what());
     } catch (const std::invalid_argument& e) {
       PyErr_SetString(PyExc_ValueError, e.what());
     } catch (const std::domain_error& e) {

@@ -2,6 +2,7 @@
 //
 //   std::invalid_argument, std::domain_error, std::out_of_range  ValueError
 //   std::overflow_error                                          OverflowError
+//   std::length_error (a combination beyond the memory limit)    MemoryError
 //   Dubrix::Xml::XmlException, Dubrix::Xml::XmlMissingNode       dubrix.XmlError
 //   anything else derived from std::exception                    RuntimeError
 //

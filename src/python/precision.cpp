@@ -49,8 +49,10 @@ constexpr const char* kDefaults = R"doc(.
 The defaults give the operator's result to the last bit.
 
 Raises ValueError for pieces < 1 or segment_probability outside (0, 1],
-OverflowError for pieces beyond 32 bits, TypeError for an operand that is neither a
-RealPUD nor a number)doc";
+OverflowError for pieces beyond 32 bits or a number operand that takes a bound to
+infinity, TypeError for an operand that is neither a
+RealPUD nor a number, and MemoryError, before anything is allocated, for a combination
+whose working set would pass the library's 4 GiB limit (about 5.6e7 segment pairs))doc";
 
 // Signature: the first line of a combining function's docstring, with the library's
 // own defaults (pybind11 would show the operands as "handle").

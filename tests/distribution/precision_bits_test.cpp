@@ -298,9 +298,10 @@ RealPUD Scattered(int n, bool points, bool grid) {
   return RealPUD(std::move(pieces), false);
 }
 
-// The reduction that keeps all probability, bit for bit as it was recorded before its
-// search for epsilon was made faster: with and without point pieces, with ties, a
-// budget of one piece, one that the CDF itself fits, and enough vertices for thinning.
+// The reduction that keeps all probability, bit for bit as it was recorded once its
+// outermost knots lay at the accumulation's exact lowest and highest positions: with
+// and without point pieces, with ties, a budget of one piece, one that the CDF itself
+// fits, and enough vertices for thinning.
 const std::vector<Case>& ConserveCases() {
   using Numeric_PUD::Reduction;
   const auto conserve = [](int pieces) {
@@ -309,59 +310,60 @@ const std::vector<Case>& ConserveCases() {
   constexpr Numeric_PUD::Precision fine = Numeric_PUD::Precision::Fine();
   static const std::vector<Case> cases = {
       {"1000 pieces to 15", [=] { return Reduce(Scattered(1000, false, false), conserve(15)); },
-       "0x1.dacdabff5ed7dp+1 0x1.e5289edef6e79p+5 0x1.9d3b6afcb2d7ep-5;"
-       "0x1.e5289edef6e79p+5 0x1.1aaf9cf30e665p+6 0x1.692b755c8a54p-10;"
-       "0x1.1aaf9cf30e665p+6 0x1.42b2f900200ecp+6 0x1.c4eae80489cdp-7;"
-       "0x1.42b2f900200ecp+6 0x1.04af62d883fe6p+7 0x1.d836122f9fdc8p-6;"
-       "0x1.04af62d883fe6p+7 0x1.0cece9d5209b3p+7 0x1.8f29996cd6818p-7;"
-       "0x1.0cece9d5209b3p+7 0x1.065553b7b0f78p+8 0x1.9c651f9025829p-4;"
-       "0x1.065553b7b0f78p+8 0x1.113375c812d59p+8 0x1.b5ead93bc02cp-9;"
-       "0x1.113375c812d59p+8 0x1.1b7799fd9b51p+8 0x1.470d4033f534p-6;"
-       "0x1.1b7799fd9b51p+8 0x1.25e8ec5b233cap+8 0x1.32305cf997aep-8;"
-       "0x1.25e8ec5b233cap+8 0x1.280c38acbcadbp+8 0x1.206bcb1365a5p-7;"
-       "0x1.280c38acbcadbp+8 0x1.f9d1d528bc49p+8 0x1.5e5e4bb4b8233p-3;"
-       "0x1.f9d1d528bc49p+8 0x1.10886f1bd63dep+9 0x1.74741d3171a1p-6;"
-       "0x1.10886f1bd63dep+9 0x1.12005b140451fp+9 0x1.0e2b31edb5ep-7;"
-       "0x1.12005b140451fp+9 0x1.3123f98acc318p+9 0x1.5fae9965d7bcp-5;"
-       "0x1.3123f98acc318p+9 0x1.317ebe0760d24p+9 0x1.c20b1e8d9958p-8;"},
+       "0x0p+0 0x1.ef0c8938aa2c9p+6 0x1.84826f6e63a21p-4;"
+       "0x1.ef0c8938aa2c9p+6 0x1.05302911082fdp+7 0x1.82f0d4b78758p-11;"
+       "0x1.05302911082fdp+7 0x1.2e920cf5d89e5p+7 0x1.e97081d62807p-6;"
+       "0x1.2e920cf5d89e5p+7 0x1.dc2ffeb9f25a8p+7 0x1.e2ff1c203b708p-5;"
+       "0x1.dc2ffeb9f25a8p+7 0x1.e803b516ed3a5p+7 0x1.60200ed31e0bp-7;"
+       "0x1.e803b516ed3a5p+7 0x1.0b20e16d11dbcp+8 0x1.40262fb9a2dfp-7;"
+       "0x1.0b20e16d11dbcp+8 0x1.0ccdb9dfce4e4p+8 0x1.f21504e9359p-8;"
+       "0x1.0ccdb9dfce4e4p+8 0x1.2613ed20a6364p+8 0x1.85e76c9e39a48p-6;"
+       "0x1.2613ed20a6364p+8 0x1.28d3cb2166e7p+8 0x1.277f77acd0bbp-7;"
+       "0x1.28d3cb2166e7p+8 0x1.48a3c3d8e017fp+8 0x1.8c3983eea296p-6;"
+       "0x1.48a3c3d8e017fp+8 0x1.49653fff75ccdp+8 0x1.791a708acc2p-8;"
+       "0x1.49653fff75ccdp+8 0x1.c0d708d6559aap+8 0x1.75dda81de75e4p-4;"
+       "0x1.c0d708d6559aap+8 0x1.c411b53fec2f3p+8 0x1.181eaa98ff86p-7;"
+       "0x1.c411b53fec2f3p+8 0x1.32331e13b6541p+9 0x1.dbf56fa29124p-4;"
+       "0x1.32331e13b6541p+9 0x1.33078e945d2bp+9 0x1.302ea437338cp-8;"},
       {"999 pieces to 3", [=] { return Reduce(Scattered(999, false, false), conserve(3)); },
-       "0x1.7848b8f3c7abep+4 0x1.de5aa6a4eea4dp+8 0x1.a8f986be81ff8p-2;"
-       "0x1.de5aa6a4eea4dp+8 0x1.27fa4667bfdafp+9 0x1.6be5e0b229018p-5;"
-       "0x1.27fa4667bfdafp+9 0x1.282665b48fa25p+9 0x1.2ae675a929678p-5;"},
+       "0x0p+0 0x1.dc1db1f0089bp+8 0x1.8ab3129f09b1ep-2;"
+       "0x1.dc1db1f0089bp+8 0x1.145210e7cd2e5p+9 0x1.22953a36e3024p-4;"
+       "0x1.145210e7cd2e5p+9 0x1.3282e1ae545cfp+9 0x1.43d582e94ed18p-5;"},
       {"points, 400 pieces to 15",
        [=] { return Reduce(Scattered(400, true, false), conserve(15)); },
-       "0x1.3f325894cf48cp+0 0x1.3f325894cf48cp+0 0x1.3cb5731c3382p-8;"
-       "0x1.3f325894cf48cp+0 0x1.8a262dd5e54fcp+5 0x1.be2a208733334p-4;"
-       "0x1.8a262dd5e54fcp+5 0x1.db3b0701f69ep+5 0x1.e8d8eefbe34fp-7;"
-       "0x1.db3b0701f69ep+5 0x1.db3b0701f69ep+5 0x1.67e7579b087ep-8;"
-       "0x1.db3b0701f69ep+5 0x1.cb25f3683e17bp+6 0x1.d139280735a18p-4;"
-       "0x1.cb25f3683e17bp+6 0x1.d6f060e7c2eb4p+6 0x1.3c7e4fed14698p-6;"
-       "0x1.d6f060e7c2eb4p+6 0x1.f10dae6dc2c36p+6 0x1.e8dfbc9cef12p-7;"
-       "0x1.f10dae6dc2c36p+6 0x1.f10dae6dc2c36p+6 0x1.5ba3769cddfcp-8;"
-       "0x1.f10dae6dc2c36p+6 0x1.2cf96f1bd53fp+7 0x1.0b58112224dep-4;"
-       "0x1.2cf96f1bd53fp+7 0x1.45d9eaec1373p+7 0x1.e573bddc97dcp-7;"
-       "0x1.45d9eaec1373p+7 0x1.ad61549ce9f97p+7 0x1.edd2866f4a5a4p-4;"
-       "0x1.ad61549ce9f97p+7 0x1.b465af992b9e1p+7 0x1.6fa7546b674p-10;"
-       "0x1.b465af992b9e1p+7 0x1.b4ee03723557bp+7 0x1.45f22fd83fe8p-8;"},
+       "0x0p+0 0x1.32dcd448eef46p+5 0x1.714f5569a40c3p-4;"
+       "0x1.32dcd448eef46p+5 0x1.db3b0701f69ep+5 0x1.38405784c8be2p-5;"
+       "0x1.db3b0701f69ep+5 0x1.db3b0701f69ep+5 0x1.81f89e61af1ep-8;"
+       "0x1.db3b0701f69ep+5 0x1.cb25f3683e17bp+6 0x1.d1078deb49b74p-4;"
+       "0x1.cb25f3683e17bp+6 0x1.d6f060e7c2eb4p+6 0x1.3b020d0d96108p-6;"
+       "0x1.d6f060e7c2eb4p+6 0x1.f10dae6dc2c36p+6 0x1.058c74fe0cdp-6;"
+       "0x1.f10dae6dc2c36p+6 0x1.016c5961fcaedp+7 0x1.7b986b8c5a9ap-6;"
+       "0x1.016c5961fcaedp+7 0x1.8c5cb6cac3407p+7 0x1.18f0adce28c08p-3;"
+       "0x1.8c5cb6cac3407p+7 0x1.8c5cb6cac3407p+7 0x1.bc86189aea3p-8;"
+       "0x1.8c5cb6cac3407p+7 0x1.b103785c6bd29p+7 0x1.5053a05e8b34p-5;"
+       "0x1.b103785c6bd29p+7 0x1.b78b6eb98fe27p+7 0x1.464579fe4a8p-11;"
+       "0x1.b78b6eb98fe27p+7 0x1.b86d9bc10b0bap+7 0x1.568b2031dc88p-9;"},
       {"ties, 500 pieces to 15", [=] { return Reduce(Scattered(500, false, true), conserve(15)); },
-       "0x1.cp+0 0x1.313db7acb6207p+6 0x1.aa243e0826bcep-2;"
-       "0x1.313db7acb6207p+6 0x1.d44f1b3d917c8p+6 0x1.688ac181aa21p-3;"
-       "0x1.d44f1b3d917c8p+6 0x1.de4f1b3d917c8p+6 0x1.4f87ae757082p-5;"
-       "0x1.de4f1b3d917c8p+6 0x1.35c6171353adep+7 0x1.37acc8996d554p-3;"
-       "0x1.35c6171353adep+7 0x1.5cfeca60ca1b7p+7 0x1.5f030f2d29b88p-3;"
-       "0x1.5cfeca60ca1b7p+7 0x1.1dfca81b76a2fp+8 0x1.1b168a9e382fp-1;"
-       "0x1.1dfca81b76a2fp+8 0x1.20bca81b76a2fp+8 0x1.69f8418c612cp-5;"
-       "0x1.20bca81b76a2fp+8 0x1.30de4b94b3d2cp+8 0x1.56d601ee91d8p-5;"
-       "0x1.30de4b94b3d2cp+8 0x1.37500e93b22bbp+8 0x1.bf720075aeaap-5;"
-       "0x1.37500e93b22bbp+8 0x1.402eba56b205p+8 0x1.da1f02bd7fecp-6;"
-       "0x1.402eba56b205p+8 0x1.5c178598ec1f3p+8 0x1.b9ba1db596e38p-3;"
-       "0x1.5c178598ec1f3p+8 0x1.677fdf83c055dp+8 0x1.95fb710bbbcp-5;"
-       "0x1.677fdf83c055dp+8 0x1.6eaccfe1846f9p+8 0x1.3d847e91dda9p-4;"},
+       "0x0p+0 0x1.6af57f6dfbf6ap+6 0x1.f381730388e09p-2;"
+       "0x1.6af57f6dfbf6ap+6 0x1.8a4f1b3d917c8p+6 0x1.2d5cfc32cd03p-6;"
+       "0x1.8a4f1b3d917c8p+6 0x1.b64f1b3d917c8p+6 0x1.1daa9c32f0f5p-4;"
+       "0x1.b64f1b3d917c8p+6 0x1.05278d9ec8be4p+7 0x1.530c702c2cb88p-4;"
+       "0x1.05278d9ec8be4p+7 0x1.0ca78d9ec8be4p+7 0x1.524ec451db85p-5;"
+       "0x1.0ca78d9ec8be4p+7 0x1.39c6171353adep+7 0x1.9dfbea96d0198p-4;"
+       "0x1.39c6171353adep+7 0x1.3fc6171353adep+7 0x1.663622ceaa02p-5;"
+       "0x1.3fc6171353adep+7 0x1.817eca60ca1b7p+7 0x1.a79499f8b90c4p-3;"
+       "0x1.817eca60ca1b7p+7 0x1.0e7ca81b76a2fp+8 0x1.7967fc50585ap-2;"
+       "0x1.0e7ca81b76a2fp+8 0x1.0fbca81b76a2fp+8 0x1.7fe47f284054p-6;"
+       "0x1.0fbca81b76a2fp+8 0x1.462eba56b205p+8 0x1.1b78cb69cbd8p-2;"
+       "0x1.462eba56b205p+8 0x1.48f03e235f44ap+8 0x1.40ccf1438698p-5;"
+       "0x1.48f03e235f44ap+8 0x1.697fdf83c055dp+8 0x1.a7e7caaee84p-3;"
+       "0x1.697fdf83c055dp+8 0x1.6affdf83c055dp+8 0x1.83cabc46bd1cp-6;"
+       "0x1.6affdf83c055dp+8 0x1.70eccfe1846f9p+8 0x1.03f80d63a7acp-5;"},
       {"points and ties, 300 pieces to 40",
        [=] { return Reduce(Scattered(300, true, true), conserve(40)); },
-       "40 pieces, fnv 013bf35e6dc0b4aa"},
+       "39 pieces, fnv cb5cdfb4fa5191e5"},
       {"20000 pieces to 100", [=] { return Reduce(Scattered(20000, false, false), conserve(100)); },
-       "86 pieces, fnv 573626ba7cdd2663"},
+       "85 pieces, fnv d4baa6bcc68d411e"},
       {"2 pieces to 1", [=] { return Reduce(Scattered(2, false, false), conserve(1)); },
        "0x0p+0 0x1.152ed855b7a8cp+0 0x1.189ca629581a2p-1;"},
       {"12 pieces to 100", [=] { return Reduce(Scattered(12, false, false), conserve(100)); },
@@ -382,15 +384,16 @@ const std::vector<Case>& ConserveCases() {
          const RealPUD u = Uniform(0, 1);
          return Add(Add(Add(u, u, fine), u, fine), Uniform(0, 2), fine);
        },
-       "100 pieces, fnv 9276d8aed3a29a70"},
+       "100 pieces, fnv ae81fc75cb3fe2df"},
   };
   return cases;
 }
 
 // The maximum and the minimum, bit for bit as recorded before their accumulation was
-// given its room in advance: operands with many overlapping segment pairs and many
-// disjoint ones, both reductions and Fine, a point operand that clamps the other, and
-// an operand taken with itself.
+// given its room in advance (the Conserve rows since their support became exact):
+// operands with many overlapping segment pairs and many disjoint ones, both
+// reductions and Fine, a point operand that clamps the other, and an operand taken
+// with itself.
 const std::vector<Case>& MaxMinCases() {
   using Numeric_PUD::Precision;
   using Numeric_PUD::Reduction;
@@ -416,20 +419,21 @@ const std::vector<Case>& MaxMinCases() {
        "0x1.377ced916872ap+2 0x1.5b33333333332p+2 0x1.30767f1e1b59ep-5;"
        "0x1.5b33333333332p+2 0x1.7af1a9fbe76c8p+2 0x1.025bcb15ffb4p-6;"},
       {"Max(a, b), Conserve", [=] { return Max(a(), b(), conserve); },
-       "0x1.0c49ba5e353f8p-1 0x1.beb851eb851ebp-1 0x1.39d6a473e3b48p-6;"
-       "0x1.beb851eb851ebp-1 0x1.2e147ae147ae1p+0 0x1.57d516e2d3accp-5;"
-       "0x1.2e147ae147ae1p+0 0x1.8p+0 0x1.1a8c4994ba138p-4;"
-       "0x1.8p+0 0x1.d1eb851eb851ep+0 0x1.81ef1d12da164p-4;"
-       "0x1.d1eb851eb851ep+0 0x1.4cccccccccccdp+1 0x1.29f314aded505p-2;"
-       "0x1.4cccccccccccdp+1 0x1.75b2f4c8e6281p+1 0x1.979ca8dcc37ep-4;"
-       "0x1.75b2f4c8e6281p+1 0x1.b47ae147ae147p+1 0x1.dc52a87a066d8p-4;"
-       "0x1.b47ae147ae147p+1 0x1.d83126e978d4fp+1 0x1.c23647ac328p-5;"
+       "0x1.4ed916872b021p-2 0x1.6666666666666p-1 0x1.a4280506dcd56p-8;"
+       "0x1.6666666666666p-1 0x1.070bcce5c41eep+0 0x1.f4d955d21505cp-6;"
+       "0x1.070bcce5c41eep+0 0x1.5c28f5c28f5c2p+0 0x1.e99f934933af7p-5;"
+       "0x1.5c28f5c28f5c2p+0 0x1.b0a3d70a3d70ap+0 0x1.6101623a7e08p-4;"
+       "0x1.b0a3d70a3d70ap+0 0x1.028f5c28f5c29p+1 0x1.cf1428c2ea488p-4;"
+       "0x1.028f5c28f5c29p+1 0x1.3f258bf258bf2p+1 0x1.74908f3a99bb4p-3;"
+       "0x1.3f258bf258bf2p+1 0x1.6b6f46508dfebp+1 0x1.d3585195a7d18p-4;"
+       "0x1.6b6f46508dfebp+1 0x1.8f5c28f5c28f7p+1 0x1.28fc91d7a5f38p-4;"
+       "0x1.8f5c28f5c28f7p+1 0x1.b47ae147ae147p+1 0x1.0ec2d023d4488p-4;"
+       "0x1.b47ae147ae147p+1 0x1.d83126e978d4fp+1 0x1.c6ac4a60c41cp-5;"
        "0x1.d83126e978d4fp+1 0x1.fbe76c8b43957p+1 0x1.88fda9ddf45bp-5;"
        "0x1.fbe76c8b43957p+1 0x1.13c6a7ef9db23p+2 0x1.92d29436ef51p-5;"
-       "0x1.13c6a7ef9db23p+2 0x1.25a1cac083126p+2 0x1.0ea53c74fp-5;"
-       "0x1.25a1cac083126p+2 0x1.377ced916872ap+2 0x1.ba2106f9c52ap-6;"
-       "0x1.377ced916872ap+2 0x1.5b33333333332p+2 0x1.3813b09f6b95p-5;"
-       "0x1.5b33333333332p+2 0x1.7af1a9fbe76c8p+2 0x1.d0c0cd08097cp-7;"},
+       "0x1.13c6a7ef9db23p+2 0x1.377ced916872ap+2 0x1.f474e0240949p-5;"
+       "0x1.377ced916872ap+2 0x1.5b33333333332p+2 0x1.2c3976b13375p-5;"
+       "0x1.5b33333333332p+2 0x1.7af1a9fbe76c8p+2 0x1.db573fdf23b4p-7;"},
       {"Max(b, a), Fine", [=] { return Max(b(), a(), fine); }, "100 pieces, fnv a76a025ba7c0da9e"},
       {"Min(a, b)", [=] { return Min(a(), b()); },
        "0x1.eb851eb851eb8p-5 0x1.c28f5c28f5c29p-3 0x1.6e02cfe497643p-7;"
@@ -448,21 +452,21 @@ const std::vector<Case>& MaxMinCases() {
        "0x1.3ae147ae147aep+1 0x1.570a3d70a3d71p+1 0x1.9659e1038d10ep-6;"
        "0x1.570a3d70a3d71p+1 0x1.6666666666666p+1 0x1.d50a5a5ad94cdp-8;"},
       {"Min(a, b), Conserve", [=] { return Min(a(), b(), conserve); },
-       "0x1.eb851eb851eb8p-5 0x1.c28f5c28f5c29p-3 0x1.7ae9a49baadcp-7;"
-       "0x1.c28f5c28f5c29p-3 0x1.4ed916872b021p-2 0x1.b9d905a1714cp-7;"
-       "0x1.4ed916872b021p-2 0x1.c28f5c28f5c29p-2 0x1.03dcebdba70ep-5;"
-       "0x1.c28f5c28f5c29p-2 0x1.1e353f7ced916p-1 0x1.8eeae5aaf9fap-5;"
-       "0x1.1e353f7ced916p-1 0x1.6c8b439581062p-1 0x1.477d632ce55c8p-4;"
-       "0x1.6c8b439581062p-1 0x1.ca3d70a3d70a4p-1 0x1.ad69376ad93p-4;"
-       "0x1.ca3d70a3d70a4p-1 0x1.114c5c73dbb8ap+0 0x1.b0311083829d8p-4;"
-       "0x1.114c5c73dbb8ap+0 0x1.515f15f15f15fp+0 0x1.219f9bddc7228p-3;"
-       "0x1.515f15f15f15fp+0 0x1.91eb851eb851fp+0 0x1.03ba2c67c3b4p-3;"
-       "0x1.91eb851eb851fp+0 0x1.d1eb851eb851fp+0 0x1.c357dba42a8b4p-4;"
-       "0x1.d1eb851eb851fp+0 0x1.07ae147ae147bp+1 0x1.75c6c12ae44fcp-4;"
-       "0x1.07ae147ae147bp+1 0x1.24237fa89e61p+1 0x1.fa78f14e1e2f4p-5;"
-       "0x1.24237fa89e61p+1 0x1.3e322092ad01ep+1 0x1.2fb4bc0302dc5p-5;"
-       "0x1.3e322092ad01ep+1 0x1.5989ff0656cbep+1 0x1.6febd58dc779ap-6;"
-       "0x1.5989ff0656cbep+1 0x1.75b2f4c8e6281p+1 0x1.1cfb8c122fda8p-7;"},
+       "0x1.eb851eb851eb8p-5 0x1.c28f5c28f5c29p-3 0x1.7b0b59651f6p-7;"
+       "0x1.c28f5c28f5c29p-3 0x1.4ed916872b021p-2 0x1.b9f1de991584p-7;"
+       "0x1.4ed916872b021p-2 0x1.c28f5c28f5c29p-2 0x1.03deda610c48p-5;"
+       "0x1.c28f5c28f5c29p-2 0x1.1e353f7ced916p-1 0x1.8ec995719513p-5;"
+       "0x1.1e353f7ced916p-1 0x1.6c8b439581062p-1 0x1.47a045e3dd43p-4;"
+       "0x1.6c8b439581062p-1 0x1.bfd44f3078264p-1 0x1.7d5f5a5e45d28p-4;"
+       "0x1.bfd44f3078264p-1 0x1.285cd7b900aecp+0 0x1.5c0015294586p-3;"
+       "0x1.285cd7b900aecp+0 0x1.68f5c28f5c28fp+0 0x1.184dba5c17c78p-3;"
+       "0x1.68f5c28f5c28fp+0 0x1.a8f5c28f5c29p+0 0x1.ebf71d51bae9p-4;"
+       "0x1.a8f5c28f5c29p+0 0x1.e898231bcb566p+0 0x1.aaa842c24809cp-4;"
+       "0x1.e898231bcb566p+0 0x1.0bf258bf258bfp+1 0x1.0e721d8ba0e76p-4;"
+       "0x1.0bf258bf258bfp+1 0x1.2666666666666p+1 0x1.c6dc8091dee78p-5;"
+       "0x1.2666666666666p+1 0x1.40c30c30c30c4p+1 0x1.254efbe78de4ap-5;"
+       "0x1.40c30c30c30c4p+1 0x1.5c09c09c09c0bp+1 0x1.58f5f31037b6p-6;"
+       "0x1.5c09c09c09c0bp+1 0x1.7851eb851eb85p+1 0x1.ea37d3844f255p-8;"},
       {"Min(a, b), Fine", [=] { return Min(a(), b(), fine); }, "100 pieces, fnv 39f50beb7e38df43"},
       {"Max(U(0,1), 0.5)", [] { return Max(Uniform(0, 1), Uniform(0.5, 0.5)); },
        "0x1p-1 0x1p-1 0x1.0000000000002p-1;"

@@ -161,8 +161,13 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
   };
   const Case cases[] = {
       {"U+U", Add(u01, u01, kConserve), [](double t) { return IrwinHallCdf(2, t); }, 0, 2, 2.5e-3},
+      // The figures precision.hpp states for the sum and the maximum.
+      {"U+U, Fine", Add(u01, u01, Precision::Fine()), [](double t) { return IrwinHallCdf(2, t); },
+       0, 2, 5e-5},
       {"Max", Max(u01, u01, kConserve), [](double t) { return std::clamp(t * t, 0.0, 1.0); }, 0, 1,
-       2.5e-3},
+       6.3e-4},
+      {"Max, Fine", Max(u01, u01, Precision::Fine()),
+       [](double t) { return std::clamp(t * t, 0.0, 1.0); }, 0, 1, 1.9e-5},
       {"Min", Min(u01, u01, kConserve),
        [](double t) { return t < 0   ? 0.0
                              : t > 1 ? 1.0
@@ -186,13 +191,70 @@ TEST(PrecisionTest, ConserveMeetsItsAccuracyAtFifteenPieces) {
        },
        -1, 1, 4e-3},
       {"ten sums", chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-3},
-      {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 5e-4},
+      // Fine()'s header promises 1.3e-4 for this chain.
+      {"ten sums, Fine", fine_chain, [](double t) { return IrwinHallCdf(10, t); }, 0, 10, 1.3e-4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_LE(Distance(c.result, c.exact, c.lo, c.hi), c.goal);
+    // No tail is cut: the support is the exact one.
+    EXPECT_EQ(c.result.pieces.front().ri.getlowerBound(), c.lo);
+    EXPECT_EQ(c.result.pieces.back().ri.getupperBound(), c.hi);
   }
   EXPECT_NEAR(RealPUD::Mean(chain), 5.0, 0.005);
+}
+
+// Point pieces at the ends of the support stay points, with their own probability.
+TEST(PrecisionTest, ConserveKeepsPointsAtTheEnds) {
+  const RealPUD mixed = Make({{0, 0, 0.3}, {0, 1, 0.5}, {1, 1, 0.2}});
+  for (const std::int32_t pieces : {3, 15}) {
+    SCOPED_TRACE(pieces);
+    const RealPUD r = Reduce(mixed, {pieces, 0.01, Reduction::Conserve});
+    ASSERT_GE(r.pieces.size(), 3u);
+    const RealPUD::_PUD& first = r.pieces.front();
+    EXPECT_EQ(first.ri.getlowerBound(), 0.0);
+    EXPECT_EQ(first.ri.getupperBound(), 0.0);
+    EXPECT_EQ(first.prob, 0.3);
+    const RealPUD::_PUD& last = r.pieces.back();
+    EXPECT_EQ(last.ri.getlowerBound(), 1.0);
+    EXPECT_EQ(last.ri.getupperBound(), 1.0);
+    EXPECT_NEAR(last.prob, 0.2, 1e-15);
+  }
+}
+
+// Neighbouring vertices closer than about 5.6e-308 make 1/dx overflow, and positions
+// across the whole range make dx overflow; the chords must keep every piece's
+// probability and the support all the same.
+TEST(PrecisionTest, ConserveAtTheEdgesOfTheRange) {
+  std::vector<RealPUD::_PUD> pieces;
+  double total = 0.0;
+  for (int i = 0; i < 40; ++i) {
+    const double prob = (1.0 + i % 7) / 160.0;
+    pieces.push_back({RealInterval(i * 1e-309, (i + 1) * 1e-309, false), prob});
+    total += prob;
+  }
+  const RealPUD reduced = Reduce(RealPUD(pieces, false), kConserve);
+  EXPECT_TRUE(IsReducedResult(reduced, 15));
+  EXPECT_NEAR(Total(reduced), total, 1e-12);
+  EXPECT_EQ(reduced.pieces.front().ri.getlowerBound(), 0.0);
+  EXPECT_EQ(reduced.pieces.back().ri.getupperBound(), 40 * 1e-309);
+
+  const RealPUD v = Make({{0, 5e-308, 0.5}, {5e-308, 1e-307, 0.5}});
+  const RealPUD sum = Add(v, v, kConserve);
+  EXPECT_TRUE(IsReducedResult(sum, 15));
+  EXPECT_NEAR(Total(sum), 1.0, 1e-12);
+  EXPECT_EQ(sum.pieces.front().ri.getlowerBound(), 0.0);
+  EXPECT_EQ(sum.pieces.back().ri.getupperBound(), 2e-307);
+
+  const RealPUD wide = Make({{-1e308, -1e307, 0.3}, {0, 1, 0.2}, {1e307, 1e308, 0.5}});
+  for (const std::int32_t budget : {1, 2, 15}) {
+    SCOPED_TRACE(budget);
+    const RealPUD r = Reduce(wide, {budget, 0.01, Reduction::Conserve});
+    EXPECT_TRUE(IsReducedResult(r, budget));
+    EXPECT_NEAR(Total(r), 1.0, 1e-12);
+    EXPECT_EQ(r.pieces.front().ri.getlowerBound(), -1e308);
+    EXPECT_EQ(r.pieces.back().ri.getupperBound(), 1e308);
+  }
 }
 
 TEST(PrecisionTest, SymmetricOperationsUnderConserveIgnoreTheOperandOrder) {
@@ -350,6 +412,164 @@ TEST(PrecisionTest, UnknownOperandsGiveTheUnknownDistribution) {
   }
 }
 
+// A number operand is one piece of zero width; a piece merely narrower than 1e-6
+// (isSingularPUD) is combined like any distribution, so a divisor near 0 is checked
+// and the narrow operand's own spread reaches the result.
+TEST(PrecisionTest, ANarrowOperandIsADistributionNotANumber) {
+  ExpectThrowMessage<std::domain_error>(
+      [] { Divide(Uniform(1, 2), Uniform(-2e-7, 3e-7)); },
+      "Dubrix: Divide: second operand piece 0 [-2e-07, 3e-07] with prob 1 holds 0");
+  // The narrow operand taken as its lower bound gives moments far off the exact ones
+  // (the quotient's mean 1.5e7 for 6.04e6); combined, they come within a percent,
+  // or five where Reduction::Drop cuts the tails.
+  const double a = 1e-7, b = 5e-7, w = 5e-7;
+  const double inverse = std::log(b / a) / (b - a), inverse_square = (1 / a - 1 / b) / (b - a);
+  const double quotient_mean = 1.5 * inverse;
+  struct Case {
+    const char* name;
+    RealPUD result;
+    double mean, sd;   // exact
+    double tolerance;  // relative to sd
+  };
+  const Case cases[] = {
+      {"U(1, 2) / U(1e-7, 5e-7)", Divide(Uniform(1, 2), Uniform(a, b), kConserve), quotient_mean,
+       std::sqrt(7.0 / 3.0 * inverse_square - quotient_mean * quotient_mean), 1e-2},
+      {"default precision", Divide(Uniform(1, 2), Uniform(a, b)), quotient_mean,
+       std::sqrt(7.0 / 3.0 * inverse_square - quotient_mean * quotient_mean), 5e-2},
+      {"U(1, 2) × U(1e-7, 5e-7)", Multiply(Uniform(1, 2), Uniform(a, b), kConserve), 1.5 * 3e-7,
+       std::sqrt(7.0 / 3.0 * (a * a + a * b + b * b) / 3.0 - std::pow(1.5 * 3e-7, 2)), 1e-2},
+      {"U(0, 5e-7) + U(0, 5e-7)", Add(Uniform(0, w), Uniform(0, w), kConserve), w,
+       w * std::sqrt(2.0 / 12.0), 1e-2},
+      {"U(0, 5e-7) − U(0, 5e-7)", Subtract(Uniform(0, w), Uniform(0, w)), 0.0,
+       w * std::sqrt(2.0 / 12.0), 5e-2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RealPUD normalized = c.result;  // what a reduction dropped left out of the moments
+    for (RealPUD::_PUD& piece : normalized.pieces) piece.prob /= Total(c.result);
+    EXPECT_NEAR(RealPUD::Mean(normalized), c.mean, c.tolerance * c.sd);
+    EXPECT_NEAR(RealPUD::Std_Dev(normalized), c.sd, c.tolerance * c.sd);
+  }
+  // The header's figure: at Fine() the quotient comes within 1e-4 of its exact CDF,
+  // the mean over y in [a, b] of P(X <= z y), a ramp from y = 1/z to 2/z.
+  const auto quotient_cdf = [=](double z) {
+    if (z <= 1.0 / b) return 0.0;
+    if (z >= 2.0 / a) return 1.0;
+    const double lo = std::clamp(1.0 / z, a, b), hi = std::clamp(2.0 / z, a, b);
+    return (z * (hi * hi - lo * lo) / 2.0 - (hi - lo) + (b - hi)) / (b - a);
+  };
+  EXPECT_LE(
+      Distance(Divide(Uniform(1, 2), Uniform(a, b), Precision::Fine()), quotient_cdf, 2e6, 2e7),
+      1e-4);
+}
+
+// A number carrying part of the probability passes its share on, as a combination
+// with any other operand does: the result's total is the product of the totals.
+TEST(PrecisionTest, ANumberOperandPassesItsProbabilityOn) {
+  const RealPUD half = Make({{2, 2, 0.5}});
+  const RealPUD zero = Make({{0, 0, 0.5}});
+  struct Case {
+    const char* name;
+    RealPUD result;
+    double total;
+  };
+  const Case cases[] = {
+      {"Add", Add(half, kA), 0.45},
+      {"Add, Conserve", Add(kA, half, kConserve), 0.45},
+      {"Subtract, number first", Subtract(half, kB), 0.4},
+      {"Subtract, number second", Subtract(kB, half, kConserve), 0.4},
+      {"Multiply", Multiply(half, kB), 0.4},
+      {"Multiply by a zero of prob 0.5", Multiply(kA, zero), 0.45},
+      {"Divide", Divide(kA, half), 0.45},
+      {"two numbers", Add(half, half), 0.25},
+      // Max and Min did so already; they stay as they were.
+      {"Max", Max(kA, half), 0.45},
+      {"Min", Min(half, kA), 0.45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(Total(c.result), c.total, 1e-15);
+  }
+  // The shifted or scaled pieces are those of the other operand.
+  EXPECT_TRUE(dubrix_test::HasPieces(Add(half, kA), {{2, 3, 0.15}, {3, 3, 0.1}, {3.5, 5, 0.2}}));
+  // A number of probability 1 is the operators' shift or scale, to the bit.
+  // Zero times an operand of total 1 (the unknown distribution counts as 0) too.
+  for (const RealPUD& number : {RealPUD(2.0), RealPUD(-0.5), RealPUD(0.0), RealPUD()}) {
+    EXPECT_EQ(PiecesOf<BitPiece>(Add(kA, number)), PiecesOf<BitPiece>(kA + number));
+    EXPECT_EQ(PiecesOf<BitPiece>(Add(number, kB)), PiecesOf<BitPiece>(number + kB));
+    EXPECT_EQ(PiecesOf<BitPiece>(Multiply(number, Uniform(0, 1))),
+              PiecesOf<BitPiece>(number * Uniform(0, 1)));
+  }
+  for (const RealPUD& number : {RealPUD(2.0), RealPUD(-0.5)}) {
+    EXPECT_EQ(PiecesOf<BitPiece>(Multiply(kA, number)), PiecesOf<BitPiece>(kA * number));
+  }
+}
+
+// Shifting, scaling or dividing by a number refuses a bound that would become
+// infinite, and a NaN number, at the call that makes it.
+TEST(PrecisionTest, ANumberOperandThatOverflowsIsRefusedByName) {
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::string message;
+  };
+  const Case overflow[] = {
+      {"Divide by a subnormal", [] { Divide(kA, RealPUD(1e-320)); },
+       "Dubrix: Divide: piece 0 [0, 1] divided by 9.99989e-321 overflows to inf"},
+      {"x / subnormal", [] { (void)(kA / -1e-320); },
+       "Dubrix: RealPUD operator/: piece 0 [0, 1] divided by -9.99989e-321 overflows to -inf"},
+      {"Multiply", [] { Multiply(kA, RealPUD(1e308)); },
+       "Dubrix: Multiply: first operand piece 2 [1.5, 3] times 1e+308 overflows to inf"},
+      {"Multiply, number first", [] { Multiply(RealPUD(-1e308), kB); },
+       "Dubrix: Multiply: second operand piece 0 [0.5, 2] times -1e+308 overflows to -inf"},
+      {"Add", [] { Add(RealPUD(1.7e308), Uniform(0, 1e308)); },
+       "Dubrix: Add: second operand piece 0 [0, 1e+308] plus 1.7e+308 overflows to inf"},
+      {"Subtract, number first", [] { Subtract(RealPUD(-1.7e308), Uniform(0, 1e308)); },
+       "Dubrix: Subtract: second operand piece 0 [0, 1e+308] subtracted from -1.7e+308 "
+       "overflows to -inf"},
+      {"Subtract, number second", [] { Subtract(Uniform(-1e308, 0), RealPUD(1.7e308)); },
+       "Dubrix: Subtract: first operand piece 0 [-1e+308, 0] plus -1.7e+308 overflows to -inf"},
+  };
+  for (const Case& c : overflow) {
+    SCOPED_TRACE(c.name);
+    ExpectThrowMessage<std::overflow_error>(c.call, c.message);
+  }
+  const Case invalid[] = {
+      {"Add NaN", [] { Add(kA, RealPUD(std::nan(""))); },
+       "Dubrix: Add: second operand piece 0 has a NaN bound (lower nan, upper nan)"},
+      {"Multiply by NaN", [] { Multiply(RealPUD(std::nan("")), kA); },
+       "Dubrix: Multiply: first operand piece 0 has a NaN bound"},
+      {"x / NaN", [] { (void)(kA / std::nan("")); },
+       "Dubrix: RealPUD operator/: division by nan, not a finite number"},
+      {"x / inf", [] { (void)(kA / INFINITY); },
+       "Dubrix: RealPUD operator/: division by inf, not a finite number"},
+  };
+  for (const Case& c : invalid) {
+    SCOPED_TRACE(c.name);
+    ExpectThrowMessage<std::invalid_argument>(c.call, c.message);
+  }
+  // A piece without probability takes no part, whatever its bounds become.
+  EXPECT_NO_THROW(Multiply(Make({{0, 1, 1.0}, {1e308, 1e308, 0.0}}), RealPUD(10.0)));
+  // The operators with a number keep their rule: IEEE arithmetic on every bound.
+  EXPECT_TRUE(std::isinf((kA * 1e308).pieces.back().ri.getupperBound()));
+  EXPECT_TRUE(std::isnan((kA + std::nan("")).pieces.front().ri.getlowerBound()));
+}
+
+// The minimum is the negated maximum of the negations; a bound at 0 stays +0.
+TEST(PrecisionTest, MinWritesNoNegativeZero) {
+  const RealPUD y = Make({{0, 1, 0.5}, {2, 3, 0.5}});
+  for (const Precision& p : {Precision{}, kConserve, Precision::Fine()}) {
+    for (const RealPUD& r : {Min(Uniform(0, 1), Uniform(0, 2), p), Min(y, RealPUD(0.0), p),
+                             Min(Uniform(-1, 0), y, p)}) {
+      for (const RealPUD::_PUD& piece : r.pieces) {
+        for (const double bound : {piece.ri.getlowerBound(), piece.ri.getupperBound()}) {
+          EXPECT_FALSE(bound == 0.0 && std::signbit(bound)) << dubrix_test::Describe(r);
+        }
+      }
+    }
+  }
+}
+
 TEST(PrecisionTest, BadInputIsRefusedByName) {
   const RealPUD reversed = Make({{0, 1, 0.5}, {3, 2, 0.5}});
   const RealPUD nan_prob = Make({{0, 1, 0.5}, {1, 2, std::nan("")}});
@@ -413,8 +633,6 @@ TEST(PrecisionTest, BadInputIsRefusedByName) {
       {"x / y, divisor holds 0", [] { (void)(kA / Uniform(-1, 1)); },
        "Dubrix: RealPUD operator/: second operand piece 0 [-1, 1] with prob 1 holds 0"},
       {"Divide by the number 0", [] { Divide(kA, RealPUD(0.0)); }, "Dubrix: Divide: division by 0"},
-      {"not monotone", [] { Map(Uniform(0, 4), [](double t) { return std::sin(t); }); },
-       "Dubrix: Map: f is not monotone over the support"},
       {"not finite", [] { Map(Uniform(-1, 1), [](double t) { return std::log(t); }); },
        "Dubrix: Map: f(-1) = "},
   };

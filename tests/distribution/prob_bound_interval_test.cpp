@@ -43,12 +43,10 @@ TEST(ProbBoundInterval, LinearBoundsOfAPointInput) {
   };
   const Case cases[] = {
       {"no inputs", {}, {2}, {5}, 0.3, {{2, 5, 0.3}}},
-      {"no inputs, reversed ends kept", {}, {5}, {2}, 0.3, {{5, 2, 0.3}}},
       {"L = -1 + X, U = 1 + X", {&three}, {1, -1}, {1, 1}, 0.5, {{2, 4, 0.5}}},
       {"negative lower coefficient", {&three}, {-1, 5}, {0, 4}, 0.5, {{2, 4, 0.5}}},
       {"touching ranges are kept", {&three}, {1, -1}, {1, -1}, 0.5, {{2, 2, 0.5}}},
       {"U below L drops the combination", {&three}, {1, -1}, {1, -2}, 0.5, {}},
-      {"NaN coefficient counts as 0", {&three}, {NAN, 2}, {1, 1}, 0.5, {{2, 4, 0.5}}},
       // The unknown distribution is the single point 0; its flag is not carried.
       {"unknown input", {nullptr}, {1, 2}, {1, 4}, 1, {{2, 4, 1}}},
   };
@@ -266,6 +264,39 @@ TEST(ProbBoundInterval, DroppedCombinationsReserveNothing) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: pieces kept, 2: std::bad_alloc, 3: no cap, 4: other";
 #endif
+}
+
+// Values that were taken without a word: a NaN coefficient counted as 0, a NaN
+// constant emptied the result, prob NaN or 7 was carried, and with no inputs an
+// inverted piece [5, 2] came back.
+TEST(ProbBoundInterval, NaNsProbabilitiesOutsideTheUnitAndInvertedPiecesAreRefused) {
+  const RealPUD three = Make({{3, 3, 1}});
+  const RealPUD x = Make({{0, 1, 1}});
+  using V = std::vector<double>;
+  struct Case {
+    std::vector<const RealPUD*> inputs;
+    V a, b;
+    double prob;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{&three}, {NAN, 2}, {1, 1}, 0.5, "a[0] is NaN"},
+      {{&x}, {1, 0}, {1, NAN}, 0.5, "b[1] is NaN (the constant term)"},
+      {{&x}, {NAN, 0}, {1, 1}, 0.5, "a[0] is NaN"},
+      {{&x}, {1, 0}, {1, 1}, NAN, "prob nan is not in [0, 1]"},
+      {{&x}, {1, 0}, {1, 1}, 7, "prob 7 is not in [0, 1]"},
+      {{&x}, {1, 0}, {1, 1}, -0.5, "prob -0.5 is not in [0, 1]"},
+      {{}, {5}, {2}, 0.3, "[a[0], b[0]] = [5, 2] has lower > upper"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ExpectThrowMessage<std::invalid_argument>(
+        [&] {
+          RealPUD::prob_bound_interval(c.inputs, c.a, c.b, c.prob,
+                                       static_cast<std::int32_t>(c.inputs.size()));
+        },
+        c.message);
+  }
 }
 
 TEST(ProbBoundInterval, BadArgumentsThrowNamingTheValue) {

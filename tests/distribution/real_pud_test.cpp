@@ -110,6 +110,14 @@ TEST(RealPudModelTest, MomentsOfExtremePiecesKeepTheirPrecision) {
        1.25e308,
        0.5e308 / std::sqrt(12.0)},
       {"narrow pieces at 0 and 1e7", {{0, 1e-9, 0.5}, {1e7, 1e7 + 1e-9, 0.5}}, 5e6 + 0.5e-9, 5e6},
+      // Squares below the smallest normal double: scaled, not lost.
+      {"one piece [0, 1e-200]", {{0, 1e-200, 1.0}}, 5e-201, 1e-200 / std::sqrt(12.0)},
+      {"points 0 and 1e-170", {{0, 0, 0.5}, {1e-170, 1e-170, 0.5}}, 5e-171, 5e-171},
+      {"[1e-300, 2e-300] and a point at 2e-300",
+       {{1e-300, 2e-300, 0.5}, {2e-300, 2e-300, 0.5}},
+       1.75e-300,
+       std::sqrt(1.0 / 24.0 + 0.0625) * 1e-300},
+      {"one piece of subnormal width", {{0, 1e-310, 1.0}}, 5e-311, 1e-310 / std::sqrt(12.0)},
       // mu = 5.25 + 2.5e-13; variance (4.75 + 2.5e-13)² + 1/24.
       {"[0, 1] and [10, 10 + 1e-12]",
        {{0, 1, 0.5}, {10, 10 + 1e-12, 0.5}},
@@ -123,6 +131,9 @@ TEST(RealPudModelTest, MomentsOfExtremePiecesKeepTheirPrecision) {
     EXPECT_NEAR(mean, c.mean, 4e-16 * std::abs(c.mean) + 1e-300);
     EXPECT_NEAR(std_dev, c.std_dev, 4e-16 * c.std_dev);
   }
+  // Where the plain sum has all its digits, the bits are its own.
+  const RealPUD above = Make({{0, 1e-140, 1.0}});
+  EXPECT_EQ(RealPUD::Std_Dev(above), std::sqrt((1e-140 * 1e-140) / 12.0));
 }
 
 TEST(RealPudModelTest, ValidityAddsProbabilitiesInPieceOrderExactly) {

@@ -72,6 +72,7 @@ def test_xml_output_with_precision_and_plot(files):
     (["eval", "X", "X=x.xml", "--quantiles", "0.5,2"], "2 is outside [0, 1]"),
     (["eval", "X + X", "X=x.xml", "--pieces", "0"], "Dubrix: "),
     (["eval", "X / (X - 0.5)", "X=x.xml"], "Dubrix: "),
+    (["eval", "X + X", "X=x.xml", "--segment-probability", "1e-4"], "segment pairs need about"),
     (["eval", "1 / 0"], "division of 1 by zero"),
     (["eval", "X + 1e999", "X=x.xml"], "the number 1e999 at position 5 is too large"),
     (["eval", "2 3"], "expected an operator or the end at position 3, found '3'"),

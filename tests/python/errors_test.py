@@ -43,6 +43,11 @@ ROWS = [
                                   "low_coef='1' high_coef='1'/></piece></tpud>", [X]),
      ValueError, "index 1 is outside 0 … 0"),
     (lambda: dubrix.prob_bound_interval([X], [1.0], [1.0, 1.0], 1.0), ValueError, "Dubrix: "),
+    (lambda: dubrix.multiply(X, 1e308), OverflowError,
+     "Dubrix: Multiply: first operand piece 1 [1, 3] times 1e+308 overflows to inf"),
+    # a combination whose working set would pass the memory limit, refused before it starts
+    (lambda: dubrix.add(X, X, segment_probability=1e-4), MemoryError,
+     "100000000 segment pairs need about 7.6 GB"),
     # indexes
     (lambda: _mixture().prob_at(1), IndexError, "index 1 is outside 0 … 0"),
     (lambda: _mixture().function_at(-1), IndexError, "index -1"),
@@ -120,7 +125,7 @@ def test_family_errors(call):
     (lambda: dubrix.add(X, X, pieces=0), ValueError),
     (lambda: dubrix.add(X, X, segment_probability=1.5), ValueError),
     (lambda: dubrix.add(X, X, pieces=2**40), OverflowError),
-    (lambda: dubrix.map(X, lambda t: (t - 1) ** 2), ValueError),
+    (lambda: dubrix.map(X, lambda t: float("nan")), ValueError),
     (lambda: dubrix.map(X, lambda t: 1 / 0), ZeroDivisionError),  # f's own error
     (lambda: dubrix.add(X, "1"), TypeError),
 ])

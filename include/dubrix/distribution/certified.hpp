@@ -8,12 +8,22 @@
 //   auto [lo, hi] = CdfBounds(total, 14.0);   // the exact P(total <= 14) lies in [lo, hi]
 //
 // Why bounds add: for independent operands and an operation monotone in each
-// argument (+, −, ×, ÷ away from 0, max, min), the Kolmogorov distance does not grow
-// through the operation: if X' is within a of X and Y' within b of Y, then X' op Y'
-// is within a + b of X op Y. So an operation's error is x.error + y.error + the
-// distance its own reduction added, and bounds add along any expression of
-// independent inputs. They do not add for dependent operands: an expression that
-// uses one input twice is not the operation of two independent ones.
+// argument (+, −, ×, max, min), the Kolmogorov distance does not grow through the
+// operation: if X' is within a of X and Y' within b of Y, then X' op Y' is within
+// a + b of X op Y (P(X' op y <= t) reads X's CDF once for each fixed y, and likewise
+// for Y). So an operation's error is x.error + y.error + the distance its own
+// reduction added, and bounds add along any expression of independent inputs. A
+// quotient reads the divisor's CDF twice, on both sides of 0 (the exact divisor may
+// hold up to y.error there even where y.value holds nothing), so Divide counts
+// y.error twice. Bounds do not add for dependent operands: an expression that uses
+// one input twice (x − x, x·x) is not the operation of two independent ones, and
+// nothing here knows that they are the same; see dependence.hpp.
+//
+// Every operation needs Combining::Exact (Precision::Exact or Precision::Target): a
+// segmented combination has no proven distance, and a precision with
+// Combining::Segments throws std::invalid_argument naming the operation, as does an
+// operand whose error is negative or NaN. A bound never exceeds 1. The operations
+// throw what the Precision API's throw for the same operands.
 #pragma once
 
 #include <cstdint>
@@ -48,9 +58,18 @@ Certified Map(const Certified& x, const std::function<double(double)>& f,
               const Precision& precision = Precision::Exact());
 Certified Reduce(const Certified& x, const Precision& precision);
 
-// CdfBounds: {lo, hi} that hold the exact P(X ≤ t): Cdf(value, t) ∓ error, clamped to [0, 1].
+// Reduce: x's own pieces reduced against their exact mixture CDF; error = x.error +
+// the distance the reduction added.
+
+// CdfBounds: {lo, hi} that hold the exact P(X ≤ t): Cdf(value, t) ∓ error (widened by
+// a few ulps for the query's own rounding), clamped to [0, 1].
 std::pair<double, double> CdfBounds(const Certified& c, double t);
-// QuantileBounds: {lo, hi} that hold the exact quantile at p.
+// QuantileBounds: {lo, hi} that hold the exact quantile at p: the value's quantiles
+// at p − error and p + error, clamped to [0, 1], so within the value's support. That
+// support is the exact one for results of the exact path from exact inputs; where
+// the exact distribution reaches beyond it (a family's cut tails), a p within error
+// of 0 or 1 has its bound at the value's support end. p outside [0, 1] or NaN throws
+// std::invalid_argument.
 std::pair<double, double> QuantileBounds(const Certified& c, double p);
 
 namespace certified {

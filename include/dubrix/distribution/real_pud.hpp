@@ -86,8 +86,11 @@ class RealPUD {
   // piece, summed in piece order: no term cancels, so points far apart and narrow
   // pieces keep full precision. Where a square or a width overflows although the
   // bounds are finite, the sum is taken over the bounds scaled by a power of two (an
-  // exact scaling) and its root scaled back: [1e200, 2e200] gives 2.88675e199. Only
-  // negative probabilities make the variance negative; the result is then NaN.
+  // exact scaling) and its root scaled back: [1e200, 2e200] gives 2.88675e199. A
+  // variance below 2^-960, whose squares may have lost digits to subnormal numbers or
+  // vanished, is taken the same way, scaled so that the largest width or distance
+  // from the mean is near 1: [0, 1e-200] gives 2.88675e-201, not 0. Only negative
+  // probabilities make the variance negative; the result is then NaN.
   static double Std_Dev(const RealPUD& ip);
 
   // --- Accumulation (ascending, non-overlapping pieces) ------------------------
@@ -124,8 +127,9 @@ class RealPUD {
   // `prob`, uniformly between A = a[size] + Σ a[i]·X_i and B = b[size] + Σ b[i]·X_i
   // for independent inputs X_i = *rp_vec[i]. Throws std::invalid_argument for a
   // negative size, rp_vec without size entries, a or b without size + 1, a null
-  // input, an input piece with lower > upper; std::out_of_range for an input without
-  // segments.
+  // input, an input piece with lower > upper, a NaN coefficient or constant, a prob
+  // outside [0, 1] (or NaN), and, with no inputs, a[0] > b[0] (the one piece would be
+  // inverted); std::out_of_range for an input without segments.
   static RealPUD prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
                                      const std::vector<double>& a, const std::vector<double>& b,
                                      double prob, std::int32_t size);
@@ -166,7 +170,12 @@ class RealPUD {
 };
 
 // Arithmetic. Operands are taken by value and never changed; results are new values.
-// An unknown operand gives the unknown distribution, except in `ip * 0.0`.
+// With a number, an unknown operand gives the unknown distribution, except in
+// `ip * 0.0`. Between two distributions the unknown flag is not read: the unknown
+// distribution is its one piece [0, 0], a single point, so it takes part as the
+// number 0. U + X and X + U are X, U × X and X × U the number 0; with N a single
+// point, N + U and N × U are U (N's scalar operation applied to U), U + N is N, and
+// U + U is U.
 //
 // operator-: every piece negated; the piece order is reversed, so an ascending
 // distribution stays ascending.
@@ -177,13 +186,18 @@ RealPUD operator+(RealPUD ip, double num);
 // order, and num == 0 gives the distribution of the number 0.
 RealPUD operator*(RealPUD ip, double num);
 // The sum and the product of two independent distributions. When one operand is a
-// single point (isSingularPUD), the other is shifted or scaled by it. Otherwise both
+// single point (isSingularPUD: one piece narrower than 1e-6, its probability not
+// read), the other is shifted or scaled by the point's lower bound, its
+// probabilities unchanged; the arithmetic at a chosen precision (precision.hpp)
+// takes only a piece of zero width so and weighs by its probability. Otherwise both
 // are cut into segments of probability at most 0.01, every pair is combined by
 // interval arithmetic with the product of the probabilities, and the result is
 // accumulated and reduced to at most 15 pieces; the pieces the reduction removes
 // take their probability with them, so the result may not be valid. On this path an
 // operand piece with lower > upper or a bound that is not finite throws
-// std::invalid_argument.
+// std::invalid_argument, and a pair count whose working set would pass
+// kCombinationMemoryLimit (precision.hpp: 4 GiB, about 5.6e7 pairs, as two operands
+// of 10^4 pieces each give) throws std::length_error before anything is allocated.
 RealPUD operator+(const RealPUD& ip1, const RealPUD& ip2);
 RealPUD operator*(const RealPUD& ip1, const RealPUD& ip2);
 

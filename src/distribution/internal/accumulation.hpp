@@ -66,7 +66,8 @@ class Accumulator {
   // and Reduce end a block left open.
   void EndBlock();
 
-  // Finish: the accumulated pieces, ascending, as a known distribution.
+  // Finish: the accumulated pieces, ascending, as a known distribution; the
+  // accumulator's own memory is freed, so it serves once.
   RealPUD Finish();
 
   // Reduce: puds_num_in_bound(Finish(), granularity), the merge queue built straight

@@ -53,11 +53,6 @@ Fit SlopeMinimaxFit(const TabulatedCdf& table, std::int32_t pieces, double guess
 // order to exactly 1.0.
 RealPUD PiecesThroughKnots(const std::vector<double>& x, const std::vector<double>& F);
 
-// Ascending pieces (at least one) with their probabilities, the last probability
-// replaced by the remainder that makes the sum in piece order exactly 1.0 (the last
-// piece merged into the one before it should the others already reach 1).
-RealPUD PiecesSummingToOne(std::vector<RealPUD::_PUD> pieces);
-
 // MinimaxFit, then PiecesThroughKnots on its knots.
 RealPUD FitCdfTable(const TabulatedCdf& table, std::int32_t pieces);
 

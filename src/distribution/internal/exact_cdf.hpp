@@ -42,6 +42,15 @@ class ExactCdf {
   // RoundingError: an upper bound on |computed − exact| of any value Evaluate gives,
   // so that a certificate built on computed values stays proven.
   virtual double RoundingError() const = 0;
+  // MonotoneDensityBetweenBreakpoints: true promises that between two neighbouring
+  // breakpoints the CDF is convex or concave (its density, where it has one, never
+  // turns): a certificate may then bound the CDF between chords of its own values
+  // instead of between its values alone, which proves a small distance with far
+  // fewer evaluations. Every closed form of two pieces combined has it (a sum,
+  // difference, maximum or minimum a quadratic, a product α + β·ln|z| as its
+  // density, a quotient α + β/z²), and so does a sum of them over one interval. The
+  // default, false, is always sound.
+  virtual bool MonotoneDensityBetweenBreakpoints() const { return false; }
 };
 
 }  // namespace Numeric_PUD::internal

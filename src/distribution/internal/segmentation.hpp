@@ -27,9 +27,16 @@ std::string PieceName(const SegmentCaller& caller, std::size_t index);
 // or with lower > upper, naming the piece and its bounds or probability.
 void CheckOperandPieces(const RealPUD& rp, const SegmentCaller& caller);
 
+// SegmentCount: how many segments Segment(rp, prob, caller) gives, found without
+// building them, so that a caller can refuse a count before it is allocated; the
+// same errors as Segment.
+std::size_t SegmentCount(const RealPUD& rp, double prob, const SegmentCaller& caller);
+
 // Segment: segment_by_prob(rp, prob) for a prob already checked to be positive and
-// finite; a piece needing more sub-pieces than a 32-bit count holds throws
-// std::invalid_argument naming the caller's operation and piece.
+// finite, except that only a single piece of zero width is left whole: a single
+// narrow piece (isSingularPUD without being a point) is cut like any other. A piece needing more
+// sub-pieces than a 32-bit count holds throws std::invalid_argument naming the caller's operation
+// and piece.
 std::vector<RealPUD::_PUD> Segment(const RealPUD& rp, double prob, const SegmentCaller& caller);
 
 }  // namespace Numeric_PUD::internal

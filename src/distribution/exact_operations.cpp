@@ -1,0 +1,84 @@
+// Every operation under Combining::Exact: its exact CDF, reduced by ReduceExactly.
+#include "distribution/internal/exact_operations.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "distribution/internal/map_exactly.hpp"
+#include "distribution/internal/monotone_stretches.hpp"
+#include "distribution/internal/pieces_cdf.hpp"
+#include "distribution/internal/segmentation.hpp"
+
+namespace Numeric_PUD::internal {
+
+namespace {
+
+// The exact CDF of two pieces combined has a density that never turns between its
+// breakpoints (a sum, difference, maximum or minimum is quadratic there, a product
+// α + βz + γ·z·ln|z| with 0 among the breakpoints, a quotient α + βz + γ/z likewise),
+// and so has any sum of them over one interval. The combination says so here, where
+// the operation is known, and is otherwise passed through.
+class CombinedCdf final : public ExactCdf {
+ public:
+  explicit CombinedCdf(std::unique_ptr<ExactCdf> cdf) : cdf_(std::move(cdf)) {}
+  double Lower() const override { return cdf_->Lower(); }
+  double Upper() const override { return cdf_->Upper(); }
+  double Total() const override { return cdf_->Total(); }
+  const std::vector<Atom>& Atoms() const override { return cdf_->Atoms(); }
+  const std::vector<double>& Breakpoints() const override { return cdf_->Breakpoints(); }
+  void Evaluate(const std::vector<double>& ts, std::vector<double>& out) const override {
+    cdf_->Evaluate(ts, out);
+  }
+  double RoundingError() const override { return cdf_->RoundingError(); }
+  bool MonotoneDensityBetweenBreakpoints() const override { return true; }
+
+ private:
+  std::unique_ptr<ExactCdf> cdf_;
+};
+
+}  // namespace
+
+ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
+                               std::string_view operation) {
+  if (x.unknown) return {RealPUD(), 1.0};
+  CheckOperandPieces(x, {operation, {}});
+  if (!PiecesCdf::HasProbability(x)) return {RealPUD(std::vector<RealPUD::_PUD>{}, false), 0.0};
+  return ReduceExactly(PiecesCdf(x, operation), precision, operation);
+}
+
+ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPUD& y,
+                               const Precision& precision, std::string_view operation) {
+  // The unknown distribution is the number 0 where an operation reads it as one (its
+  // one piece [0, 0]); the others give the unknown distribution, of which nothing is
+  // proven.
+  const bool as_zero =
+      op == ExactOperation::Add || op == ExactOperation::Subtract || op == ExactOperation::Multiply;
+  if ((x.unknown || y.unknown) && !as_zero) return {RealPUD(), 1.0};
+  const CombinedCdf cdf(CombineExactly(op, x, y, operation));
+  return ReduceExactly(cdf, precision, operation);
+}
+
+ExactlyReduced MapOperand(const RealPUD& x, const std::function<double(double)>& f,
+                          const Precision& precision, std::string_view operation) {
+  if (x.unknown) return {RealPUD(), 1.0};
+  return ReduceExactly(*MapExactly(x, f, operation), precision, operation);
+}
+
+int MonotoneRuns(const RealPUD& x, const std::function<double(double)>& f,
+                 std::string_view operation) {
+  std::vector<Stretch> stretches = MonotoneStretches(x, f, operation);
+  std::sort(stretches.begin(), stretches.end(),
+            [](const Stretch& a, const Stretch& b) { return a.lower < b.lower; });
+  int runs = 1;
+  int direction = 0;  // +1 rising, −1 falling, 0 none yet
+  for (const Stretch& s : stretches) {
+    const int d = s.f_upper > s.f_lower ? 1 : (s.f_upper < s.f_lower ? -1 : 0);
+    if (d == 0) continue;
+    if (direction != 0 && d != direction) ++runs;
+    direction = d;
+  }
+  return runs;
+}
+
+}  // namespace Numeric_PUD::internal

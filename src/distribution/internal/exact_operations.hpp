@@ -1,0 +1,38 @@
+// The operations under Combining::Exact, each with the distance its reduction added:
+// what the Precision API returns the value of, and the Certified API adds up.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "distribution/internal/exact_combination.hpp"
+#include "distribution/internal/exact_reduction.hpp"
+#include "dubrix/distribution/precision.hpp"
+#include "dubrix/distribution/real_pud.hpp"
+
+namespace Numeric_PUD::internal {
+
+// ReduceOwnPieces: x's own pieces (any order, overlapping, points) reduced against
+// their exact mixture CDF. An unknown x gives the unknown distribution with added 1
+// (nothing is proven of it); an x without probability gives no pieces, added 0.
+ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
+                               std::string_view operation);
+
+// CombineOperands: x op y of independent x and y, every pair of pieces in closed form
+// (CombineExactly, whose errors it throws), reduced against that exact CDF. An
+// unknown operand is the number 0 in Add, Subtract and Multiply, as in the Precision
+// API, and gives the unknown distribution with added 1 in the others.
+ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPUD& y,
+                               const Precision& precision, std::string_view operation);
+
+// MapOperand: f(X) by its exact CDF (MapExactly, whose errors it throws), reduced. An
+// unknown x gives the unknown distribution with added 1.
+ExactlyReduced MapOperand(const RealPUD& x, const std::function<double(double)>& f,
+                          const Precision& precision, std::string_view operation);
+
+// MonotoneRuns: how many maximal stretches of x's support f is monotone on, in
+// position order (a constant stretch joins either neighbour), at least 1.
+int MonotoneRuns(const RealPUD& x, const std::function<double(double)>& f,
+                 std::string_view operation);
+
+}  // namespace Numeric_PUD::internal

@@ -1,0 +1,183 @@
+// The swept CDF: local forms from the double-double global coefficients, their
+// evaluation, and the bound on their rounding.
+#include "distribution/internal/swept_cdf.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace Numeric_PUD::internal {
+
+namespace {
+
+constexpr double u = kUnitRoundoff;
+
+// g and g' at a breakpoint o, in double-double, and a bound on their rounding
+// beyond double-double's (the logarithm is a plain double).
+struct BasisAt {
+  DoubleDouble g;
+  DoubleDouble slope;
+  double g_error = 0.0;
+  double slope_error = 0.0;
+};
+
+// o_from_origin is o − origin in double-double; only the square basis has an origin.
+BasisAt AtPosition(Basis basis, double o, DoubleDouble o_from_origin) {
+  switch (basis) {
+    case Basis::Square:  // only the sizes are read: the values go by Horner
+      return {{o_from_origin.hi * o_from_origin.hi, 0.0}, {2.0 * o_from_origin.hi, 0.0}};
+    case Basis::XLogX: {
+      if (o == 0.0) return {{0.0, 0.0}, {0.0, 0.0}};
+      const double log_o = std::log(o);
+      return {TwoProduct(o, log_o), TwoSum(log_o, 1.0), 2.0 * u * std::fabs(o * log_o),
+              2.0 * u * std::fabs(log_o)};
+    }
+    case Basis::Reciprocal: {
+      const DoubleDouble g = DoubleDouble{1.0, 0.0} / o;
+      return {g, -(g * g)};
+    }
+  }
+  return {};
+}
+
+// (1 + r)·log1p(r) − r by its series, for |r| < 1/4 where the direct form cancels.
+double XLogXSeries(double r) {
+  double power = r * r;
+  double sum = 0.0;
+  for (int n = 2; n < 40; ++n) {
+    const double term = power / (static_cast<double>(n) * static_cast<double>(n - 1));
+    sum += (n % 2 == 0) ? term : -term;
+    if (std::fabs(term) < 1e-18 * std::fabs(sum)) break;
+    power *= r;
+  }
+  return sum;
+}
+
+// φ(t) = g(t) − g(o) − g'(o)·(t − o): zero with zero slope at o, convex on each side.
+double Phi(Basis basis, double o, double t) {
+  switch (basis) {
+    case Basis::Square:
+      return (t - o) * (t - o);
+    case Basis::XLogX: {
+      if (t <= 0.0) return o;  // t·ln(t/o) vanishes at 0
+      const double r = (t - o) / o;
+      if (std::fabs(r) < 0.25) return o * XLogXSeries(r);
+      return t * std::log(t / o) - (t - o);
+    }
+    case Basis::Reciprocal:
+      if (t <= 0.0) return 0.0;  // only reached where top is exactly 0
+      return (t - o) * (t - o) / (t * o * o);
+  }
+  return 0.0;
+}
+
+// The relative rounding of Phi, in units of u.
+double PhiRounding(Basis basis) {
+  switch (basis) {
+    case Basis::Square:
+      return 4.0;
+    case Basis::XLogX:
+      return 64.0;
+    case Basis::Reciprocal:
+      return 8.0;
+  }
+  return 64.0;
+}
+
+// The double-double rounding of the coefficients and of their evaluation at o: each
+// of the `events` additions and the few products behind it errs by a small multiple
+// of u² of the terms' sizes.
+double DoubleDoubleError(const TermSizes& sizes, std::size_t events, double o, const BasisAt& at) {
+  const double gamma = (8.0 * static_cast<double>(events) + 64.0) * u * u;
+  return gamma * (sizes.constant + sizes.linear * std::fabs(o) + sizes.top * std::fabs(at.g.hi));
+}
+
+double SlopeError(const TermSizes& sizes, std::size_t events, const BasisAt& at) {
+  const double gamma = (8.0 * static_cast<double>(events) + 64.0) * u * u;
+  return gamma * (sizes.linear + sizes.top * std::fabs(at.slope.hi));
+}
+
+// The global form's value and slope at z (measured from the origin), in
+// double-double, each rounded once to a double.
+std::pair<double, double> ValueAndSlope(Basis basis, const ClosedForm& form, DoubleDouble z,
+                                        const BasisAt& at) {
+  if (basis == Basis::Square) {
+    // Horner: constant + z·(linear + top·z), and the slope linear + 2·top·z.
+    const DoubleDouble top_z = form.top * z;
+    const DoubleDouble inner = form.linear + top_z;
+    return {Value(form.constant + z * inner), Value(inner + top_z)};
+  }
+  return {Value(form.constant + form.linear * z + form.top * at.g),
+          Value(form.linear + form.top * at.slope)};
+}
+
+}  // namespace
+
+void SweptCdf::Close(const ClosedForm& form, const TermSizes& sizes, double next,
+                     std::size_t events) {
+  const double left = breakpoints_.back();
+  const DoubleDouble z = DoubleDouble{next, 0.0} - origin_;
+  const BasisAt at = AtPosition(basis_, next, z);
+  const auto [value, slope] = ValueAndSlope(basis_, form, z, at);
+  const double top = Value(form.top);
+  value_.push_back(value);
+  slope_.push_back(slope);
+  top_.push_back(top);
+  // The bound on this interval: the double-double part at o, then the local form's
+  // own rounding over the interval, where |t − o| and φ are largest at its left end.
+  const double width = (next - left) * (1.0 + 4.0 * u);
+  const double phi = top == 0.0 ? 0.0 : Phi(basis_, next, left) * (1.0 + PhiRounding(basis_) * u);
+  const double abs_top = std::fabs(top);
+  const double error = DoubleDoubleError(sizes, events, next, at) +
+                       SlopeError(sizes, events, at) * width +
+                       abs_top * (at.g_error + at.slope_error * width) +
+                       8.0 * u * (std::fabs(value) + std::fabs(slope) * width + abs_top * phi) +
+                       PhiRounding(basis_) * u * abs_top * phi +
+                       sizes.model * std::max(std::fabs(next), std::fabs(left));
+  error_ = std::max(error_, error);
+}
+
+void SweptCdf::Finish(const ClosedForm& form, const TermSizes& sizes, std::size_t events) {
+  const double last = breakpoints_.back();
+  const DoubleDouble z = DoubleDouble{last, 0.0} - origin_;
+  const BasisAt at = AtPosition(basis_, last, z);
+  final_value_ = ValueAndSlope(basis_, form, z, at).first;
+  const double error = DoubleDoubleError(sizes, events, z.hi, at) +
+                       std::fabs(Value(form.top)) * at.g_error + 2.0 * u * std::fabs(final_value_) +
+                       sizes.model * std::fabs(last);
+  error_ = std::max(error_, error);
+}
+
+void SweptCdf::Evaluate(const std::vector<double>& ts, std::vector<double>& out,
+                        bool left_limits) const {
+  out.resize(ts.size());
+  if (breakpoints_.empty()) {
+    std::fill(out.begin(), out.end(), 0.0);
+    return;
+  }
+  const std::size_t last = breakpoints_.size() - 1;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < ts.size(); ++i) {
+    const double t = ts[i];
+    const bool below = left_limits ? t <= breakpoints_.front() : t < breakpoints_.front();
+    const bool above = left_limits ? t > breakpoints_[last] : t >= breakpoints_[last];
+    if (below) {
+      out[i] = 0.0;
+      continue;
+    }
+    if (above) {
+      out[i] = final_value_;
+      continue;
+    }
+    // The interval [b_k, b_{k+1}) holding t, or (b_k, b_{k+1}] for a left limit.
+    while (left_limits ? breakpoints_[k + 1] < t : breakpoints_[k + 1] <= t) ++k;
+    const double o = breakpoints_[k + 1];
+    double f = value_[k] + slope_[k] * (t - o);
+    if (top_[k] != 0.0) f += top_[k] * Phi(basis_, o, t);
+    out[i] = f;
+  }
+}
+
+}  // namespace Numeric_PUD::internal

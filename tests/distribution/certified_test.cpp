@@ -1,0 +1,297 @@
+// Certified results: every exact result carries a proven bound that holds against the
+// exact CDF, supports are exact, probability is kept, and bounds add along chains.
+#include "dubrix/distribution/certified.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dubrix/distribution/precision.hpp"
+#include "dubrix/distribution/queries.hpp"
+#include "support/exact_reference.hpp"
+#include "support/expect.hpp"
+#include "support/rows.hpp"
+
+namespace {
+
+using dubrix_test::ExpectThrowMessage;
+using dubrix_test::Make;
+using Numeric_PUD::Certified;
+using Numeric_PUD::Combining;
+using Numeric_PUD::Precision;
+using Numeric_PUD::RealPUD;
+using Numeric_PUD::Reduction;
+
+RealPUD Uniform(double lo, double hi) { return RealPUD(Interval::RealInterval(lo, hi, false)); }
+
+double Clamped(double v) { return std::min(1.0, std::max(0.0, v)); }
+
+// Closed forms of the operations on uniforms.
+double SumOfUniforms(double t) {
+  if (t <= 0.0) return 0.0;
+  if (t >= 2.0) return 1.0;
+  return Clamped(t <= 1.0 ? t * t / 2.0 : 1.0 - (2.0 - t) * (2.0 - t) / 2.0);
+}
+double DifferenceOfUniforms(double t) { return SumOfUniforms(t + 1.0); }
+double ProductOfUniforms12(double z) {
+  if (z <= 1.0) return 0.0;
+  return Clamped(z <= 2.0 ? z * std::log(z) - z + 1.0 : z - 3.0 + z * std::log(4.0 / z));
+}
+// U(−1, 1)·U(0, 1): symmetric about 0; above it half of P(U·V <= z) for U, V ~ U(0, 1).
+double SignedProduct(double z) {
+  const double a = std::min(std::fabs(z), 1.0);
+  const double half = a == 0.0 ? 0.0 : 0.5 * (a - a * std::log(a));
+  return Clamped(z >= 0.0 ? 0.5 + half : 0.5 - half);
+}
+double QuotientOfUniforms12(double z) {
+  if (z <= 0.5) return 0.0;
+  return Clamped(z <= 1.0 ? 2.0 * z - 2.0 + 1.0 / (2.0 * z) : 3.0 - z / 2.0 - 2.0 / z);
+}
+double MaxOfUniforms(double t) { return Clamped(t) * Clamped(t); }
+double MinOfUniforms(double t) { return 1.0 - (1.0 - Clamped(t)) * (1.0 - Clamped(t)); }
+
+Certified Chain(int n, const Precision& precision) {
+  Certified sum = Uniform(0.0, 1.0);
+  for (int k = 1; k < n; ++k) sum = Add(sum, Uniform(0.0, 1.0), precision);
+  return sum;
+}
+
+struct Case {
+  std::string name;
+  std::function<Certified(const Precision&)> run;
+  std::function<double(double)> exact;
+  double lower, upper;  // the exact support
+  int operations;
+};
+
+std::vector<Case> Cases() {
+  const RealPUD u = Uniform(0.0, 1.0), u12 = Uniform(1.0, 2.0), um = Uniform(-1.0, 1.0);
+  return {
+      {"U+U", [=](const Precision& p) { return Add(Certified(u), u, p); }, SumOfUniforms, 0.0, 2.0,
+       1},
+      {"U-U", [=](const Precision& p) { return Subtract(Certified(u), u, p); },
+       DifferenceOfUniforms, -1.0, 1.0, 1},
+      {"U12*U12", [=](const Precision& p) { return Multiply(Certified(u12), u12, p); },
+       ProductOfUniforms12, 1.0, 4.0, 1},
+      {"U(-1,1)*U", [=](const Precision& p) { return Multiply(Certified(um), u, p); },
+       SignedProduct, -1.0, 1.0, 1},
+      {"U12/U12", [=](const Precision& p) { return Divide(Certified(u12), u12, p); },
+       QuotientOfUniforms12, 0.5, 2.0, 1},
+      {"Max", [=](const Precision& p) { return Max(Certified(u), u, p); }, MaxOfUniforms, 0.0, 1.0,
+       1},
+      {"Min", [=](const Precision& p) { return Min(Certified(u), u, p); }, MinOfUniforms, 0.0, 1.0,
+       1},
+      {"Map exp",
+       [=](const Precision& p) {
+         return Map(
+             Certified(u), [](double t) { return std::exp(t); }, p);
+       },
+       [](double t) { return t <= 1.0 ? 0.0 : Clamped(std::log(t)); }, 1.0, std::exp(1.0), 1},
+      {"chain of 10 sums", [](const Precision& p) { return Chain(10, p); },
+       [](double t) { return dubrix_test::IrwinHallCdf(10, t); }, 0.0, 10.0, 9},
+  };
+}
+
+// (A Certified operand picks the Certified overloads; two RealPUDs pick the Precision
+// API's, whose result converts with error 0.)
+
+// Every case at every exact precision: a bound, the exact CDF within it, the exact
+// support, all probability, and the target met per operation.
+TEST(Certified, TheExactCdfLiesWithinTheBoundOnEveryCase) {
+  for (const Case& c : Cases()) {
+    for (const Precision& precision :
+         {Precision::Exact(15), Precision::Target(1e-4), Precision::Target(1e-6)}) {
+      SCOPED_TRACE(c.name + " pieces " + std::to_string(precision.pieces) + " target " +
+                   std::to_string(precision.target));
+      const Certified r = c.run(precision);
+      EXPECT_GT(r.error, 0.0);
+      EXPECT_LE(r.value.pieces.size(), static_cast<std::size_t>(precision.pieces));
+      EXPECT_LE(dubrix_test::SampledDistance(r.value, c.exact, c.lower, c.upper), r.error);
+      const Interval::RealInterval support = Numeric_PUD::Support(r.value);
+      EXPECT_EQ(support.getlowerBound(), c.lower);
+      EXPECT_EQ(support.getupperBound(), c.upper);
+      EXPECT_NEAR(Numeric_PUD::TotalProbability(r.value), 1.0, 1e-12);
+      if (precision.target > 0.0) {
+        EXPECT_LE(r.error, c.operations * precision.target);
+      }
+    }
+  }
+}
+
+TEST(Certified, SumOfUniformsAtFifteenPiecesAndAtATarget) {
+  const RealPUD u = Uniform(0.0, 1.0);
+  const Certified fifteen = Add(Certified(u), u, Precision::Exact(15));
+  EXPECT_LE(fifteen.error, 1.2e-3);  // 15 knots on the CDF reach about 1.7e-3
+  EXPECT_EQ(fifteen.value.pieces.size(), 15u);
+  const Certified fine = Add(Certified(u), u, Precision::Target(1e-5));
+  EXPECT_LE(fine.error, 1e-5);
+  EXPECT_LE(dubrix_test::SampledDistance(fine.value, SumOfUniforms, 0.0, 2.0, 200000), fine.error);
+}
+
+// A chain of ten sums: the bound at most nine targets, the tails right in relative
+// terms at the exact 1 − 1e-3 and 1 − 1e-6 quantiles.
+TEST(Certified, ChainOfTenSumsKeepsItsTails) {
+  const Certified sum = Chain(10, Precision::Target(1e-4));
+  EXPECT_LE(sum.error, 9e-4);
+  const Numeric_PUD::CdfTable table(sum.value);
+  for (const double tail : {1e-3, 1e-6}) {
+    double lo = 5.0, hi = 10.0;  // the exact quantile, by bisection
+    for (int i = 0; i < 200; ++i) {
+      const double mid = (lo + hi) / 2.0;
+      (dubrix_test::IrwinHallExceedance(10, mid) > tail ? lo : hi) = mid;
+    }
+    EXPECT_NEAR(table.Exceedance(lo), tail, 0.1 * tail) << lo;
+    EXPECT_NEAR(table.Cdf(10.0 - lo), tail, 0.1 * tail) << lo;
+  }
+}
+
+// A fair 100-sided die with faces 0 … 99, so that the sum's support is [0, 198].
+TEST(Certified, DiePlusDieKeepsEveryPoint) {
+  std::vector<dubrix_test::Piece> faces;
+  for (int k = 0; k < 100; ++k) faces.push_back({double(k), double(k), 0.01});
+  const RealPUD die = Make(faces);
+  const Certified sum = Add(Certified(die), die, Precision::Target(1e-4));
+  EXPECT_NEAR(Numeric_PUD::TotalProbability(sum.value), 1.0, 1e-12);
+  ASSERT_EQ(sum.value.pieces.size(), 199u);
+  for (std::size_t s = 0; s < 199; ++s) {
+    const RealPUD::_PUD& p = sum.value.pieces[s];
+    EXPECT_EQ(p.ri.getlowerBound(), double(s));
+    EXPECT_EQ(p.ri.getupperBound(), double(s));
+    EXPECT_NEAR(p.prob, (s < 100 ? s + 1.0 : 199.0 - s) / 1e4, 1e-14);
+  }
+  EXPECT_NEAR(Numeric_PUD::Quantile(sum.value, 0.9), 154.0, 1.0);
+  EXPECT_LE(sum.error, 1e-12);
+}
+
+// Only a zero-width piece is a point: two narrow pieces add to a triangle of their
+// own width, not to a shifted copy of one of them.
+TEST(Certified, NoSingularShortcut) {
+  const RealPUD narrow = Uniform(0.0, 1e-7);
+  const Certified sum = Add(Certified(narrow), narrow, Precision::Exact(15));
+  const Interval::RealInterval support = Numeric_PUD::Support(sum.value);
+  EXPECT_EQ(support.getlowerBound(), 0.0);
+  EXPECT_EQ(support.getupperBound(), 2e-7);
+  EXPECT_LE(dubrix_test::SampledDistance(
+                sum.value, [](double t) { return SumOfUniforms(t * 1e7); }, 0.0, 2e-7),
+            sum.error);
+  // The Precision API gives the same value.
+  EXPECT_EQ(Numeric_PUD::Add(narrow, narrow, Precision::Exact(15)).pieces.size(),
+            sum.value.pieces.size());
+}
+
+// The Precision API under Combining::Exact gives the very value the Certified API
+// gives, for every operation and for Reduce of overlapping pieces.
+TEST(Certified, PrecisionApiGivesTheCertifiedValue) {
+  const RealPUD u = Uniform(0.0, 1.0), v = Uniform(1.0, 2.0);
+  const Precision p = Precision::Target(1e-4);
+  const auto same = [](const RealPUD& a, const RealPUD& b) {
+    EXPECT_EQ(dubrix_test::PiecesOf(a), dubrix_test::PiecesOf(b));
+  };
+  same(Numeric_PUD::Add(u, v, p), Add(Certified(u), v, p).value);
+  same(Numeric_PUD::Subtract(u, v, p), Subtract(Certified(u), v, p).value);
+  same(Numeric_PUD::Multiply(u, v, p), Multiply(Certified(u), v, p).value);
+  same(Numeric_PUD::Divide(u, v, p), Divide(Certified(u), v, p).value);
+  same(Numeric_PUD::Max(u, v, p), Max(Certified(u), v, p).value);
+  same(Numeric_PUD::Min(u, v, p), Min(Certified(u), v, p).value);
+  const auto f = [](double t) { return t * t; };
+  same(Numeric_PUD::Map(u, f, p), Map(Certified(u), f, p).value);
+  const RealPUD overlapping = Make({{0.0, 2.0, 0.5}, {1.0, 3.0, 0.25}, {1.5, 1.5, 0.25}});
+  const Certified reduced = Reduce(Certified(overlapping), p);
+  same(Numeric_PUD::Reduce(overlapping, p), reduced.value);
+  EXPECT_LE(reduced.error, 1e-4);
+  EXPECT_EQ(Numeric_PUD::Support(reduced.value).getlowerBound(), 0.0);
+  EXPECT_EQ(Numeric_PUD::Support(reduced.value).getupperBound(), 3.0);
+  EXPECT_NEAR(Numeric_PUD::TotalProbability(reduced.value), 1.0, 1e-12);
+}
+
+// Bounds add: the operands' errors are carried, a divisor's twice.
+TEST(Certified, ErrorsAddThroughOperations) {
+  const Certified x(Uniform(0.0, 1.0), 1e-3), y(Uniform(1.0, 2.0), 2e-3);
+  const Certified sum = Add(x, y, Precision::Exact(15));
+  const Certified exact_sum = Add(Certified(x.value), Certified(y.value), Precision::Exact(15));
+  EXPECT_DOUBLE_EQ(sum.error, 3e-3 + exact_sum.error);
+  const Certified quotient = Divide(x, y, Precision::Exact(15));
+  EXPECT_DOUBLE_EQ(
+      quotient.error,
+      1e-3 + 4e-3 + Divide(Certified(x.value), Certified(y.value), Precision::Exact(15)).error);
+  EXPECT_EQ(
+      Add(Certified(Uniform(0.0, 1.0), 0.6), Certified(y.value, 0.5), Precision::Exact(15)).error,
+      1.0);
+  // A function monotone on two stretches reads X's CDF twice.
+  const Certified squared = Map(
+      Certified(Uniform(-1.0, 2.0), 0.01), [](double t) { return t * t; }, Precision::Target(1e-4));
+  EXPECT_GE(squared.error, 0.02);
+  EXPECT_LE(squared.error, 0.02 + 1e-4);
+  const Certified reduced = Reduce(sum, Precision::Exact(4));
+  EXPECT_GT(reduced.error, sum.error);
+  EXPECT_LE(reduced.value.pieces.size(), 4u);
+}
+
+// CdfBounds and QuantileBounds enclose the exact answers and narrow with the error.
+TEST(Certified, BoundsEncloseTheExactCdfAndQuantiles) {
+  const RealPUD u = Uniform(0.0, 1.0);
+  const Certified sum = Add(Certified(u), u, Precision::Exact(15));
+  for (double t = -0.5; t <= 2.5; t += 0.01) {
+    const auto [lo, hi] = CdfBounds(sum, t);
+    EXPECT_LE(lo, SumOfUniforms(t));
+    EXPECT_GE(hi, SumOfUniforms(t));
+    EXPECT_GE(lo, 0.0);
+    EXPECT_LE(hi, 1.0);
+  }
+  for (double p = 0.0; p <= 1.0; p += 0.01) {
+    const double exact = p <= 0.5 ? std::sqrt(2.0 * p) : 2.0 - std::sqrt(2.0 * (1.0 - p));
+    const auto [lo, hi] = QuantileBounds(sum, p);
+    EXPECT_LE(lo, exact + 1e-12) << p;
+    EXPECT_GE(hi, exact - 1e-12) << p;
+    EXPECT_GE(lo, 0.0);
+    EXPECT_LE(hi, 2.0);
+  }
+  const auto [lo, hi] = CdfBounds(Certified(u), 0.25);  // a caller's own: error 0
+  EXPECT_NEAR(lo, 0.25, 1e-15);
+  EXPECT_NEAR(hi, 0.25, 1e-15);
+}
+
+TEST(Certified, BadInputIsRefused) {
+  const RealPUD u = Uniform(0.0, 1.0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Precision drop = Precision::Exact();
+  drop.reduction = Reduction::Drop;
+  Precision segments_target{15, 0.01, Reduction::Conserve};
+  segments_target.target = 1e-3;
+  struct Row {
+    Precision precision;
+    std::string message;
+  };
+  const Row rows[] = {
+      {drop, "Add: precision Combining::Exact needs Reduction::Conserve"},
+      {Precision::Target(-1e-3), "Add: precision target -0.001 is negative or NaN"},
+      {Precision::Target(nan), "is negative or NaN"},
+      {segments_target, "needs Combining::Exact, not Combining::Segments"},
+      {Precision{}, "Add: a certified result needs Combining::Exact"},
+      {Precision::Fine(), "Add: a certified result needs Combining::Exact"},
+  };
+  for (const Row& row : rows) {
+    ExpectThrowMessage<std::invalid_argument>(
+        [&] { Add(Certified(u), Certified(u), row.precision); }, row.message);
+  }
+  ExpectThrowMessage<std::invalid_argument>([&] { Numeric_PUD::Add(u, u, drop); },
+                                            "Add: precision Combining::Exact needs");
+  ExpectThrowMessage<std::invalid_argument>(
+      [&] { Add(Certified(u, -1.0), Certified(u), Precision::Exact()); },
+      "Add: first operand error -1 is negative or NaN");
+  ExpectThrowMessage<std::invalid_argument>([&] { QuantileBounds(Certified(u), 1.5); },
+                                            "QuantileBounds: p 1.5 is outside [0, 1]");
+  ExpectThrowMessage<std::domain_error>(
+      [&] { Divide(Certified(u), Certified(Uniform(-1.0, 1.0)), Precision::Exact()); }, "Divide");
+  // A refused operation changes neither operand.
+  const Certified x(Make({{0.0, 1.0, 0.5}, {2.0, 1.0, 0.5}}), 0.0);
+  ExpectThrowMessage<std::invalid_argument>([&] { Reduce(x, Precision::Exact()); }, "piece 1");
+  EXPECT_EQ(x.value.pieces.size(), 2u);
+}
+
+}  // namespace
