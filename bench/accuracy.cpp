@@ -335,7 +335,8 @@ double IncompleteBeta(double a, double b, double u) {
   double c = 1.0, d = 1.0 - (a + b) * u / (a + 1.0);
   d = 1.0 / (std::fabs(d) < kTiny ? kTiny : d);
   double f = d;
-  for (int m = 1; m <= 400; ++m) {
+  // Large shapes converge in about √max(a, b) steps.
+  for (int m = 1; m <= 100000; ++m) {
     for (int half = 0; half < 2; ++half) {
       const double num = half == 0
                              ? m * (b - m) * u / ((a + 2.0 * m - 1.0) * (a + 2.0 * m))
@@ -352,6 +353,22 @@ double IncompleteBeta(double a, double b, double u) {
   return front * f;
 }
 
+// I_u(a, b) by its power series, (u^a / B(a, b)) Σ (1 − b)_n / n! · u^n / (a + n), on
+// the side u <= 1/2 where it converges fast: a check of the continued fraction that
+// shares nothing with it.
+double SeriesBeta(double a, double b, double u) {
+  if (u <= 0.0) return 0.0;
+  if (u >= 1.0) return 1.0;
+  if (u > 0.5) return 1.0 - SeriesBeta(b, a, 1.0 - u);
+  double term = 1.0, sum = 1.0 / a;
+  for (int n = 1; n < 2000; ++n) {
+    term *= (n - b) * u / n;
+    sum += term / (a + n);
+    if (std::fabs(term) < 1e-18 * std::fabs(sum)) break;
+  }
+  return std::exp(a * std::log(u) + std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b)) * sum;
+}
+
 struct Family {
   std::string name;
   std::function<RealPUD()> make;
@@ -361,6 +378,9 @@ struct Family {
   double start;     // where the quadrature starts (the CDF is negligible below)
   double exact_mean;
   double tail_lo, tail_hi;  // where equal-probability cuts start and end
+  // The certified twin, whose stated bound is shown beside the true distance; empty
+  // where there is none.
+  std::function<Numeric_PUD::Certified()> certified = {};
 };
 
 // The exact quantile by bisection of the exact CDF.
@@ -482,8 +502,9 @@ void Report() {
        {},
        -12.0,
        0.0,
-       -4.753424308822899,
-       4.753424308822899},
+       -7.034483825301133,
+       7.034483825301133,
+       [] { return Numeric_PUD::certified::Normal(0, 1); }},
       {"LogNormal(1, 1)",
        [] { return Numeric_PUD::LogNormal(1, 1); },
        lognormal,
@@ -491,8 +512,9 @@ void Report() {
        {},
        0.0,
        exp(1.5),
-       exp(1.0 - 4.753424308822899),
-       exp(1.0 + 4.753424308822899)},
+       exp(1.0 - 7.034483825301133),
+       exp(1.0 + 7.034483825301133),
+       [] { return Numeric_PUD::certified::LogNormal(1, 1); }},
       {"Exponential(1)",
        [] { return Numeric_PUD::Exponential(1); },
        [](double x) { return x <= 0.0 ? 0.0 : -std::expm1(-x); },
@@ -501,7 +523,8 @@ void Report() {
        0.0,
        1.0,
        0.0,
-       -log(1e-6)},
+       -log(1e-12),
+       [] { return Numeric_PUD::certified::Exponential(1); }},
       {"Triangular(0, 1, 3)",
        [] { return Numeric_PUD::Triangular(0, 1, 3); },
        triangular_cdf(0, 1, 3),
@@ -510,7 +533,8 @@ void Report() {
        0.0,
        4.0 / 3.0,
        0.0,
-       3.0},
+       3.0,
+       [] { return Numeric_PUD::certified::Triangular(0, 1, 3); }},
       {"Triangular(0, 0, 1)",
        [] { return Numeric_PUD::Triangular(0, 0, 1); },
        [](double x) { return x <= 0.0   ? 0.0
@@ -530,7 +554,8 @@ void Report() {
        2.0,
        (2.0 + 16.0 + 9.0) / 6.0,
        2.0,
-       9.0},
+       9.0,
+       [] { return Numeric_PUD::certified::Pert(2, 4, 9); }},
       {"Pert(0, 0, 1), mode at an end",
        [] { return Numeric_PUD::Pert(0, 0, 1); },
        beta_cdf(1, 5, 0, 1),
@@ -548,7 +573,8 @@ void Report() {
        0.0,
        2.0 / 7.0,
        0.0,
-       1.0},
+       1.0,
+       [] { return Numeric_PUD::certified::Beta(2, 5, 0, 1); }},
       {"Beta(5, 1)",
        [] { return Numeric_PUD::Beta(5, 1, 0, 1); },
        beta_cdf(5, 1, 0, 1),
@@ -571,6 +597,46 @@ void Report() {
        0.5,
        0.0,
        1.0},
+      // The ends of the beta's range of shapes: poles at both ends, and a peak whose
+      // standard deviation (3.5e-4) is far below the support's width.
+      {"Beta(0.1, 0.1)",
+       [] { return Numeric_PUD::Beta(0.1, 0.1, 0, 1); },
+       beta_cdf(0.1, 0.1, 0, 1),
+       {},
+       [](double x) { return SeriesBeta(0.1, 0.1, x); },
+       0.0,
+       0.5,
+       0.0,
+       1.0,
+       [] { return Numeric_PUD::certified::Beta(0.1, 0.1, 0, 1); }},
+      {"Beta(1e6, 1e6)",
+       [] { return Numeric_PUD::Beta(1e6, 1e6, 0, 1); },
+       beta_cdf(1e6, 1e6, 0, 1),
+       beta_density(1e6, 1e6, 0, 1),
+       {},
+       0.49,
+       0.5,
+       0.0,
+       1.0,
+       [] { return Numeric_PUD::certified::Beta(1e6, 1e6, 0, 1); }},
+      {"TruncatedNormal(0, 1, -1, 2)",
+       [] { return Numeric_PUD::TruncatedNormal(0, 1, -1, 2); },
+       [=](double x) {
+         const double lo = StandardNormalCdf(-1.0), hi = StandardNormalCdf(2.0);
+         return x <= -1.0 ? 0.0 : x >= 2.0 ? 1.0 : (StandardNormalCdf(x) - lo) / (hi - lo);
+       },
+       [=](double x) {
+         const double mass = StandardNormalCdf(2.0) - StandardNormalCdf(-1.0);
+         return x <= -1.0 || x >= 2.0 ? 0.0 : exp(-0.5 * x * x) / sqrt(2.0 * pi) / mass;
+       },
+       {},
+       -1.0,
+       // E = (φ(a) − φ(b)) / (Φ(b) − Φ(a))
+       (exp(-0.5) - exp(-2.0)) / sqrt(2.0 * pi) /
+           (StandardNormalCdf(2.0) - StandardNormalCdf(-1.0)),
+       -1.0,
+       2.0,
+       [] { return Numeric_PUD::certified::TruncatedNormal(0, 1, -1, 2); }},
       {"FromSamples, 10^6 N(0, 1)",
        [&] { return Numeric_PUD::FromSamples(samples); },
        normal,
@@ -586,13 +652,14 @@ void Report() {
       "\nStandard families at their default 100 pieces against the exact CDF.\n"
       "Kolmogorov: largest CDF difference (400 points in every piece, and every knot);\n"
       "equal-prob cuts: the same for 100 pieces of equal probability cut at the exact\n"
-      "quantiles (unbounded tails at 1e-6), for comparison; check: largest difference\n"
-      "between the exact CDF used and the integrated density (or a second closed form).\n\n");
-  std::printf("%-30s | %6s | %10s | %15s | %8s | %8s | %8s\n", "family", "pieces", "Kolmogorov",
-              "equal-prob cuts", "check", "mean err", "time");
+      "quantiles (unbounded tails at 1e-12), for comparison; check: largest difference\n"
+      "between the exact CDF used and the integrated density (or a second closed form);\n"
+      "bound: the certified twin's proven distance (stated bound), beside the true one.\n\n");
+  std::printf("%-30s | %6s | %10s | %10s | %15s | %8s | %8s | %8s\n", "family", "pieces",
+              "Kolmogorov", "bound", "equal-prob cuts", "check", "mean err", "time");
   std::printf(
-      "-------------------------------+--------+------------+-----------------+----------+"
-      "----------+---------\n");
+      "-------------------------------+--------+------------+------------+-----------------+"
+      "----------+----------+---------\n");
   for (const Family& f : families) {
     const auto start = std::chrono::steady_clock::now();
     const RealPUD d = f.make();
@@ -628,9 +695,66 @@ void Report() {
       for (double x : xs) check = std::max(check, std::fabs(f.exact(x) - f.independent(x)));
     }
     const double mean_error = std::fabs(RealPUD::Mean(d) - f.exact_mean);
-    std::printf("%-30s | %6zu | %10.2e | %15.2e | %8.1e | %8.1e | %5.1f ms%s\n", f.name.c_str(),
-                d.pieces.size(), distance, equal_distance, check, mean_error, ms,
-                d.isValidPUD() ? "" : "  (probabilities do not add up to 1.0)");
+    char bound[32] = "-";
+    if (f.certified) {
+      const double error = f.certified().error;
+      std::snprintf(bound, sizeof bound, "%.2e%s", error, error >= distance ? "" : " (!)");
+    }
+    std::printf("%-30s | %6zu | %10.2e | %10s | %15.2e | %8.1e | %8.1e | %5.2f ms%s\n",
+                f.name.c_str(), d.pieces.size(), distance, bound, equal_distance, check, mean_error,
+                ms, d.isValidPUD() ? "" : "  (probabilities do not add up to 1.0)");
+  }
+}
+
+// The unbounded families' tails in relative terms: Exceedance at the exact upper
+// quantiles 1 − 1e-3 and 1 − 1e-6 against the exact tail, and the worst over tail
+// probabilities 1e-3 … 1e-11 (a step of 10^0.01).
+void TailReport() {
+  struct Tail {
+    const char* name;
+    RealPUD d;
+    Cdf survival;
+    Cdf upper_quantile;  // x with exact P(X > x) = q, by bisection of the survival
+  };
+  const Cdf normal_survival = [](double x) { return 0.5 * std::erfc(x / std::sqrt(2.0)); };
+  const Cdf exp_survival = [](double x) { return x <= 0.0 ? 1.0 : std::exp(-x); };
+  const Cdf lognormal_survival = [=](double x) {
+    return x <= 0.0 ? 1.0 : normal_survival(std::log(x) - 1.0);
+  };
+  auto by_bisection = [](Cdf survival, double lo, double hi) {
+    return [=](double q) {
+      double a = lo, b = hi;
+      for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (a + b);
+        if (mid <= a || mid >= b) break;
+        (survival(mid) > q ? a : b) = mid;
+      }
+      return b;
+    };
+  };
+  const Tail tails[] = {
+      {"Normal(0, 1)", Numeric_PUD::Normal(0, 1), normal_survival,
+       by_bisection(normal_survival, 0.0, 10.0)},
+      {"Exponential(1)", Numeric_PUD::Exponential(1), exp_survival,
+       by_bisection(exp_survival, 0.0, 40.0)},
+      {"LogNormal(1, 1)", Numeric_PUD::LogNormal(1, 1), lognormal_survival,
+       by_bisection(lognormal_survival, 0.0, 1e5)},
+  };
+  std::printf(
+      "\nTails of the unbounded families at 100 pieces: Exceedance at the exact quantile\n"
+      "1 - q, relative to q, and the worst relative error for q from 1e-3 to 1e-11.\n\n");
+  std::printf("%-16s | %10s | %10s | %14s\n", "family", "q = 1e-3", "q = 1e-6",
+              "worst 1e-3..1e-11");
+  for (const Tail& t : tails) {
+    auto relative = [&](double q) {
+      return std::fabs(Numeric_PUD::Exceedance(t.d, t.upper_quantile(q)) / q - 1.0);
+    };
+    double worst = 0.0;
+    for (double level = -3.0; level >= -11.0; level -= 0.01) {
+      worst = std::max(worst, relative(std::pow(10.0, level)));
+    }
+    std::printf("%-16s | %10.2e | %10.2e | %14.3f\n", t.name, relative(1e-3), relative(1e-6),
+                worst);
   }
 }
 
@@ -1130,6 +1254,7 @@ void ExactCdfReport() {
 int main() {
   PrecisionReport();
   families_report::Report();
+  families_report::TailReport();
   PrintEdgeCases();
   ExactCdfReport();
   return 0;

@@ -1,5 +1,6 @@
 // The standard families: one call of each at 100 pieces (Normal and Pert also at 15
-// and 1000), and FromSamples of 10⁶ samples beside std::sort of a copy of the same
+// and 1000), the beta at the ends of its range of shapes, two certified families, and
+// FromSamples of 10⁶ samples beside std::sort of a copy of the same
 // samples, which it has to do anyway: the "ratio" counter says how far above that
 // floor the whole call lies.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "dubrix/distribution/certified.hpp"
 #include "dubrix/distribution/families.hpp"
 
 namespace {
@@ -22,6 +24,15 @@ void Family(benchmark::State& state, const std::function<RealPUD(std::int32_t)>&
   for (auto _ : state) {
     RealPUD d = make(pieces);
     benchmark::DoNotOptimize(d);
+  }
+}
+
+void Certified(benchmark::State& state,
+               const std::function<Numeric_PUD::Certified(std::int32_t)>& make) {
+  const auto pieces = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state) {
+    Numeric_PUD::Certified c = make(pieces);
+    benchmark::DoNotOptimize(c);
   }
 }
 
@@ -79,6 +90,29 @@ BENCHMARK_CAPTURE(Family, Beta, [](std::int32_t n) { return Numeric_PUD::Beta(2,
 // filled in from the density except near the ends, where that fails its check.
 BENCHMARK_CAPTURE(Family, BetaUnbounded,
                   [](std::int32_t n) { return Numeric_PUD::Beta(0.3, 0.6, 0, 1, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+// The shapes at the ends of the beta's range: a narrow peak and poles at both ends.
+BENCHMARK_CAPTURE(Family, BetaNarrowPeak,
+                  [](std::int32_t n) { return Numeric_PUD::Beta(1e6, 1e6, 0, 1, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Family, BetaLeastShapes,
+                  [](std::int32_t n) { return Numeric_PUD::Beta(0.1, 0.1, 0, 1, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Family, TruncatedNormal,
+                  [](std::int32_t n) { return Numeric_PUD::TruncatedNormal(0, 1, -1, 2, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+// The certified twins: the same fit and its proof by bracketing, which evaluates the
+// exact CDF some 10^4 to 10^5 times.
+BENCHMARK_CAPTURE(Certified, Normal,
+                  [](std::int32_t n) { return Numeric_PUD::certified::Normal(0, 1, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Certified, Pert,
+                  [](std::int32_t n) { return Numeric_PUD::certified::Pert(2, 4, 9, n); })
     ->Arg(100)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromSamplesBesideSort)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -3,12 +3,16 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "distribution/internal/truncated_normal.hpp"
 #include "dubrix/distribution/families.hpp"
+#include "dubrix/xml/number_text.hpp"
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
 
@@ -33,6 +37,47 @@ std::string Doc(const char* head, const char* example) {
 // the family.
 std::int32_t Pieces(std::string_view family, std::int64_t pieces) {
   return CheckedInt32(family, "pieces", pieces);
+}
+
+[[noreturn]] void QuantilesError(const std::string& detail) {
+  throw py::value_error("Dubrix: from_quantiles: " + detail);
+}
+
+// The normal (or lognormal) whose quantiles at p1 and p2 are x1 and x2: with z the
+// standard normal's quantiles and y = x (or log x), sd = (y2 − y1)/(z2 − z1) and
+// mean = y1 − sd·z1.
+RealPUD FromQuantiles(const std::string& kind, const std::vector<std::pair<double, double>>& points,
+                      std::int64_t pieces) {
+  using Dubrix::Xml::FormatDouble;
+  const bool log_scale = kind == "lognormal";
+  if (!log_scale && kind != "normal") {
+    QuantilesError("kind '" + kind + "' is not 'normal' or 'lognormal'");
+  }
+  if (points.size() != 2) {
+    QuantilesError("two (p, x) points are needed, got " + std::to_string(points.size()));
+  }
+  const std::int32_t n = Pieces("from_quantiles", pieces);
+  double z[2], y[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto [p, x] = points[i];
+    const std::string point =
+        "point " + std::to_string(i) + " (" + FormatDouble(p) + ", " + FormatDouble(x) + ")";
+    if (!(p > 0.0 && p < 1.0)) QuantilesError(point + ": p is not strictly between 0 and 1");
+    if (!std::isfinite(x)) QuantilesError(point + ": x is not a finite number");
+    if (log_scale && !(x > 0.0)) QuantilesError(point + ": x is not positive, as a lognormal's is");
+    z[i] = quantile(Numeric_PUD::internal::StandardNormal(0.0, 1.0), p);
+    y[i] = log_scale ? std::log(x) : x;
+  }
+  if (points[0].first == points[1].first) QuantilesError("the two points have the same p");
+  const double sd = (y[1] - y[0]) / (z[1] - z[0]);
+  if (!(sd > 0.0) || !std::isfinite(sd)) {
+    QuantilesError("x does not rise with p from (" + FormatDouble(points[0].first) + ", " +
+                   FormatDouble(points[0].second) + ") to (" + FormatDouble(points[1].first) +
+                   ", " + FormatDouble(points[1].second) + ")");
+  }
+  const double mean = y[0] - sd * z[0];
+  py::gil_scoped_release release;
+  return log_scale ? Numeric_PUD::LogNormal(mean, sd, n) : Numeric_PUD::Normal(mean, sd, n);
 }
 
 }  // namespace
@@ -99,6 +144,27 @@ void BindFamilies(py::module_& m) {
       Doc("The beta distribution of shapes alpha and beta, scaled to [min, max].",
           ">>> round(dubrix.beta(2, 5, 0, 10).mean(), 2)   # 10 alpha / (alpha + beta)\n2.86")
           .c_str());
+  m.def(
+      "truncated_normal",
+      [](double mean, double sd, double lo, double hi, std::int64_t pieces) {
+        return Numeric_PUD::TruncatedNormal(mean, sd, lo, hi, Pieces("truncated_normal", pieces));
+      },
+      py::arg("mean"), py::arg("sd"), py::arg("lo"), py::arg("hi"), py::arg("pieces") = 100,
+      Release(),
+      Doc("The normal distribution N(mean, sd^2) conditioned on [lo, hi], its support exactly "
+          "[lo, hi]. Also ValueError for an interval that holds no probability of the normal "
+          "to double precision.",
+          ">>> x = dubrix.truncated_normal(0, 1, -1, 2)\n>>> x.support()\n(-1.0, 2.0)")
+          .c_str());
+  m.def("from_quantiles", &FromQuantiles, py::arg("kind"), py::arg("points"),
+        py::arg("pieces") = 100,
+        "The normal or lognormal (kind 'normal' or 'lognormal') whose quantiles at p1 and p2 "
+        "are x1 and x2, from points [(p1, x1), (p2, x2)]: for a lognormal, a median and a 90 % "
+        "value, say.\n\nRaises ValueError for another kind, other than two points, a p not "
+        "strictly between 0 and 1, equal p, an x that does not rise with p, a lognormal x that "
+        "is not positive, and pieces < 1.\n\n>>> x = dubrix.from_quantiles('lognormal', "
+        "[(0.5, 1000), (0.9, 2000)])\n>>> round(x.quantile(0.5)), round(x.quantile(0.9))\n(1000, "
+        "2000)\n");
   m.def(
       "from_samples",
       [](const DoubleArray& samples, std::int64_t pieces) {

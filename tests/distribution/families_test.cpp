@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/distributions/beta.hpp>
+#include <boost/math/distributions/exponential.hpp>
+#include <boost/math/distributions/lognormal.hpp>
+#include <boost/math/distributions/normal.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -102,6 +107,12 @@ struct FamilyCase {
   double lo, hi;  // the support's ends the result must keep, NaN where a tail is cut
 };
 
+// At 100 pieces: a family with a cut tail gives about a third of its pieces to the
+// tail levels, so its body is a little further from the CDF than a bounded family's.
+double DefaultDistanceLimit(const FamilyCase& c) {
+  return std::isnan(c.lo) || std::isnan(c.hi) ? 1e-4 : 6e-5;
+}
+
 std::vector<FamilyCase> Families() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   return {
@@ -160,7 +171,7 @@ TEST(FamiliesTest, DefaultPiecesComeCloseToTheExactCdf) {
     EXPECT_TRUE(WellFormed(d, 100));
     // Equal-probability cuts give 2e-3 to 6e-3 here, knots on the exact CDF 3e-5 to
     // 8e-5, and knots within the band about half that.
-    EXPECT_LT(Distance(d, c.exact), 6e-5);
+    EXPECT_LT(Distance(d, c.exact), DefaultDistanceLimit(c));
     if (!std::isnan(c.lo)) {
       EXPECT_EQ(d.pieces.front().ri.getlowerBound(), c.lo);
     }
@@ -193,17 +204,64 @@ TEST(FamiliesTest, DefaultArgumentIsOneHundredPieces) {
             PiecesOf<BitPiece>(Numeric_PUD::Beta(2, 3, 0, 1, 100)));
 }
 
-TEST(FamiliesTest, TailsAreCutAtTheMillionthQuantiles) {
-  // Normal(0, 1): the quantile 1e-6 is −4.753424; the tail beyond goes to the end piece.
+TEST(FamiliesTest, TailsAreCutAtTheTrillionthQuantiles) {
+  // Normal(0, 1): the quantile 1e-12 is −7.034484; the tail beyond goes to the end piece.
   const RealPUD n = Numeric_PUD::Normal(0.0, 1.0);
-  EXPECT_NEAR(n.pieces.front().ri.getlowerBound(), -4.753424, 1e-6);
-  EXPECT_NEAR(n.pieces.back().ri.getupperBound(), 4.753424, 1e-6);
+  EXPECT_NEAR(n.pieces.front().ri.getlowerBound(), -7.034483825, 1e-8);
+  EXPECT_NEAR(n.pieces.back().ri.getupperBound(), 7.034483825, 1e-8);
   const RealPUD e = Numeric_PUD::Exponential(2.0);
-  EXPECT_NEAR(e.pieces.back().ri.getupperBound(), -std::log(1e-6) / 2.0, 1e-9);
+  EXPECT_NEAR(e.pieces.back().ri.getupperBound(), -std::log(1e-12) / 2.0, 1e-9);
   // The fit is a mirror image about 0, so the cut tails leave the mean where it was.
   EXPECT_NEAR(RealPUD::Mean(n), 0.0, 1e-12);
   EXPECT_NEAR(RealPUD::Std_Dev(n), 1.0, 1e-3);
   EXPECT_NEAR(RealPUD::Mean(e), 0.5, 1e-3);
+}
+
+// The exceedance of each unbounded family at default pieces against its exact tail,
+// relative: at the exact quantiles 1 − 1e-3 and 1 − 1e-6 (and the lower ones for the
+// normal and the lognormal), and at every tail probability between 1e-3 and 1e-11 on a
+// fine logarithmic grid, where the tail runs straight between the tail levels. Before
+// the tails were kept, every exceedance beyond the quantile 1 − 1e-6 was 0.
+TEST(FamiliesTest, TailsKeepTheirProbabilityInRelativeTerms) {
+  namespace bm = boost::math;
+  const bm::normal_distribution<double> normal(10.0, 2.0);
+  const bm::lognormal_distribution<double> lognormal(1.0, 1.0);
+  const bm::exponential_distribution<double> exponential(0.5);
+  struct Tail {
+    std::string name;
+    RealPUD d;
+    std::function<double(double)> upper_quantile, lower_quantile;  // x with P(X > x) = q
+  };
+  const Tail tails[] = {
+      {"Normal(10, 2)", Numeric_PUD::Normal(10.0, 2.0),
+       [&](double q) { return bm::quantile(bm::complement(normal, q)); },
+       [&](double q) { return bm::quantile(normal, q); }},
+      {"LogNormal(1, 1)", Numeric_PUD::LogNormal(1.0, 1.0),
+       [&](double q) { return bm::quantile(bm::complement(lognormal, q)); },
+       [&](double q) { return bm::quantile(lognormal, q); }},
+      {"Exponential(0.5)",
+       Numeric_PUD::Exponential(0.5),
+       [&](double q) { return bm::quantile(bm::complement(exponential, q)); },
+       {}},
+  };
+  for (const Tail& t : tails) {
+    SCOPED_TRACE(t.name);
+    for (const double q : {1e-3, 1e-6}) {
+      SCOPED_TRACE(q);
+      EXPECT_NEAR(Numeric_PUD::Exceedance(t.d, t.upper_quantile(q)) / q, 1.0, 0.07);
+      if (t.lower_quantile) {
+        EXPECT_NEAR(Numeric_PUD::Cdf(t.d, t.lower_quantile(q)) / q, 1.0, 0.07);
+      }
+    }
+    double worst = 0.0;
+    for (double level = -3.0; level >= -11.0; level -= 0.01) {
+      const double q = std::pow(10.0, level);
+      worst = std::max(worst, std::fabs(Numeric_PUD::Exceedance(t.d, t.upper_quantile(q)) / q - 1));
+    }
+    // A chord across a factor √10 of an exponentially falling tail is 18 % above it at
+    // worst; across the lognormal's slower tail, 21 %.
+    EXPECT_LT(worst, 0.25);
+  }
 }
 
 // Piece i and piece n − 1 − i of `d` reflect each other about `centre` within
@@ -230,6 +288,95 @@ testing::AssertionResult MirroredAbout(const RealPUD& d, double centre, double x
 
 // A family symmetric about its centre comes out as a mirror image, up to the rounding
 // of x = centre ± d, so its mean and its median are the centre.
+// The beta over the whole range of shapes it serves, [0.1, 1e10] each, against
+// Boost.Math's CDF: the corners, a pole at either end, and peaks far narrower than the
+// support (whose standard deviation a fit spread over the whole support would miss).
+TEST(FamiliesTest, BetaServesItsWholeRangeOfShapes) {
+  const std::pair<double, double> shapes[] = {
+      {0.1, 0.1},  {0.1, 1.0},  {1.0, 0.1},   {0.1, 2.5},  {0.1, 1e10},
+      {1e10, 0.1}, {1e6, 1e6},  {1e10, 1e10}, {1e10, 1.0}, {1.0, 1e10},
+      {1e3, 3e3},  {3e9, 1e10}, {0.5, 1e6},   {2.5, 0.3},  {0.1, 1e6},
+  };
+  for (const auto& [a, b] : shapes) {
+    SCOPED_TRACE(testing::Message() << "Beta(" << a << ", " << b << ")");
+    const boost::math::beta_distribution<double> exact(a, b);
+    const RealPUD d = Numeric_PUD::Beta(a, b, 0.0, 1.0);
+    EXPECT_TRUE(WellFormed(d, 100));
+    EXPECT_LT(
+        Distance(d, [&](double x) { return x <= 0.0   ? 0.0
+                                           : x >= 1.0 ? 1.0
+                                                      : cdf(exact, x); }),
+        1e-3);
+    // Beta(1e10, 0.1) keeps a quarter of its probability within one spacing of
+    // doubles below 1, where no piece can follow it: its moments are left out.
+    if (a == 1e10 && b == 0.1) continue;
+    const double sd = boost::math::standard_deviation(exact);
+    EXPECT_NEAR(RealPUD::Std_Dev(d) / sd, 1.0, 0.1);
+    EXPECT_NEAR(RealPUD::Mean(d), boost::math::mean(exact), 1e-2 * sd);
+  }
+  // The reported faults: Beta(1e6, 1e6) had a standard deviation 6.5 times too large
+  // and its quantile 1e-5 at 0.16.
+  const RealPUD peak = Numeric_PUD::Beta(1e6, 1e6, 0.0, 1.0);
+  EXPECT_NEAR(Numeric_PUD::Quantile(peak, 1e-5), 0.498492, 2e-3);
+}
+
+// The truncated normal against the ratio of Boost.Math's normal CDFs, its support
+// exactly [lo, hi]: about the mean, one-sided, and far out in either tail.
+TEST(FamiliesTest, TruncatedNormalFollowsTheExactCdfOnItsExactSupport) {
+  struct Case {
+    double mean, sd, lo, hi;
+  };
+  const Case cases[] = {{0, 1, -1, 2},
+                        {0, 1, 0, 10},
+                        {5, 2, -3, 1},
+                        {0, 1, 8, 9},
+                        {0, 1, -9, -8},
+                        {0, 1, 30, 30.5},
+                        {100, 1e-3, 99.999, 100.004}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "TruncatedNormal(" << c.mean << ", " << c.sd << ", " << c.lo
+                                    << ", " << c.hi << ")");
+    const boost::math::normal_distribution<double> n(c.mean, c.sd);
+    const bool upper = c.lo > c.mean;
+    auto exact = [&](double x) {
+      if (x <= c.lo) return 0.0;
+      if (x >= c.hi) return 1.0;
+      return upper ? (cdf(complement(n, c.lo)) - cdf(complement(n, x))) /
+                         (cdf(complement(n, c.lo)) - cdf(complement(n, c.hi)))
+                   : (cdf(n, x) - cdf(n, c.lo)) / (cdf(n, c.hi) - cdf(n, c.lo));
+    };
+    const RealPUD d = Numeric_PUD::TruncatedNormal(c.mean, c.sd, c.lo, c.hi);
+    EXPECT_TRUE(WellFormed(d, 100));
+    EXPECT_LT(Distance(d, exact), 1e-4);
+    EXPECT_EQ(d.pieces.front().ri.getlowerBound(), c.lo);
+    EXPECT_EQ(d.pieces.back().ri.getupperBound(), c.hi);
+  }
+}
+
+TEST(FamiliesTest, TruncatedNormalRefusesBadParameters) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  using Numeric_PUD::TruncatedNormal;
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[] { TruncatedNormal(0, 0, -1, 1); }, "Dubrix: TruncatedNormal: sd 0 is not positive"},
+      {[] { TruncatedNormal(0, -1, -1, 1); }, "Dubrix: TruncatedNormal: sd -1 is not positive"},
+      {[] { TruncatedNormal(0, 1, 1, 1); }, "Dubrix: TruncatedNormal: lo 1 is not below hi 1"},
+      {[] { TruncatedNormal(0, 1, 2, 1); }, "Dubrix: TruncatedNormal: lo 2 is not below hi 1"},
+      {[&] { TruncatedNormal(nan, 1, -1, 1); },
+       "Dubrix: TruncatedNormal: mean nan is not a finite number"},
+      {[&] { TruncatedNormal(0, 1, nan, 1); },
+       "Dubrix: TruncatedNormal: lo nan is not a finite number"},
+      {[] { TruncatedNormal(0, 1, -1, 1, 0); }, "Dubrix: TruncatedNormal: pieces 0 is below 1"},
+      {[] { TruncatedNormal(0, 1, 40, 41); },
+       "Dubrix: TruncatedNormal: [40, 41] holds no probability of N(0, 1^2) to double precision"},
+      {[] { TruncatedNormal(0, 1e-300, 1, 2); },
+       "Dubrix: TruncatedNormal: [1, 2] holds no probability"},
+  };
+  for (const auto& [call, message] : cases) {
+    SCOPED_TRACE(message);
+    ExpectThrowMessage<std::invalid_argument>(call, message);
+  }
+}
+
 TEST(FamiliesTest, SymmetricFamiliesAreMirrorImages) {
   struct Case {
     std::string name;
@@ -400,8 +547,11 @@ TEST(FamiliesTest, ParametersOutsideTheirRangeAreRefused) {
       {[] { Pert(0, 5, 4); }, "Dubrix: Pert: mode 5 is outside [0, 4]"},
       {[] { Pert(4, 4, 0); }, "Dubrix: Pert: min 4 is not below max 0"},
       {[&] { Pert(0, 1, inf); }, "Dubrix: Pert: max inf is not a finite number"},
-      {[] { Beta(0, 1, 0, 1); }, "Dubrix: Beta: alpha 0 is not positive"},
-      {[] { Beta(1, -2, 0, 1); }, "Dubrix: Beta: beta -2 is not positive"},
+      {[] { Beta(0, 1, 0, 1); },
+       "Dubrix: Beta: alpha 0 is outside the shapes served, [0.1, 1e+10]"},
+      {[] { Beta(1, -2, 0, 1); }, "Dubrix: Beta: beta -2 is outside the shapes served"},
+      {[] { Beta(0.02, 1, 0, 1); }, "Dubrix: Beta: alpha 0.02 is outside the shapes served"},
+      {[] { Beta(1, 2e10, 0, 1); }, "Dubrix: Beta: beta 2e+10 is outside the shapes served"},
       {[&] { Beta(1, nan, 0, 1); }, "Dubrix: Beta: beta nan is not a finite number"},
       {[] { Beta(2, 2, 1, 0); }, "Dubrix: Beta: min 1 is not below max 0"},
       {[] { Beta(2, 2, 0, 1, 0); }, "Dubrix: Beta: pieces 0 is below 1"},

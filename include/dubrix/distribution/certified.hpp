@@ -73,8 +73,16 @@ std::pair<double, double> CdfBounds(const Certified& c, double t);
 std::pair<double, double> QuantileBounds(const Certified& c, double p);
 
 namespace certified {
-// Every family with the same parameters as in families.hpp; error = the fit's proven
-// distance from the family, cut tails included.
+// Every family with the same parameters (and the same errors) as in families.hpp, and
+// the very same pieces; error = the fit's proven distance from the family at every
+// double, cut tails included. It is proven by monotone bracketing on a grid refined
+// where the bracket is loose: on [a, b] both CDFs are monotone, so the difference is
+// at most max(L(b) − F(a), F(b) − L(a)) there; the grid is refined until no bracket
+// is above 1.15 times the largest difference seen, so the bound lies within about 15 %
+// of the true distance, and 1e-10 is added for the rounding of the exact CDF's
+// evaluation (Boost.Math, double precision). The proof evaluates the exact CDF some
+// 10^4 to 10^5 times: about 4 ms for Normal at 100 pieces, 130 ms for Pert, whose
+// CDF is an incomplete beta of shapes that are not whole numbers.
 Certified Uniform(double min, double max);  // error 0
 Certified Normal(double mean, double sd, std::int32_t pieces = 100);
 Certified LogNormal(double mu, double sigma, std::int32_t pieces = 100);
