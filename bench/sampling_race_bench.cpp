@@ -116,9 +116,9 @@ Race MakeRace(int which) {
   }
 }
 
-const char* const kNames[] = {"U+U",           "U(1,2)*U(1,2)",    "N+N",
-                              "LogN*LogN",     "Exp+Exp",          "max(PERT,PERT)+N",
-                              "ten sums",      "twenty sums",      "die+die"};
+const char* const kNames[] = {"U+U",       "U(1,2)*U(1,2)", "N+N",
+                              "LogN*LogN", "Exp+Exp",       "max(PERT,PERT)+N",
+                              "ten sums",  "twenty sums",   "die+die"};
 
 void BM_RaceAgainstSampling(benchmark::State& state) {
   const Race race = MakeRace(static_cast<int>(state.range(0)));
@@ -137,9 +137,14 @@ void BM_RaceAgainstSampling(benchmark::State& state) {
   library_seconds /= static_cast<double>(state.iterations());
 
   // Sampling to the same distance, once: its time is seconds, not microseconds.
+  // A bound near rounding asks for more samples than memory holds (or than a size_t
+  // counts): then a capped number is drawn and the time scaled to the count wanted in
+  // proportion, which undercounts sampling's cost (its sort grows faster than n).
   const double bound = result.error;
   const double wanted = 0.87 / bound;
-  const auto n = static_cast<std::size_t>(std::ceil(wanted * wanted));
+  const double wanted_samples = std::ceil(wanted * wanted);
+  constexpr double kMostDrawn = 1e8;
+  const auto n = static_cast<std::size_t>(std::min(wanted_samples, kMostDrawn));
   std::vector<CdfTable> tables;
   for (const Certified& c : race.inputs) tables.emplace_back(c.value);
   std::mt19937_64 rng(20261230);
@@ -153,12 +158,14 @@ void BM_RaceAgainstSampling(benchmark::State& state) {
   }
   std::sort(samples.begin(), samples.end());
   benchmark::DoNotOptimize(samples.data());
-  const double sampling_seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double sampling_seconds = std::chrono::duration<double>(Clock::now() - t0).count() *
+                                  (wanted_samples / static_cast<double>(n));
 
   state.counters["bound"] = bound;
   state.counters["pieces"] = static_cast<double>(result.value.pieces.size());
   state.counters["library_ms"] = library_seconds * 1e3;
-  state.counters["mc_samples"] = static_cast<double>(n);
+  state.counters["mc_samples"] = wanted_samples;
+  state.counters["mc_drawn"] = static_cast<double>(n);
   state.counters["mc_ms"] = sampling_seconds * 1e3;
   state.counters["ahead"] = sampling_seconds / library_seconds;
 }
