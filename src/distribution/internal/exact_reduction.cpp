@@ -23,8 +23,11 @@ constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 // own slack, so that the first tolerance tried mostly proves the target.
 constexpr double kFitShare = 0.9;
 // The grid the chords are laid on (a chord can end only on a grid position): a cell
-// whose CDF passes this share of the tolerance from its chord is halved.
-constexpr double kGridDeviation = 0.02;
+// whose CDF passes this share of the tolerance from its chord is halved. A finer grid
+// lets chords end closer to where they could, for a few pieces fewer, but each
+// position is evaluated and proven: at 1/20 the grid is half as long as at 1/50 for
+// about 1 % more pieces, the distance still within the target at the first try.
+constexpr double kGridDeviation = 0.05;
 // Without a target the tolerance is unknown before the search: cells are halved to
 // this share of the total over the budget, in deviation and in rise.
 constexpr double kBudgetDeviation = 1e-3;
