@@ -6,7 +6,8 @@
 // and "per_thread" that speedup divided by N (1 is perfect scaling). The same is
 // measured, in the same run, for threads that each sort their own doubles, which
 // share nothing: "sort_per_thread" is what the machine itself allows at that moment.
-// The curve goes up to every core.
+// The curve goes up to every core. The certified variant does the same with the
+// certified sum at Target(1e-4).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "dubrix/distribution/certified.hpp"
+#include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
 namespace {
@@ -44,6 +47,17 @@ struct Sums {
   explicit Sums(int t) : a(Operand(0.1 * t)), b(Operand(1.7 + 0.1 * t)) {}
   void Once() {
     RealPUD r = a + b;
+    benchmark::DoNotOptimize(r);
+  }
+};
+
+// The same sums certified at the Python package's default precision: the exact
+// combination, its reduction and the proof of its bound, all on the thread's own data.
+struct CertifiedSums {
+  Numeric_PUD::Certified a, b;
+  explicit CertifiedSums(int t) : a(Operand(0.1 * t), 0.0), b(Operand(1.7 + 0.1 * t), 0.0) {}
+  void Once() {
+    Numeric_PUD::Certified r = Add(a, b, Numeric_PUD::Precision::Target(1e-4));
     benchmark::DoNotOptimize(r);
   }
 };
@@ -100,11 +114,12 @@ double Speedup(int threads, int times, int runs) {
   return threads * one / many;
 }
 
+template <class Work>
 void BM_ParallelSums(benchmark::State& state) {
   const auto threads = static_cast<int>(state.range(0));
   double speedup = 0.0, reference = 0.0;
   for (auto _ : state) {
-    speedup = Speedup<Sums>(threads, kSumsPerThread, 3);
+    speedup = Speedup<Work>(threads, kSumsPerThread, 3);
     reference = Speedup<Sorts>(threads, kSumsPerThread, 3);
   }
   state.counters["threads"] = threads;
@@ -122,6 +137,10 @@ void ThreadCounts(benchmark::internal::Benchmark* b) {
     if (n >= 1) b->Arg(n);
   }
 }
-BENCHMARK(BM_ParallelSums)->Apply(ThreadCounts)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParallelSums<Sums>)->Apply(ThreadCounts)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParallelSums<CertifiedSums>)
+    ->Apply(ThreadCounts)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -207,6 +207,23 @@ struct CdfTableAccess {
     return CdfTable(x, operation);
   }
   static double Cdf(const CdfTable& table, double t) { return table.CdfAt(t); }
+  // Ascending arguments (a grid to plot or tabulate) in one pass over the knots, each
+  // passed once instead of searched for per argument; the knot each argument falls
+  // on is CdfAt's, so the values are its to the bit.
+  static std::vector<double> AscendingCdf(const CdfTable& table, std::span<const double> t) {
+    const std::vector<CdfTable::Knot>& knots = table.knots_;
+    std::vector<double> out(t.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] < knots.front().x || t[i] >= knots.back().x) {
+        out[i] = table.CdfAt(t[i]);
+        continue;
+      }
+      while (knots[k + 1].x <= t[i]) ++k;
+      out[i] = table.CdfFromKnot(k, t[i]);
+    }
+    return out;
+  }
   static double Exceedance(const CdfTable& table, double t) { return table.ExceedanceAt(t); }
   static double Probability(const CdfTable& table, double a, double b) {
     return table.ProbabilityOf(a, b);
@@ -358,7 +375,10 @@ std::size_t CdfTable::KnotAtOrBelow(double t) const {
 double CdfTable::CdfAt(double t) const {
   if (t < knots_.front().x) return 0.0;
   if (t >= knots_.back().x) return 1.0;
-  const std::size_t k = KnotAtOrBelow(t);
+  return CdfFromKnot(KnotAtOrBelow(t), t);
+}
+
+double CdfTable::CdfFromKnot(std::size_t k, double t) const {
   const Knot& a = knots_[k];
   const Knot& b = knots_[k + 1];
   const double fraction = (t - a.x) / (b.x - a.x);
@@ -463,6 +483,7 @@ std::vector<double> Each(std::span<const double> args, const CdfTable& table, Qu
 
 std::vector<double> CdfTable::Cdf(std::span<const double> t) const {
   CheckAllT("CdfTable::Cdf", t);
+  if (std::is_sorted(t.begin(), t.end())) return detail::CdfTableAccess::AscendingCdf(*this, t);
   return Each(t, *this, detail::CdfTableAccess::Cdf, detail::CdfTableAccess::WarmT);
 }
 

@@ -364,6 +364,19 @@ TEST(CdfTableTest, ManyArgumentsAnswerAsOneAtATime) {
     EXPECT_EQ(pdf[i], table.Pdf(t[i]));
   }
   for (std::size_t i = 0; i < p.size(); ++i) EXPECT_EQ(q[i], table.Quantile(p[i]));
+  // Ascending arguments take one sweep of the knots: beyond both ends, repeated, on
+  // the bounds themselves, each still the value asked alone.
+  std::vector<double> ascending = t;
+  for (const auto& piece : x.pieces) {
+    ascending.push_back(piece.ri.getlowerBound());
+    ascending.push_back(piece.ri.getupperBound());
+  }
+  ascending.insert(ascending.end(), {-INFINITY, INFINITY, -1e300, 1e300});
+  std::sort(ascending.begin(), ascending.end());
+  const std::vector<double> swept = table.Cdf(ascending);
+  for (std::size_t i = 0; i < ascending.size(); ++i) {
+    EXPECT_EQ(swept[i], table.Cdf(ascending[i])) << ascending[i];
+  }
   EXPECT_EQ(Numeric_PUD::Cdf(x, t), cdf);
   EXPECT_EQ(Numeric_PUD::Exceedance(x, t), above);
   EXPECT_EQ(Numeric_PUD::Pdf(x, t), pdf);

@@ -138,6 +138,8 @@ class CdfTable {
   std::size_t KnotAtOrBelow(double t) const;
   // The queries without their argument checks, for callers that made them.
   double CdfAt(double t) const;
+  // The CDF at t inside the support, on the stretch from knot k (the last at or below t).
+  double CdfFromKnot(std::size_t k, double t) const;
   double ExceedanceAt(double t) const;
   double ProbabilityOf(double a, double b) const;
   double QuantileAt(double p) const;

@@ -24,8 +24,11 @@ constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 // own slack, so that the first tolerance tried mostly proves the target.
 constexpr double kFitShare = 0.9;
 // The grid the chords are laid on (a chord can end only on a grid position): a cell
-// whose CDF passes this share of the tolerance from its chord is halved.
-constexpr double kGridDeviation = 0.02;
+// whose CDF passes this share of the tolerance from its chord is halved. A finer grid
+// lets chords end closer to where they could, for a few pieces fewer, but each
+// position is evaluated and proven: at 1/20 the grid is half as long as at 1/50 for
+// about 1 % more pieces, the distance still within the target at the first try.
+constexpr double kGridDeviation = 0.05;
 // Without a target the tolerance is unknown before the search: cells are halved to
 // this share of the total over the budget, in deviation and in rise.
 constexpr double kBudgetDeviation = 1e-3;
@@ -62,6 +65,29 @@ struct Grid {
   std::vector<std::size_t> vertex;  // positions[i]'s last vertex
 };
 
+// Sorts `values`, made of ascending runs starting at `runs` (the first at 0), by
+// merging neighbouring runs until one is left: the grid comes in a few long runs, and
+// merging them costs a fraction of sorting it whole.
+void MergeRuns(std::vector<double>& values, std::vector<std::size_t>& runs) {
+  std::vector<double> merged(values.size());
+  while (runs.size() > 1) {
+    std::vector<std::size_t> next;
+    for (std::size_t r = 0; r < runs.size(); r += 2) {
+      const std::size_t first = runs[r];
+      const std::size_t middle = r + 1 < runs.size() ? runs[r + 1] : values.size();
+      const std::size_t last = r + 2 < runs.size() ? runs[r + 2] : values.size();
+      std::merge(values.begin() + static_cast<std::ptrdiff_t>(first),
+                 values.begin() + static_cast<std::ptrdiff_t>(middle),
+                 values.begin() + static_cast<std::ptrdiff_t>(middle),
+                 values.begin() + static_cast<std::ptrdiff_t>(last),
+                 merged.begin() + static_cast<std::ptrdiff_t>(first));
+      next.push_back(first);
+    }
+    values.swap(merged);
+    runs = std::move(next);
+  }
+}
+
 // Breakpoints and, between them, positions placed where the CDF bends: a cell is
 // halved while its CDF at the middle lies more than `deviation` from the middle of
 // its end values, or it rises by more than `rise`, until kGridLimit positions are
@@ -79,6 +105,8 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
   std::vector<double> positions = breakpoints;
   std::vector<Cell> stack, split;
   std::vector<double> mids, values;
+  // Where each ascending run of positions starts: the breakpoints, then each batch.
+  std::vector<std::size_t> runs = {0};
   std::size_t k = 0;  // the atoms below the next breakpoint
   std::size_t next = 0;
   const double total = cdf.Total();
@@ -111,6 +139,7 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
     for (const Cell& c : split) mids.push_back(c.a / 2.0 + c.b / 2.0);
     if (mids.empty()) continue;
     cdf.Evaluate(mids, values);
+    runs.push_back(positions.size());
     for (std::size_t i = split.size(); i-- > 0;) {
       const Cell& c = split[i];
       const double m = mids[i];
@@ -123,8 +152,10 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
       if (wants_split(right)) stack.push_back(right);
       if (wants_split(left)) stack.push_back(left);
     }
+    // A batch's positions went in from its right end.
+    std::reverse(positions.begin() + static_cast<std::ptrdiff_t>(runs.back()), positions.end());
   }
-  std::sort(positions.begin(), positions.end());
+  MergeRuns(positions, runs);
   return positions;
 }
 
@@ -177,9 +208,9 @@ std::vector<double> TailPositions(const ExactCdf& cdf, const std::vector<double>
   return hi;
 }
 
+// The grid at ascending `positions` (repeats allowed).
 Grid GridOf(const ExactCdf& cdf, std::vector<double> positions) {
   Grid grid;
-  std::sort(positions.begin(), positions.end());
   positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
   std::vector<double> at;
   cdf.Evaluate(positions, at);
@@ -281,7 +312,12 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
   std::vector<double> positions =
       PositionsOf(cdf, kGridDeviation * tolerance, total / 64.0, kGridDeviation * kTailShare);
   const std::vector<double> tails = TailPositions(cdf, positions, tolerance);
+  const std::size_t before_tails = positions.size();
   positions.insert(positions.end(), tails.begin(), tails.end());
+  std::sort(positions.begin() + static_cast<std::ptrdiff_t>(before_tails), positions.end());
+  std::inplace_merge(positions.begin(),
+                     positions.begin() + static_cast<std::ptrdiff_t>(before_tails),
+                     positions.end());
   grid = GridOf(cdf, std::move(positions));
   std::vector<std::size_t> pinned = {0, grid.x.size() - 1};
   for (const double t : tails) {

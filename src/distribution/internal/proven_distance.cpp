@@ -162,38 +162,38 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
   // Cells wait on a stack, the leftmost on top, and are taken kChunk at a time, the
   // grid's cells when the stack is empty: a batch is ascending, as Evaluate needs, and
   // the cells in flight stay few however deep the refinement goes. Below the first
-  // position and above the last both CDFs are 0 and 1: no cell there.
+  // position and above the last both CDFs are 0 and 1: no cell there. A batch's cells
+  // are judged as they are taken, and only those to be halved are kept: most of the
+  // grid's cells stand at once, and copying them all would cost more than judging them.
   std::size_t evaluations = 0;
   std::size_t next_grid = 0;
-  std::vector<Cell> stack, batch, split;
+  std::vector<Cell> stack, split;
   std::vector<double> mids, fm_at, fm_before, gm_at, gm_before;
-  while (!stack.empty() || next_grid + 1 < grid.size()) {
-    batch.clear();
-    if (stack.empty()) {
-      for (; next_grid + 1 < grid.size() && batch.size() < kChunk; ++next_grid) {
-        const std::size_t i = next_grid;
-        batch.push_back({grid[i], grid[i + 1],
-                         SideOf(i, grid, f_at, f_before, f_breakpoint, f_bends),
-                         SideOf(i, grid, g_at, g_before, g_breakpoint, g_bends)});
-      }
-    } else {
-      while (!stack.empty() && batch.size() < kChunk) {
-        batch.push_back(stack.back());
-        stack.pop_back();
-      }
+  const auto judge = [&](const Cell& c) {
+    const double bracket = Bracket(c, f_rounding, g_rounding);
+    const double m = c.a / 2.0 + c.b / 2.0;
+    if (!(bracket > threshold) || !(bracket > found * (1.0 + kSlack)) || !(c.a < m && m < c.b) ||
+        evaluations >= evaluation_limit) {
+      bound = std::max(bound, bracket);
+      return;
     }
+    split.push_back(c);
+    mids.push_back(m);
+  };
+  while (!stack.empty() || next_grid + 1 < grid.size()) {
     split.clear();
     mids.clear();
-    for (const Cell& c : batch) {
-      const double bracket = Bracket(c, f_rounding, g_rounding);
-      const double m = c.a / 2.0 + c.b / 2.0;
-      if (!(bracket > threshold) || !(bracket > found * (1.0 + kSlack)) || !(c.a < m && m < c.b) ||
-          evaluations >= evaluation_limit) {
-        bound = std::max(bound, bracket);
-        continue;
+    std::size_t taken = 0;
+    if (stack.empty()) {
+      for (; next_grid + 1 < grid.size() && taken < kChunk; ++next_grid, ++taken) {
+        const std::size_t i = next_grid;
+        judge({grid[i], grid[i + 1], SideOf(i, grid, f_at, f_before, f_breakpoint, f_bends),
+               SideOf(i, grid, g_at, g_before, g_breakpoint, g_bends)});
       }
-      split.push_back(c);
-      mids.push_back(m);
+    } else {
+      const std::size_t count = std::min(stack.size(), kChunk);
+      for (std::size_t k = 0; k < count; ++k) judge(stack[stack.size() - 1 - k]);
+      stack.resize(stack.size() - count);
     }
     if (mids.empty()) continue;
     evaluations += 2 * mids.size();
