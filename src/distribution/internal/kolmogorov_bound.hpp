@@ -2,8 +2,7 @@
 // distribution and a CDF known exactly: what a certified family's error is.
 #pragma once
 
-#include <functional>
-
+#include "distribution/internal/family_cdf.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
 namespace Numeric_PUD::internal {
@@ -29,6 +28,6 @@ inline constexpr double kCdfRoundingAllowance = 1e-10;
 // F at the double below its lowest end is the distance, above it |total − F(highest)|
 // or |total − 1|: a cut tail is included. The fit's pieces must be ascending and not
 // overlap.
-double ProvenDistance(const RealPUD& fit, const std::function<double(double)>& F);
+double ProvenDistance(const RealPUD& fit, const ExactFamily& exact);
 
 }  // namespace Numeric_PUD::internal
