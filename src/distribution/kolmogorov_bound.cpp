@@ -173,4 +173,22 @@ double ProvenDistance(const RealPUD& fit, const ExactFamily& exact) {
   }
 }
 
+double EmpiricalDistance(const RealPUD& fit, std::vector<double> samples) {
+  if (fit.pieces.empty() || samples.empty()) return 1.0;
+  const PieceCdf L(fit);
+  std::sort(samples.begin(), samples.end());
+  const double n = static_cast<double>(samples.size());
+  // Above the highest sample E is 1 and the fit's CDF rises to its total.
+  double worst = std::fabs(L(INFINITY) - 1.0);
+  for (std::size_t i = 0; i < samples.size();) {
+    const double v = samples[i];
+    std::size_t j = i;
+    while (j < samples.size() && samples[j] == v) ++j;
+    worst = std::max({worst, std::fabs(L.Below(v) - static_cast<double>(i) / n),
+                      std::fabs(L(v) - static_cast<double>(j) / n)});
+    i = j;
+  }
+  return std::min(1.0, worst + kCdfRoundingAllowance);
+}
+
 }  // namespace Numeric_PUD::internal

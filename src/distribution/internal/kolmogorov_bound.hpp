@@ -2,6 +2,8 @@
 // distribution and a CDF known exactly: what a certified family's error is.
 #pragma once
 
+#include <vector>
+
 #include "distribution/internal/family_cdf.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 
@@ -32,5 +34,12 @@ inline constexpr double kCdfRoundingAllowance = 1e-10;
 // its lowest end is the distance, above it |total − F(highest)| or |total − 1|: a
 // cut tail is included. The fit's pieces must be ascending and not overlap.
 double ProvenDistance(const RealPUD& fit, const ExactFamily& exact);
+
+// max |Cdf(fit, x) − E(x)| over every double x for the empirical distribution E of
+// `samples` (a step CDF), plus the allowance for the sums' rounding: between two
+// sample values E is constant and the fit's CDF monotone, so the limits at the
+// sample values from each side are all there is. Exact up to that rounding, in one
+// sort of the samples.
+double EmpiricalDistance(const RealPUD& fit, std::vector<double> samples);
 
 }  // namespace Numeric_PUD::internal
