@@ -1,5 +1,5 @@
 // The standard families: one call of each at 100 pieces (Normal and Pert also at 15
-// and 1000), the beta at the ends of its range of shapes, two certified families, and
+// and 1000), the beta at the ends of its range of shapes, every certified family, and
 // FromSamples of 10⁶ samples beside std::sort of a copy of the same
 // samples, which it has to do anyway: the "ratio" counter says how far above that
 // floor the whole call lies.
@@ -105,14 +105,36 @@ BENCHMARK_CAPTURE(Family, TruncatedNormal,
                   [](std::int32_t n) { return Numeric_PUD::TruncatedNormal(0, 1, -1, 2, n); })
     ->Arg(100)
     ->Unit(benchmark::kMillisecond);
-// The certified twins: the same fit and its proof by bracketing, which evaluates the
-// exact CDF some 10^4 to 10^5 times.
+// The certified twins: the same fit and its proof, by chord and tangent bounds on a
+// grid refined where they are loose.
 BENCHMARK_CAPTURE(Certified, Normal,
                   [](std::int32_t n) { return Numeric_PUD::certified::Normal(0, 1, n); })
     ->Arg(100)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Certified, LogNormal,
+                  [](std::int32_t n) { return Numeric_PUD::certified::LogNormal(1, 1, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Certified, Exponential,
+                  [](std::int32_t n) { return Numeric_PUD::certified::Exponential(0.5, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Certified, Triangular,
+                  [](std::int32_t n) { return Numeric_PUD::certified::Triangular(1, 2, 5, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Certified, Pert,
                   [](std::int32_t n) { return Numeric_PUD::certified::Pert(2, 4, 9, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Certified, Beta,
+                  [](std::int32_t n) { return Numeric_PUD::certified::Beta(0.5, 1.5, 0, 1, n); })
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Certified, TruncatedNormal,
+                  [](std::int32_t n) {
+                    return Numeric_PUD::certified::TruncatedNormal(0, 1, -1, 2, n);
+                  })
     ->Arg(100)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromSamplesBesideSort)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -309,11 +309,13 @@ def _getstate(self):
 
 _RAW_GETSTATE = RealPUD.__getstate__
 
-# Families whose fit distance is not computed yet, and the functions whose results are
-# reduced: their error bound is None.
-_FAMILIES = ("normal", "lognormal", "exponential", "triangular", "pert", "beta",
-             "from_percentiles", "from_samples", "truncated_normal", "from_quantiles",
-             "prob_bound_interval", "from_template")
+# The families: each carries its fit's proven distance from what it stands for (the
+# certified twin's, whose pieces are the very same), from_percentiles is exactly the
+# distribution it states; the functions whose results are reduced carry None.
+_CERTIFIED_FAMILIES = ("normal", "lognormal", "exponential", "triangular", "pert", "beta",
+                       "uniform", "truncated_normal", "from_quantiles", "from_samples")
+_EXACT_FAMILIES = ("from_percentiles",)
+_UNBOUNDED = ("prob_bound_interval", "from_template")
 
 _RAW_NORMALIZED = RealPUD.normalized
 
@@ -330,14 +332,24 @@ def _normalized(self):
         _shared.lineage(self)  # gives an input its token
         result.__dict__.update(_token=state["_token"], _error=bound)
         return result
-    # A caller's own pieces rescaled are exactly themselves; a family's are not.
-    return _shared.fresh_input(result, 0.0 if error_bound(self) == 0.0 else None)
+    # A caller's own pieces rescaled are exactly themselves. A family's stand for its
+    # distribution: rescaling by 1/total moves the CDF by at most |1 - total|/total.
+    bound = error_bound(self)
+    if bound is not None and bound != 0.0:
+        total = self.total_probability()
+        bound = min(1.0, bound + abs(1.0 - total) / total * (1.0 + 1e-12)) if total > 0 else None
+    return _shared.fresh_input(result, bound)
 
 
-def _family(raw):
+def _family(raw, certified=None, error=None):
+    """raw as a family whose results are new inputs: with certified (the twin that
+    returns (pieces, proven distance)) the bound is that distance, else `error`."""
     @functools.wraps(raw)
     def family(*args, **keywords):
-        return _shared.fresh_input(raw(*args, **keywords), None)
+        if certified is not None:
+            value, bound = certified(*args, **keywords)
+            return _shared.fresh_input(value, bound)
+        return _shared.fresh_input(raw(*args, **keywords), error)
 
     return family
 
@@ -355,6 +367,11 @@ def install(namespace):
     RealPUD.error_bound = property(_error_bound_property)
     RealPUD.cdf_bounds = _cdf_bounds
     RealPUD.quantile_bounds = _quantile_bounds
-    for name in _FAMILIES:
+    certified = _dubrix._certified_families
+    for name in _CERTIFIED_FAMILIES:
+        namespace[name] = _family(getattr(_dubrix, name), getattr(certified, name))
+    for name in _EXACT_FAMILIES:
+        namespace[name] = _family(getattr(_dubrix, name), error=0.0)
+    for name in _UNBOUNDED:
         if hasattr(_dubrix, name):
             namespace[name] = _family(getattr(_dubrix, name))

@@ -108,6 +108,10 @@ def bound_of(x):
 
 
 def mark_result(value, program, inputs, error=None):
+    if any(value is x for x in inputs.values()):
+        # An expression that comes out as one of its inputs ((a + b) - a is b) is a
+        # new object: marking the input itself would take its identity and bound.
+        value = RealPUD(value.lows, value.highs, value.probs, unknown=value.unknown)
     state = value.__dict__
     state["_program"] = program
     state["_inputs"] = inputs

@@ -12,7 +12,7 @@ namespace Numeric_PUD::certified {
 
 namespace {
 
-Certified Proven(RealPUD value, const internal::FamilyCdf& exact) {
+Certified Proven(RealPUD value, const internal::ExactFamily& exact) {
   const double error = internal::ProvenDistance(value, exact);
   return Certified(std::move(value), error);
 }
@@ -23,38 +23,38 @@ Certified Uniform(double min, double max) { return Certified(Numeric_PUD::Unifor
 
 Certified Normal(double mean, double sd, std::int32_t pieces) {
   RealPUD value = Numeric_PUD::Normal(mean, sd, pieces);  // checks the parameters
-  return Proven(std::move(value), internal::NormalCdf(mean, sd));
+  return Proven(std::move(value), internal::NormalFamily(mean, sd));
 }
 
 Certified LogNormal(double mu, double sigma, std::int32_t pieces) {
   RealPUD value = Numeric_PUD::LogNormal(mu, sigma, pieces);  // checks the parameters
-  return Proven(std::move(value), internal::LogNormalCdf(mu, sigma));
+  return Proven(std::move(value), internal::LogNormalFamily(mu, sigma));
 }
 
 Certified Exponential(double rate, std::int32_t pieces) {
   RealPUD value = Numeric_PUD::Exponential(rate, pieces);  // checks the parameters
-  return Proven(std::move(value), internal::ExponentialCdf(rate));
+  return Proven(std::move(value), internal::ExponentialFamily(rate));
 }
 
 Certified Triangular(double min, double mode, double max, std::int32_t pieces) {
   RealPUD value = Numeric_PUD::Triangular(min, mode, max, pieces);  // checks the parameters
-  return Proven(std::move(value), internal::TriangularCdf(min, mode, max));
+  return Proven(std::move(value), internal::TriangularFamily(min, mode, max));
 }
 
 Certified Pert(double min, double mode, double max, std::int32_t pieces) {
   RealPUD value = Numeric_PUD::Pert(min, mode, max, pieces);  // checks the parameters
   const internal::PertShapes shapes = internal::PertShapesOf(min, mode, max);
-  return Proven(std::move(value), internal::BetaCdf(shapes.alpha, shapes.beta, min, max));
+  return Proven(std::move(value), internal::BetaFamily(shapes.alpha, shapes.beta, min, max));
 }
 
 Certified Beta(double alpha, double beta, double min, double max, std::int32_t pieces) {
   RealPUD value = Numeric_PUD::Beta(alpha, beta, min, max, pieces);  // checks the parameters
-  return Proven(std::move(value), internal::BetaCdf(alpha, beta, min, max));
+  return Proven(std::move(value), internal::BetaFamily(alpha, beta, min, max));
 }
 
 Certified TruncatedNormal(double mean, double sd, double lo, double hi, std::int32_t pieces) {
   RealPUD value = Numeric_PUD::TruncatedNormal(mean, sd, lo, hi, pieces);  // checks the parameters
-  return Proven(std::move(value), internal::TruncatedNormalCdf(mean, sd, lo, hi));
+  return Proven(std::move(value), internal::TruncatedNormalFamily(mean, sd, lo, hi));
 }
 
 }  // namespace Numeric_PUD::certified

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "distribution/internal/kolmogorov_bound.hpp"
 #include "distribution/internal/truncated_normal.hpp"
+#include "dubrix/distribution/certified.hpp"
 #include "dubrix/distribution/families.hpp"
 #include "dubrix/xml/number_text.hpp"
 #include "python/arrays.hpp"
@@ -43,11 +45,20 @@ std::int32_t Pieces(std::string_view family, std::int64_t pieces) {
   throw py::value_error("Dubrix: from_quantiles: " + detail);
 }
 
+// The normal (or lognormal, on log x) that from_quantiles stands for.
+struct QuantileFit {
+  bool log_scale;
+  double mean;
+  double sd;
+  std::int32_t pieces;
+};
+
 // The normal (or lognormal) whose quantiles at p1 and p2 are x1 and x2: with z the
 // standard normal's quantiles and y = x (or log x), sd = (y2 − y1)/(z2 − z1) and
 // mean = y1 − sd·z1.
-RealPUD FromQuantiles(const std::string& kind, const std::vector<std::pair<double, double>>& points,
-                      std::int64_t pieces) {
+QuantileFit QuantileFitOf(const std::string& kind,
+                          const std::vector<std::pair<double, double>>& points,
+                          std::int64_t pieces) {
   using Dubrix::Xml::FormatDouble;
   const bool log_scale = kind == "lognormal";
   if (!log_scale && kind != "normal") {
@@ -75,14 +86,121 @@ RealPUD FromQuantiles(const std::string& kind, const std::vector<std::pair<doubl
                    FormatDouble(points[0].second) + ") to (" + FormatDouble(points[1].first) +
                    ", " + FormatDouble(points[1].second) + ")");
   }
-  const double mean = y[0] - sd * z[0];
+  return {log_scale, y[0] - sd * z[0], sd, n};
+}
+
+RealPUD FromQuantiles(const std::string& kind, const std::vector<std::pair<double, double>>& points,
+                      std::int64_t pieces) {
+  const QuantileFit fit = QuantileFitOf(kind, points, pieces);
   py::gil_scoped_release release;
-  return log_scale ? Numeric_PUD::LogNormal(mean, sd, n) : Numeric_PUD::Normal(mean, sd, n);
+  return fit.log_scale ? Numeric_PUD::LogNormal(fit.mean, fit.sd, fit.pieces)
+                       : Numeric_PUD::Normal(fit.mean, fit.sd, fit.pieces);
+}
+
+// The certified twins, for the package's families: (the very same pieces, the fit's
+// proven distance from what it stands for).
+py::tuple Pair(Numeric_PUD::Certified c) { return py::make_tuple(std::move(c.value), c.error); }
+
+void BindCertifiedFamilies(py::module_& m) {
+  namespace certified = Numeric_PUD::certified;
+  py::module_ c = m.def_submodule(
+      "_certified_families",
+      "The families with their proven Kolmogorov distance: each returns (RealPUD, error).");
+  // The GIL is released around the fit and its proof only: the tuple is built with it.
+  auto released = [](auto make) {
+    Numeric_PUD::Certified result;
+    {
+      py::gil_scoped_release release;
+      result = make();
+    }
+    return Pair(std::move(result));
+  };
+  c.def(
+      "uniform",
+      [=](double min, double max) {
+        return released([&] { return certified::Uniform(min, max); });
+      },
+      py::arg("min"), py::arg("max"));
+  c.def(
+      "normal",
+      [=](double mean, double sd, std::int64_t pieces) {
+        const std::int32_t n = Pieces("normal", pieces);
+        return released([&] { return certified::Normal(mean, sd, n); });
+      },
+      py::arg("mean"), py::arg("sd"), py::arg("pieces") = 100);
+  c.def(
+      "lognormal",
+      [=](double mu, double sigma, std::int64_t pieces) {
+        const std::int32_t n = Pieces("lognormal", pieces);
+        return released([&] { return certified::LogNormal(mu, sigma, n); });
+      },
+      py::arg("mu"), py::arg("sigma"), py::arg("pieces") = 100);
+  c.def(
+      "exponential",
+      [=](double rate, std::int64_t pieces) {
+        const std::int32_t n = Pieces("exponential", pieces);
+        return released([&] { return certified::Exponential(rate, n); });
+      },
+      py::arg("rate"), py::arg("pieces") = 100);
+  c.def(
+      "triangular",
+      [=](double min, double mode, double max, std::int64_t pieces) {
+        const std::int32_t n = Pieces("triangular", pieces);
+        return released([&] { return certified::Triangular(min, mode, max, n); });
+      },
+      py::arg("min"), py::arg("mode"), py::arg("max"), py::arg("pieces") = 100);
+  c.def(
+      "pert",
+      [=](double min, double mode, double max, std::int64_t pieces) {
+        const std::int32_t n = Pieces("pert", pieces);
+        return released([&] { return certified::Pert(min, mode, max, n); });
+      },
+      py::arg("min"), py::arg("mode"), py::arg("max"), py::arg("pieces") = 100);
+  c.def(
+      "beta",
+      [=](double alpha, double beta, double min, double max, std::int64_t pieces) {
+        const std::int32_t n = Pieces("beta", pieces);
+        return released([&] { return certified::Beta(alpha, beta, min, max, n); });
+      },
+      py::arg("alpha"), py::arg("beta"), py::arg("min") = 0.0, py::arg("max") = 1.0,
+      py::arg("pieces") = 100);
+  c.def(
+      "truncated_normal",
+      [=](double mean, double sd, double lo, double hi, std::int64_t pieces) {
+        const std::int32_t n = Pieces("truncated_normal", pieces);
+        return released([&] { return certified::TruncatedNormal(mean, sd, lo, hi, n); });
+      },
+      py::arg("mean"), py::arg("sd"), py::arg("lo"), py::arg("hi"), py::arg("pieces") = 100);
+  c.def(
+      "from_quantiles",
+      [=](const std::string& kind, const std::vector<std::pair<double, double>>& points,
+          std::int64_t pieces) {
+        const QuantileFit fit = QuantileFitOf(kind, points, pieces);
+        return released([&] {
+          return fit.log_scale ? certified::LogNormal(fit.mean, fit.sd, fit.pieces)
+                               : certified::Normal(fit.mean, fit.sd, fit.pieces);
+        });
+      },
+      py::arg("kind"), py::arg("points"), py::arg("pieces") = 100);
+  // The empirical distribution of the samples is what the fit stands for.
+  c.def(
+      "from_samples",
+      [=](const DoubleArray& samples, std::int64_t pieces) {
+        std::vector<double> values = ToVector(samples, "from_samples", "samples");
+        const std::int32_t n = Pieces("from_samples", pieces);
+        return released([&] {
+          RealPUD fit = Numeric_PUD::FromSamples(values, n);
+          const double error = Numeric_PUD::internal::EmpiricalDistance(fit, std::move(values));
+          return Numeric_PUD::Certified(std::move(fit), error);
+        });
+      },
+      py::arg("samples"), py::arg("pieces") = 100);
 }
 
 }  // namespace
 
 void BindFamilies(py::module_& m) {
+  BindCertifiedFamilies(m);
   m.def("uniform", &Numeric_PUD::Uniform, py::arg("min"), py::arg("max"), Release(),
         Doc("The uniform distribution on [min, max]: one piece.",
             ">>> dubrix.uniform(0, 1)\nRealPUD(1 piece, support [0, 1], probability 1)")

@@ -83,6 +83,36 @@ std::vector<CertifiedCase> Cases() {
        [] { return p::Beta(0.5, 1.5, 0, 1); }, beta_cdf(0.5, 1.5, 0, 1)},
       {"Beta(1e6, 1e6) on [0, 1]", [] { return c::Beta(1e6, 1e6, 0, 1); },
        [] { return p::Beta(1e6, 1e6, 0, 1); }, beta_cdf(1e6, 1e6, 0, 1)},
+      // The density's shapes the chord-and-tangent bound has to get right: infinite
+      // at both ends (U-shaped), finite and nonzero at one end, a mode at an end, a
+      // turning point inside a few wide pieces.
+      {"Beta(0.1, 0.1) on [0, 1]", [] { return c::Beta(0.1, 0.1, 0, 1); },
+       [] { return p::Beta(0.1, 0.1, 0, 1); }, beta_cdf(0.1, 0.1, 0, 1)},
+      {"Beta(5, 1) on [-1, 3]", [] { return c::Beta(5, 1, -1, 3); },
+       [] { return p::Beta(5, 1, -1, 3); }, beta_cdf(5, 1, -1, 3)},
+      {"Beta(1, 3) on [0, 1]", [] { return c::Beta(1, 3, 0, 1); },
+       [] { return p::Beta(1, 3, 0, 1); }, beta_cdf(1, 3, 0, 1)},
+      {"Pert(2, 4, 9), 5 pieces", [] { return c::Pert(2, 4, 9, 5); },
+       [] { return p::Pert(2, 4, 9, 5); }, beta_cdf(1.0 + 8.0 / 7.0, 1.0 + 20.0 / 7.0, 2, 9)},
+      {"Triangular(0, 0, 1), 7 pieces", [] { return c::Triangular(0, 0, 1, 7); },
+       [] { return p::Triangular(0, 0, 1, 7); },
+       [](double x) { return x <= 0   ? 0.0
+                             : x >= 1 ? 1.0
+                                      : 1.0 - (1.0 - x) * (1.0 - x); }},
+      {"LogNormal(0, 2), 10 pieces", [] { return c::LogNormal(0, 2, 10); },
+       [] { return p::LogNormal(0, 2, 10); },
+       [](double x) {
+         return x <= 0 ? 0.0 : bm::cdf(bm::lognormal_distribution<double>(0, 2), x);
+       }},
+      {"TruncatedNormal(5, 1, -1, 2)", [] { return c::TruncatedNormal(5, 1, -1, 2); },
+       [] { return p::TruncatedNormal(5, 1, -1, 2); },
+       [](double x) {
+         const bm::normal_distribution<double> n(5, 1);
+         return x <= -1 ? 0.0
+                : x >= 2
+                    ? 1.0
+                    : (bm::cdf(n, x) - bm::cdf(n, -1.0)) / (bm::cdf(n, 2.0) - bm::cdf(n, -1.0));
+       }},
       {"TruncatedNormal(0, 1, -1, 2)", [] { return c::TruncatedNormal(0, 1, -1, 2); },
        [] { return p::TruncatedNormal(0, 1, -1, 2); },
        [](double x) {

@@ -23,7 +23,12 @@ def test_families_beside_files_follow_the_exact_quantiles(tmp_path):
         lines = summary(done)
         assert float(lines["P80"]) == pytest.approx(12.6876, rel=2e-3)
         assert float(lines["P95"]) == pytest.approx(13.7862, rel=2e-3)
-        assert lines["error bound"] == "none (not certified)"
+        # The families carry their fit's proven distance, so the default's sum does;
+        # a segmented combination has none.
+        if precision:
+            assert lines["error bound"] == "none (not certified)"
+        else:
+            assert 0.0 < float(lines["error bound"]) < 1e-3
 
 
 def test_a_name_used_twice_is_one_quantity_and_drop_is_the_operators_rule(tmp_path):

@@ -146,9 +146,9 @@ def test_pickling_keeps_identity_lineage_and_bound():
     back_x, back_s = pickle.loads(pickle.dumps((x, s)))
     assert same(back_s - back_x, y)
     assert same(pickle.loads(pickle.dumps(x)) - x, x - x)
-    assert pickle.loads(pickle.dumps(x)).error_bound is None
+    assert pickle.loads(pickle.dumps(x)).error_bound == x.error_bound > 0.0
     assert pickle.loads(pickle.dumps(U01)).error_bound == 0.0
-    assert pickle.loads(pickle.dumps(s)).error_bound is None
+    assert pickle.loads(pickle.dumps(s)).error_bound == s.error_bound > 0.0
 
 
 def test_beyond_the_stated_size_is_refused():
@@ -180,11 +180,13 @@ def test_a_mapped_input_remembers_it():
 def test_normalized_is_the_same_quantity_and_claims_no_bound_it_lacks():
     x, y = dubrix.uniform(0, 1), dubrix.normal(0, 1)
     assert (x.normalized() - x).support() == (0.0, 0.0)
-    s = x + y
+    with dubrix.precision():  # the operators' rule: no proven bound
+        s = x + y
     assert s.normalized().error_bound is None
     assert same((s.normalized() - x) * 1.0, (s - x) * 1.0)
     lossy = dubrix.RealPUD([0], [1], [0.5])
-    assert lossy.normalized().error_bound == 0.0 and y.normalized().error_bound is None
+    assert lossy.normalized().error_bound == 0.0
+    assert y.normalized().error_bound == y.error_bound > 0.0
     assert dubrix.prob_bound_interval([x], [1, -1], [1, 1], 1.0).error_bound is None
 
 
@@ -197,7 +199,6 @@ def test_unknown_input_gives_the_unknown_distribution():
 def test_error_bounds_and_the_bounds_they_give():
     x = dubrix.uniform(0, 2)
     assert x.error_bound == 0.0 and (x - x).error_bound == 0.0
-    assert dubrix.normal(0, 1).error_bound is None       # the fit's distance is not computed
     with dubrix.precision():
         assert (x + dubrix.uniform(0, 1)).error_bound is None  # the operators' rule
     with dubrix.precision(exact=True, target=1e-4, pieces=4096):
@@ -215,4 +216,15 @@ def test_error_bounds_and_the_bounds_they_give():
     with pytest.raises(ValueError, match="cdf_bounds: the distribution carries no proven bound"):
         dubrix.add(x, dubrix.uniform(0, 1), pieces=15).cdf_bounds(1.0)
     with pytest.raises(ValueError, match="quantile_bounds"):
-        dubrix.normal(0, 1).quantile_bounds(0.5)
+        dubrix.add(x, dubrix.normal(0, 1), pieces=15).quantile_bounds(0.5)
+    normal = dubrix.normal(0, 1)  # a family's bound is its fit's distance
+    lo, hi = normal.quantile_bounds(0.975)
+    assert lo <= 1.959963984540054 <= hi and hi - lo < 5e-3
+
+
+def test_an_expression_that_comes_out_as_an_input_leaves_the_input_as_it_was():
+    a, b = dubrix.uniform(0, 1), dubrix.normal(0, 1)
+    before = dict(b.__dict__)
+    back = (a + b) - a
+    assert back is not b and b.__dict__ == before
+    assert same(back, b) and (b - b).support() == (0.0, 0.0)

@@ -75,14 +75,16 @@ std::pair<double, double> QuantileBounds(const Certified& c, double p);
 namespace certified {
 // Every family with the same parameters (and the same errors) as in families.hpp, and
 // the very same pieces; error = the fit's proven distance from the family at every
-// double, cut tails included. It is proven by monotone bracketing on a grid refined
-// where the bracket is loose: on [a, b] both CDFs are monotone, so the difference is
-// at most max(L(b) − F(a), F(b) − L(a)) there; the grid is refined until no bracket
-// is above 1.15 times the largest difference seen, so the bound lies within about 15 %
-// of the true distance, and 1e-10 is added for the rounding of the exact CDF's
-// evaluation (Boost.Math, double precision). The proof evaluates the exact CDF some
-// 10^4 to 10^5 times: 4 to 7 ms for Normal at 100 pieces, 130 to 150 ms for Pert, whose
-// CDF is an incomplete beta of shapes that are not whole numbers.
+// double, cut tails included. It is proven on a grid refined where the bound is
+// loose: between two grid points the fit's CDF is linear and the family's is convex
+// or concave (the density is monotone between its turning points), so it lies
+// between its chord and its tangents there, and where that is looser, both CDFs are
+// monotone, so the difference is at most max(L(b) − F(a), F(b) − L(a)); the grid is
+// refined until no interval's bound is above 1.15 times the largest difference seen,
+// so the bound lies within about 15 % of the true distance, and 1e-10 is added for
+// the rounding of the exact CDF's evaluation (Boost.Math, double precision). At 100
+// pieces the proof takes 0.2 to 0.7 ms (Normal, Triangular, Exponential, LogNormal,
+// TruncatedNormal) and 1.5 to 2 ms for Pert and Beta, whose CDF is an incomplete beta.
 Certified Uniform(double min, double max);  // error 0
 Certified Normal(double mean, double sd, std::int32_t pieces = 100);
 Certified LogNormal(double mu, double sigma, std::int32_t pieces = 100);
