@@ -112,7 +112,7 @@ void FuzzFamily(fuzz::Bytes& in, std::uint8_t what) {
   }
   const Certified& f = family.certified;
   Require(fuzz::SameBits(f.value, family.plain));
-  Require(f.error >= 0.0 && f.error <= 1.0 + 1e-9);  // 1e-10 is added for rounding
+  Require(f.error >= 0.0 && f.error <= 1.0);  // a bound never exceeds 1
   const auto [lo, hi] = fuzz::PositiveSupport(f.value);
   const double span = hi - lo;
   for (int i = -2; i <= 34; ++i) {

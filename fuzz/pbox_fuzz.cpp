@@ -170,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool empty =
         !(fuzz::PositiveTotal(x.box.left) > 0.0) || !(fuzz::PositiveTotal(x.box.right) > 0.0) ||
         !(fuzz::PositiveTotal(y.box.left) > 0.0) || !(fuzz::PositiveTotal(y.box.right) > 0.0);
-    Require(!bad_precision && !poisoned, e);
+    // An empty bound may be named before a bad piece of the other bound.
+    Require(!bad_precision && (!poisoned || empty), e);
     Require(empty || op == Op::Multiply || op == Op::Divide, e);
   } catch (const std::overflow_error& e) {
     Require(!ordinary, e);

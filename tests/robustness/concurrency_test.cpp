@@ -176,10 +176,10 @@ std::string Work(const Shared& shared) {
 
   // Certified results and p-boxes of the shared ones, and their answers.
   using Numeric_PUD::Precision;
-  const Numeric_PUD::Certified sum =
+  const Numeric_PUD::Certified certified_total =
       Numeric_PUD::Add(shared.normal, shared.pert, Precision::Target(1e-4));
-  out.Add(sum.value);
-  out.Add(sum.error);
+  out.Add(certified_total.value);
+  out.Add(certified_total.error);
   const Numeric_PUD::Certified again =
       Numeric_PUD::Max(shared.certified_sum, shared.normal, Precision::Exact(30));
   out.Add(again.value);
