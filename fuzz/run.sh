@@ -1,24 +1,43 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each on its corpus.
 #   fuzz/run.sh --time SECONDS   run every target for SECONDS (default 60)
-#   fuzz/run.sh --runs N         run every target for N inputs (the CI smoke run)
+#   fuzz/run.sh --runs N         run every target for N inputs, at most
+#                                $FUZZ_SMOKE_SECONDS (default 20) each (the CI smoke run)
 #   fuzz/run.sh ... NAME...      only the named targets (e.g. real_interval_xml_fuzz)
 # New inputs that grow coverage are kept under build/fuzz-corpus/, never in the
 # committed seed corpus; a crashing input is written to build/fuzz-artifacts/.
+# expression_fuzz is the Python driver of the expression grammar (libFuzzer cannot
+# drive Python): it runs on the Python package built in build/fuzz-python, N inputs
+# for --runs N and S seconds for --time S, like the others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=(-max_total_time=60)
+python_mode=(--time 60)
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --time) mode=(-max_total_time="$2"); shift 2 ;;
-    --runs) mode=(-runs="$2"); shift 2 ;;
+    --time) mode=(-max_total_time="$2"); python_mode=(--time "$2"); shift 2 ;;
+    # The smoke run: N inputs, but no target longer than a cap, since the targets of
+    # the arithmetic run a few hundred inputs a second where the readers run thousands.
+    --runs) mode=(-runs="$2" -max_total_time="${FUZZ_SMOKE_SECONDS:-20}")
+            python_mode=(--runs "$2" --time "${FUZZ_SMOKE_SECONDS:-20}"); shift 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
 
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+  targets+=(expression_fuzz)
+fi
+python_target=false
+native_targets=()
+for target in "${targets[@]}"; do
+  if [ "$target" = expression_fuzz ]; then python_target=true; else native_targets+=("$target"); fi
+done
+
 packages=(cmake make clang-14 libclang-rt-14-dev libpugixml-dev)
+$python_target && packages+=(pybind11-dev python3-dev python3-numpy python3-matplotlib)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -36,14 +55,10 @@ cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_BUILD_TYPE=RelW
   -DDUBRIX_INSTALL=OFF >/dev/null
 cmake --build build/fuzz -j"$(nproc)" >/dev/null
 
-if [ ${#targets[@]} -eq 0 ]; then
-  for source in fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
-fi
-
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p build/fuzz-artifacts
-for target in "${targets[@]}"; do
+for target in "${native_targets[@]}"; do
   seeds="fuzz/corpus/${target%_fuzz}"
   work="build/fuzz-corpus/${target%_fuzz}"
   mkdir -p "$work"
@@ -59,4 +74,23 @@ for target in "${targets[@]}"; do
     exit 1
   fi
 done
+if $python_target; then
+  # The package as the tests build it, without sanitizers: the interpreter is not
+  # instrumented, so the driver checks the promises the Python layer makes.
+  cmake -S . -B build/fuzz-python -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_PYTHON=ON \
+    -DDUBRIX_BUILD_TESTS=OFF -DDUBRIX_BUILD_EXAMPLES=OFF -DDUBRIX_INSTALL=OFF >/dev/null
+  cmake --build build/fuzz-python -j"$(nproc)" >/dev/null
+  echo "== expression_fuzz"
+  log="build/fuzz-artifacts/expression_fuzz.log"
+  status=0
+  PYTHONPATH="$PWD/build/fuzz-python/python" MPLBACKEND=Agg /usr/bin/python3 \
+    fuzz/expression_fuzz.py "${python_mode[@]}" --artifacts build/fuzz-artifacts >"$log" 2>&1 ||
+    status=$?
+  tail -n 1 "$log"
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$log" >&2
+    echo "expression_fuzz: FAILED (exit $status); the inputs are in build/fuzz-artifacts/" >&2
+    exit 1
+  fi
+fi
 echo "fuzz: all targets ran clean"

@@ -1,6 +1,6 @@
 // The library keeps no state between calls: threads that each compute their own
-// values, while all of them read the same const distributions, documents and
-// functions, get exactly what one thread alone gets. Built and run under
+// values, while all of them read the same const distributions, certified values,
+// p-boxes, documents and functions, get exactly what one thread alone gets. Built and run under
 // ThreadSanitizer by `./run.sh test`, which then also reports any data race.
 #include <gtest/gtest.h>
 
@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "dubrix/diagnostics.hpp"
+#include "dubrix/distribution/certified.hpp"
+#include "dubrix/distribution/dependence.hpp"
 #include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/integer_pud.hpp"
+#include "dubrix/distribution/pbox.hpp"
+#include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/queries.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/interval/real_interval.hpp"
@@ -92,6 +96,15 @@ struct Shared {
   XmlDocument moved_from;
   PLFunction::CertainPLFunction f;
   PLFunction::yUncertainPLFunction g;
+  // Certified values and p-boxes, read by every thread as operands.
+  Numeric_PUD::Certified normal = Numeric_PUD::certified::Normal(10.0, 2.0, 20);
+  Numeric_PUD::Certified pert = Numeric_PUD::certified::Pert(1.0, 4.0, 9.0, 20);
+  Numeric_PUD::Certified certified_sum =
+      Numeric_PUD::Add(normal, pert, Numeric_PUD::Precision::Target(1e-4));
+  Numeric_PUD::PBox x_box = Numeric_PUD::Bounds(x);
+  Numeric_PUD::PBox y_box = Numeric_PUD::Bounds(y);
+  Numeric_PUD::PBox unknown_sum =
+      Numeric_PUD::unknown_dependence::Add(x_box, y_box, Numeric_PUD::Precision::Exact(50));
 
   Shared() {
     x_doc.LoadXml(kX);
@@ -160,6 +173,47 @@ std::string Work(const Shared& shared) {
   out.Add(Numeric_PUD::KolmogorovDistance(shared.x, shared.y));
   out.Add(Numeric_PUD::Normalized(sum));
   for (double v : Numeric_PUD::Sample(shared.x, 4, 7)) out.Add(v);
+
+  // Certified results and p-boxes of the shared ones, and their answers.
+  using Numeric_PUD::Precision;
+  const Numeric_PUD::Certified certified_total =
+      Numeric_PUD::Add(shared.normal, shared.pert, Precision::Target(1e-4));
+  out.Add(certified_total.value);
+  out.Add(certified_total.error);
+  const Numeric_PUD::Certified again =
+      Numeric_PUD::Max(shared.certified_sum, shared.normal, Precision::Exact(30));
+  out.Add(again.value);
+  out.Add(again.error);
+  for (double t : {8.0, 15.0, 22.0}) {
+    const auto [lo, hi] = Numeric_PUD::CdfBounds(shared.certified_sum, t);
+    out.Add(lo);
+    out.Add(hi);
+    const auto [plo, phi] = Numeric_PUD::CdfBounds(shared.unknown_sum, t / 4.0);
+    out.Add(plo);
+    out.Add(phi);
+  }
+  const auto [qlo, qhi] = Numeric_PUD::QuantileBounds(shared.certified_sum, 0.9);
+  out.Add(qlo);
+  out.Add(qhi);
+  const Numeric_PUD::PBox box =
+      Numeric_PUD::unknown_dependence::Add(shared.x_box, shared.y_box, Precision::Exact(50));
+  out.Add(box.left);
+  out.Add(box.right);
+  const Numeric_PUD::PBox chained =
+      Numeric_PUD::unknown_dependence::Max(shared.unknown_sum, shared.x_box, Precision::Exact(20));
+  out.Add(chained.left);
+  out.Add(chained.right);
+  const auto [mlo, mhi] = Numeric_PUD::MeanBounds(shared.unknown_sum);
+  out.Add(mlo);
+  out.Add(mhi);
+  const Numeric_PUD::Dependence copula = Numeric_PUD::Dependence::Gaussian(0.6);
+  out.Add(Numeric_PUD::Add(shared.x, shared.y, Precision::Fine(), copula));
+  const Numeric_PUD::Certified coupled =
+      Numeric_PUD::Add(shared.normal, shared.pert, Precision::Exact(30), copula);
+  out.Add(coupled.value);
+  out.Add(coupled.error);
+  out.Add(Numeric_PUD::Subtract(shared.x, shared.y, Precision::Exact(20),
+                                Numeric_PUD::Dependence::Comonotone()));
   return out.Text();
 }
 
