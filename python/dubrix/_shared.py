@@ -416,9 +416,16 @@ def _function_of_one(program, x, precision):
     if affine is not None:
         # An affine map moves the CDF without changing its distance from the exact one.
         a, b = affine
+        if not (math.isfinite(a) and math.isfinite(b)):
+            raise OverflowError("Dubrix: evaluate: a coefficient of the expression passes "
+                                "the largest double")
         if a == 0.0:
             return RealPUD([b], [b], [float(np.sum(x.probs))]), bound_of(x)
-        return RAW_OPERATOR["+"](RAW_OPERATOR["*"](x, a), b), bound_of(x)
+        value = RAW_OPERATOR["+"](RAW_OPERATOR["*"](x, a), b)
+        if not (np.all(np.isfinite(value.lows)) and np.all(np.isfinite(value.highs))):
+            raise OverflowError("Dubrix: evaluate: a value of the expression passes the "
+                                "largest double")
+        return value, bound_of(x)
     # The library finds the stretches on which f is monotone.
     return map_with_bound(x, _scalar_function(program), precision)
 
@@ -558,6 +565,17 @@ class _Evaluator:
         return _Affine(1.0, 0.0, _dubrix.map(self.materialised(v), f, **self.precision), None)
 
     def binary(self, op, a, b):
+        # Numbers past the doubles would turn into NaN scales and empty cells further
+        # on, and NumPy would warn on the way: the operation that overflows says so.
+        with np.errstate(all="ignore"):
+            result = self._binary(op, a, b)
+        parts = (result.scale, result.shift) if isinstance(result, _Affine) else (result,)
+        if not all(np.all(np.isfinite(p)) for p in parts):
+            raise OverflowError(f"Dubrix: {NAMES[op]}: a value of the expression passes the "
+                                "largest double")
+        return result
+
+    def _binary(self, op, a, b):
         fa, fb = not isinstance(a, _Affine), not isinstance(b, _Affine)
         if fa and fb:
             return plain(op, a, b)

@@ -65,3 +65,13 @@ def test_bad_text_is_one_clear_error(text, message):
 def test_a_value_that_is_not_a_distribution_is_a_type_error():
     with pytest.raises(TypeError, match="A is a str"):
         dubrix.evaluate("A + 1", A="x.xml")
+
+
+@pytest.mark.parametrize("text", ["1e308 * 1e308 * A + A", "A / -320 * A / 1e-320"])
+def test_a_shared_expression_that_overflows_says_so_without_warnings(text, recwarn):
+    # Found by the expression fuzzer: NumPy warned on the way and the error named an
+    # unrelated operation (a NaN bound in a reduction, a negative list length).
+    a = dubrix.uniform(1, 2)
+    with pytest.raises((OverflowError, ValueError), match="largest double|is not finite"):
+        dubrix.evaluate(text, A=a)
+    assert not [w for w in recwarn if issubclass(w.category, RuntimeWarning)]
