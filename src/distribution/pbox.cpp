@@ -129,33 +129,81 @@ Levels Negated(const Levels& x) {
   return negated;
 }
 
+// An atom at infinity holds probability no CDF can place, and a product with it may be
+// NaN, which the envelopes would drop without a word: a bound that reaches infinity,
+// by the operation or by its outward rounding, is refused.
+[[noreturn]] void ThrowInfiniteBound(std::string_view operation, const std::string& how,
+                                     double bound) {
+  Dubrix::detail::ThrowOverflow(operation, how + " overflows to " + FormatDouble(bound));
+}
+
 // 1/X for X of one sign: decreasing, so low and high trade places, each reciprocal
 // rounded outward.
-Levels Reciprocal(const Levels& x) {
+Levels Reciprocal(const Levels& x, std::string_view operation) {
   Levels r{std::vector<double>(x.high.rbegin(), x.high.rend()),
            std::vector<double>(x.low.rbegin(), x.low.rend())};
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  for (double& q : r.low) q = std::nextafter(1.0 / q, -kInf);
-  for (double& q : r.high) q = std::nextafter(1.0 / q, kInf);
+  for (std::vector<double>* side : {&r.low, &r.high}) {
+    const double outward = side == &r.low ? -kInf : kInf;
+    for (double& q : *side) {
+      const double reciprocal = std::nextafter(1.0 / q, outward);
+      if (!std::isfinite(reciprocal)) {
+        ThrowInfiniteBound(operation,
+                           "the reciprocal of the second operand's quantile " + FormatDouble(q),
+                           reciprocal);
+      }
+      q = reciprocal;
+    }
+  }
   return r;
 }
+
+// How an operation names the pair behind a bound at infinity, in the caller's signs:
+// a product of operands of one sign is taken as one of non-negative ones.
+struct OverflowNote {
+  std::string_view operation;
+  const char* verb;  // "plus", "times", …
+  double x_sign = 1.0, y_sign = 1.0;
+  double z_sign = 1.0;  // −1: the result is negated after, its left and right traded
+};
 
 // The bounds of Z = X op Y over every joint distribution, op non-decreasing in both:
 // the left's atom k is the largest x_j op y_l with j + l = k, the right's the least
 // x_j op y_l with j + l = k + n − 1 (Williamson and Downs), each rounded outward.
+// Finite operand atoms give no NaN, so an atom that is not finite is one at infinity.
 template <class Op>
-Levels Combined(const Levels& x, const Levels& y, Op op) {
+Levels Combined(const Levels& x, const Levels& y, Op op, const OverflowNote& note) {
   const std::size_t n = x.low.size();
   constexpr double kInf = std::numeric_limits<double>::infinity();
+  const auto check = [&](double atom, double a, double b, const char* bound, std::size_t k) {
+    if (std::isfinite(atom)) return;
+    const bool traded = note.z_sign < 0.0;
+    ThrowInfiniteBound(note.operation,
+                       FormatDouble(note.x_sign * a) + " " + note.verb + " " +
+                           FormatDouble(note.y_sign * b) + ", rounded outward to the result's " +
+                           (traded ? (bound[0] == 'l' ? "right" : "left") : bound) + " atom " +
+                           std::to_string(traded ? n - 1 - k : k) + " of " + std::to_string(n) +
+                           ",",
+                       note.z_sign * atom);
+  };
   Levels z{std::vector<double>(n), std::vector<double>(n)};
   for (std::size_t k = 0; k < n; ++k) {
     double largest = -kInf;
-    for (std::size_t j = 0; j <= k; ++j) largest = std::max(largest, op(x.low[j], y.low[k - j]));
+    std::size_t at = 0;
+    for (std::size_t j = 0; j <= k; ++j) {
+      const double v = op(x.low[j], y.low[k - j]);
+      if (v > largest) largest = v, at = j;
+    }
     z.low[k] = std::nextafter(largest, -kInf);
+    check(z.low[k], x.low[at], y.low[k - at], "left", k);
     double least = kInf;
-    for (std::size_t j = k; j < n; ++j)
-      least = std::min(least, op(x.high[j], y.high[k + n - 1 - j]));
+    at = k;
+    for (std::size_t j = k; j < n; ++j) {
+      const double v = op(x.high[j], y.high[k + n - 1 - j]);
+      if (v < least) least = v, at = j;
+    }
     z.high[k] = std::nextafter(least, kInf);
+    check(z.high[k], x.high[at], y.high[k + n - 1 - at], "right", k);
   }
   return z;
 }
@@ -187,10 +235,14 @@ Sign SignOf(const Interval::RealInterval& support) {
 
 // X·Y through the product of non-negative operands: a non-positive operand is negated
 // and, if exactly one was, so is the product.
-Levels Product(const Levels& x, Sign sx, const Levels& y, Sign sy) {
+Levels Product(const Levels& x, Sign sx, const Levels& y, Sign sy, std::string_view operation,
+               const char* verb) {
   const Levels& px = sx == Sign::NonPositive ? Negated(x) : x;
   const Levels& py = sy == Sign::NonPositive ? Negated(y) : y;
-  const Levels z = Combined(px, py, [](double a, double b) { return a * b; });
+  const double x_sign = sx == Sign::NonPositive ? -1.0 : 1.0;
+  const double y_sign = sy == Sign::NonPositive ? -1.0 : 1.0;
+  const Levels z = Combined(px, py, [](double a, double b) { return a * b; },
+                            {operation, verb, x_sign, y_sign, x_sign * y_sign});
   return (sx == Sign::NonPositive) != (sy == Sign::NonPositive) ? Negated(z) : z;
 }
 
@@ -238,15 +290,18 @@ PBox Bounds(const RealPUD& x) { return {x, x}; }
 namespace unknown_dependence {
 
 PBox Add(const PBox& x, const PBox& y, const Precision& precision) {
+  constexpr const char* kName = "unknown_dependence::Add";
   Operands o;
-  if (!Read(x, y, precision, "unknown_dependence::Add", o)) return Unknown();
-  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return a + b; }));
+  if (!Read(x, y, precision, kName, o)) return Unknown();
+  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return a + b; }, {kName, "plus"}));
 }
 
 PBox Subtract(const PBox& x, const PBox& y, const Precision& precision) {
+  constexpr const char* kName = "unknown_dependence::Subtract";
   Operands o;
-  if (!Read(x, y, precision, "unknown_dependence::Subtract", o)) return Unknown();
-  return BoxOf(Combined(o.x, Negated(o.y), [](double a, double b) { return a + b; }));
+  if (!Read(x, y, precision, kName, o)) return Unknown();
+  return BoxOf(Combined(o.x, Negated(o.y), [](double a, double b) { return a + b; },
+                        {kName, "minus", 1.0, -1.0}));
 }
 
 PBox Multiply(const PBox& x, const PBox& y, const Precision& precision) {
@@ -256,7 +311,7 @@ PBox Multiply(const PBox& x, const PBox& y, const Precision& precision) {
   const Sign sx = SignOf(o.x_support), sy = SignOf(o.y_support);
   CheckOneSign(sx, o.x_support, kName, "first operand");
   CheckOneSign(sy, o.y_support, kName, "second operand");
-  return BoxOf(Product(o.x, sx, o.y, sy));
+  return BoxOf(Product(o.x, sx, o.y, sy, kName, "times"));
 }
 
 PBox Divide(const PBox& x, const PBox& y, const Precision& precision) {
@@ -270,19 +325,23 @@ PBox Divide(const PBox& x, const PBox& y, const Precision& precision) {
   }
   const Sign sx = SignOf(o.x_support), sy = SignOf(o.y_support);
   CheckOneSign(sx, o.x_support, kName, "first operand");
-  return BoxOf(Product(o.x, sx, Reciprocal(o.y), sy));
+  return BoxOf(Product(o.x, sx, Reciprocal(o.y, kName), sy, kName, "times the reciprocal"));
 }
 
 PBox Max(const PBox& x, const PBox& y, const Precision& precision) {
+  constexpr const char* kName = "unknown_dependence::Max";
   Operands o;
-  if (!Read(x, y, precision, "unknown_dependence::Max", o)) return Unknown();
-  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return std::max(a, b); }));
+  if (!Read(x, y, precision, kName, o)) return Unknown();
+  return BoxOf(
+      Combined(o.x, o.y, [](double a, double b) { return std::max(a, b); }, {kName, "max"}));
 }
 
 PBox Min(const PBox& x, const PBox& y, const Precision& precision) {
+  constexpr const char* kName = "unknown_dependence::Min";
   Operands o;
-  if (!Read(x, y, precision, "unknown_dependence::Min", o)) return Unknown();
-  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return std::min(a, b); }));
+  if (!Read(x, y, precision, kName, o)) return Unknown();
+  return BoxOf(
+      Combined(o.x, o.y, [](double a, double b) { return std::min(a, b); }, {kName, "min"}));
 }
 
 }  // namespace unknown_dependence

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -180,6 +182,68 @@ TEST(PBoxTest, BadInputIsNamed) {
   ExpectThrowMessage<std::invalid_argument>([&] { (void)Numeric_PUD::QuantileBounds(u, 1.5); },
                                             "QuantileBounds: p 1.5 is not in [0, 1]");
   EXPECT_TRUE(unknown::Min(u, Bounds(RealPUD())).left.unknown);
+}
+
+RealPUD Atom(double at, double prob = 1.0) {
+  return RealPUD({{Interval::RealInterval(at, at, false), prob}}, false);
+}
+
+// A bound at infinity is refused, never handed back as an atom no CDF can place.
+TEST(PBoxTest, BoundTakenToInfinityIsRefused) {
+  constexpr double kMost = std::numeric_limits<double>::max();
+  const PBox y_neg{
+      RealPUD(
+          {{Interval::RealInterval(-1.7296875e+301, -1.2609375000000001e+301, false),
+            0.63137254901960782},
+           {Interval::RealInterval(-1.2359375e+301, -7.734375e+300, false), 0.23137254901960785}},
+          false),
+      RealPUD({{Interval::RealInterval(-1.3453125000000002e+301, -8.7656249999999999e+300, false),
+                0.63137254901960782},
+               {Interval::RealInterval(-8.5156249999999998e+300, -3.8906249999999998e+300, false),
+                0.23137254901960785}},
+              false)};
+  const PBox tiny{
+      RealPUD({{Interval::RealInterval(7.1249999999999597e-310, 7.1249999999999597e-310, false),
+                0.52156862745098043}},
+              false),
+      RealPUD({{Interval::RealInterval(1.1874999999999933e-309, 1.1874999999999933e-309, false),
+                0.52156862745098043}},
+              false)};
+  struct Case {
+    BoxOperation op;
+    PBox x, y;
+    std::int32_t levels;
+    const char* message;
+  };
+  const Case cases[] = {
+      {unknown::Multiply, Bounds(Atom(14000000.0, 0.011764705882352941)), y_neg, 1,
+       "unknown_dependence::Multiply: 1.4e+07 times -1.72969e+301, rounded outward to the "
+       "result's left atom 0 of 1, overflows to -inf"},
+      {unknown::Divide, Bounds(U(0.0, 12.875)), tiny, 100,
+       "unknown_dependence::Divide: the reciprocal of the second operand's quantile 7.125e-310 "
+       "overflows to inf"},
+      {unknown::Divide, Bounds(Atom(1e300)), Bounds(Atom(1e-10)), 2,
+       "unknown_dependence::Divide: 1e+300 times the reciprocal"},
+      {unknown::Add, Bounds(Atom(kMost)), Bounds(Atom(kMost)), 3,
+       "unknown_dependence::Add: 1.79769e+308 plus 1.79769e+308, rounded outward to the "
+       "result's right atom 0 of 3, overflows to inf"},
+      {unknown::Subtract, Bounds(Atom(-kMost)), Bounds(Atom(1.0)), 1,
+       "unknown_dependence::Subtract: -1.79769e+308 minus 1, rounded outward to "
+       "the result's left atom 0 of 1, overflows to -inf"},
+      // The bound itself is finite; rounding it outward is what leaves the doubles.
+      {unknown::Max, Bounds(Atom(kMost)), Bounds(Atom(0.0)), 1,
+       "unknown_dependence::Max: 1.79769e+308 max 0, rounded outward to the "
+       "result's right atom 0 of 1, overflows to inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ExpectThrowMessage<std::overflow_error>(
+        [&] { (void)c.op(c.x, c.y, Precision::Exact(c.levels)); }, c.message);
+  }
+  // Short of infinity the atoms stay: the largest finite product keeps its bounds.
+  const PBox near = unknown::Multiply(Bounds(Atom(1e154)), Bounds(Atom(1e154)));
+  EXPECT_TRUE(std::isfinite(near.left.pieces.front().ri.getlowerBound()));
+  EXPECT_TRUE(std::isfinite(near.right.pieces.back().ri.getupperBound()));
 }
 
 }  // namespace

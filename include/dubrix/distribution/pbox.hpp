@@ -36,8 +36,13 @@
 // positive probability throws std::domain_error. Divide by a p-box whose support
 // (its left's lowest value to its right's highest) holds 0, and Multiply or Divide
 // with an operand whose support holds both signs (where the product is monotone in
-// neither), throw std::domain_error naming the support. An unknown bound gives the
-// unknown p-box.
+// neither), throw std::domain_error naming the support. A result bound that the
+// operation or its outward rounding takes to infinity (a quotient by a subnormal, a
+// product or sum beyond ±1.8e308, an atom at ±1.7976931348623157e+308 rounded outward)
+// throws std::overflow_error naming the operation, the pair of values and the infinity
+// ("Dubrix: unknown_dependence::Multiply: 1.4e+07 times -1.72969e+301, rounded
+// outward to the result's left atom 0 of 1, overflows to -inf"), as the Precision API
+// refuses a bound taken to infinity. An unknown bound gives the unknown p-box.
 #pragma once
 
 #include <utility>
