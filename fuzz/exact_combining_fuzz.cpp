@@ -65,9 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(!bad_precision && !poisoned);
       fuzz::Require(fuzz::WellFormed(r, budget));
       Require(fuzz::Near(fuzz::PositiveTotal(r), fuzz::PositiveTotal(x.x), 1e-12));
-      if (x.ordinary && precision.target > 0.0 && fuzz::PositiveTotal(r) > 0.0 &&
-          r.pieces.size() < budget) {
-        fuzz::CheckMap(x.x, r, m, precision.target);
+      // Fewer pieces than the budget do not say the target was reached: a budget too
+      // small for it gives the budget's best, which may leave a piece unused. The
+      // certified bound says how far the result is, and under a target that is what
+      // it must honour.
+      if (x.ordinary && precision.target > 0.0 && fuzz::PositiveTotal(r) > 0.0) {
+        const Numeric_PUD::Certified certified =
+            Numeric_PUD::Map(Numeric_PUD::Certified(x.x), m.f, precision);
+        Require(fuzz::SameBits(certified.value, r));
+        fuzz::CheckMap(x.x, r, m, certified.error);
       }
       return 0;
     }

@@ -769,6 +769,10 @@ std::unique_ptr<ExactCdf> Combined(ExactOperation op, const RealPUD& x, const Re
 
 std::unique_ptr<ExactCdf> CombineExactly(ExactOperation op, const RealPUD& x, const RealPUD& y,
                                          std::string_view operation) {
+  // Both operands' pieces before either's total: a bad piece of the second operand is
+  // bad input whatever the first holds, not an empty first operand.
+  CheckOperandPieces(x, {operation, "first operand"});
+  CheckOperandPieces(y, {operation, "second operand"});
   std::unique_ptr<ExactCdf> cdf = Combined(op, x, y, operation);
   // Finite operands can still combine beyond the doubles (1e308 + 1e308, 1 / 1e-320).
   if (!std::isfinite(cdf->Lower()) || !std::isfinite(cdf->Upper()) ||

@@ -347,4 +347,60 @@ TEST(Certified, BadInputIsRefused) {
   EXPECT_EQ(x.value.pieces.size(), 2u);
 }
 
+// Operands of tiny probability: the reduction's search for a budget works on CDF
+// values of that size, whose products fall below the doubles. It must end, with the
+// bound it would give at probability 1 and the exact CDF within it.
+TEST(Certified, TinyTotalsEndWithTheirBound) {
+  const auto cube = [](double v) { return v * v * v; };
+  // U(0, 7.5) + U(1, 4.0625): a trapezoid on [1, 11.5625].
+  const auto trapezoid = [](double t) {
+    const auto ramp = [](double s) { return s > 0.0 ? s * s : 0.0; };
+    return Clamped((ramp(t - 1.0) - ramp(t - 8.5) - ramp(t - 4.0625) + ramp(t - 11.5625)) /
+                   (2.0 * 7.5 * 3.0625));
+  };
+  const auto cube_of_uniform = [](double t) { return Clamped(std::cbrt(t) / 7.5); };
+  struct Row {
+    std::string name;
+    std::function<Certified(double)> run;  // at the first operand's probability
+    std::function<double(double)> exact;
+    double lower, upper;
+  };
+  const auto x = [](double p) { return Make({{0.0, 7.5, p}}); };
+  const Row rows[] = {
+      {"sum",
+       [&](double p) {
+         return Add(Certified(x(p)), Make({{1.0, 4.0625, 128.0 / 255.0}}), Precision::Exact(3));
+       },
+       trapezoid, 1.0, 11.5625},
+      {"cube", [&](double p) { return Map(Certified(x(p)), cube, Precision::Exact(3)); },
+       cube_of_uniform, 0.0, 421.875},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Certified tiny = row.run(1e-200);
+    const Certified whole = row.run(1.0);
+    EXPECT_LE(tiny.value.pieces.size(), 3u);
+    EXPECT_LE(tiny.error, 2.0 * whole.error);
+    EXPECT_LE(dubrix_test::SampledDistance(tiny.value, row.exact, row.lower, row.upper),
+              tiny.error);
+    const Interval::RealInterval support = Numeric_PUD::Support(tiny.value);
+    EXPECT_EQ(support.getlowerBound(), row.lower);
+    EXPECT_EQ(support.getupperBound(), row.upper);
+  }
+}
+
+// A target the budget cannot reach: the cube of a uniform across 0, whose density is
+// infinite there, needs about 3500 pieces for 1e-7. At 901 the result is the budget's
+// best, which may take a piece fewer than the budget, and its bound says how far it
+// is: above the target, and honest.
+TEST(Certified, TargetBeyondTheBudgetKeepsItsBoundHonest) {
+  const auto cube = [](double v) { return v * v * v; };
+  const RealPUD x = Make({{-6.5, 4.625, 64.0 / 255.0}, {4.625, 4.625, 0.0}, {4.625, 4.625, 0.0}});
+  const Certified r = Map(Certified(x), cube, Precision::Target(1e-7, 901));
+  EXPECT_LE(r.value.pieces.size(), 901u);
+  EXPECT_GT(r.error, 1e-7);
+  const auto exact = [](double t) { return Clamped((std::cbrt(t) + 6.5) / 11.125); };
+  EXPECT_LE(dubrix_test::SampledDistance(r.value, exact, -274.625, 98.931640625, 200000), r.error);
+}
+
 }  // namespace

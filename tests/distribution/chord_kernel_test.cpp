@@ -325,6 +325,30 @@ TEST(ChordKernelTest, BudgetSearch) {
   }
 }
 
+// CDF values near 1e-200 (a sum with an operand of tiny probability): the search's
+// geometric middles of two such tolerances fall below the doubles. It must still end,
+// at about the tolerance it finds for the same chain at probability 1.
+TEST(ChordKernelTest, BudgetSearchAtTinyValues) {
+  std::mt19937_64 rng(13);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const Table t = RandomTable(rng, 2 + round * 5, round % 3 == 0, round % 2 == 0);
+    if (!(t.f.back() > t.f.front())) continue;
+    Table tiny = t;
+    for (double& f : tiny.f) f = std::ldexp(f, -670);
+    const std::int32_t pieces = 1 + round % 7;
+    const auto chain = ChainForBudget(tiny.View(), pieces);
+    const auto moderate = ChainForBudget(t.View(), pieces);
+    EXPECT_EQ(chain.knots.back().vertex, tiny.x.size() - 1);
+    std::int32_t rising = 0;
+    for (std::size_t k = 1; k < chain.knots.size(); ++k) {
+      if (chain.knots[k].value != chain.knots[k - 1].value) ++rising;
+    }
+    EXPECT_LE(rising, pieces);
+    EXPECT_NEAR(std::ldexp(chain.tolerance, 670), moderate.tolerance, 0.01 * moderate.tolerance);
+  }
+}
+
 TEST(ChordKernelTest, RefusesVerticesItCannotSweep) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

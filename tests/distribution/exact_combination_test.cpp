@@ -407,6 +407,15 @@ TEST(ExactCombination, RefusesBadOperands) {
       std::string::npos);
   EXPECT_THROW(CombineExactly(Op::Add, U(0, 1), Pieces({Piece(0, 1, 0.0)}), "Add"),
                std::domain_error);
+  // A bad piece of the second operand is refused as such, even beside an empty first
+  // operand, in every operation.
+  for (const Op op : {Op::Add, Op::Subtract, Op::Multiply, Op::Divide, Op::Max, Op::Min}) {
+    EXPECT_NE(message([op] {
+                CombineExactly(op, Pieces({Piece(0, 0, 0.0)}),
+                               Pieces({Piece(1.7875000000000002e-299, 8.125e-300, 0.5)}), "Min");
+              }).find("Min: second operand piece 0"),
+              std::string::npos);
+  }
   // Finite operands whose combination passes the doubles.
   EXPECT_THROW(CombineExactly(Op::Add, U(1e308, 1.5e308), U(1e308, 1.5e308), "Add"),
                std::overflow_error);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -260,6 +261,14 @@ bool SweepChain(const Chain& c, const ChordRules& rules, std::vector<ChordKnot>&
                   : SweepOf<KnotRule::kLean, false>(c, rules, knots);
 }
 
+// The geometric middle of 0 < a < b. For the CDFs of tiny totals (1e-200) a·b falls
+// below the doubles and its root to 0; the roots' product then keeps it inside.
+double GeometricMiddle(double a, double b) {
+  const double product = a * b;
+  if (product >= std::numeric_limits<double>::min()) return std::sqrt(product);
+  return std::sqrt(a) * std::sqrt(b);
+}
+
 // One lean's search for the smallest epsilon (to kBisection relative) at which a sweep
 // needs at most `pieces` chords, a sweep at a time, with the knots of the sweep at the
 // epsilon found (none when that is the total, which was not swept). One chord within
@@ -307,7 +316,13 @@ class LeanSearch {
       }
       return;
     }
-    const double mid = low_ > 0.0 ? std::sqrt(low_ * epsilon_) : epsilon_ / 2.0;
+    const double mid = low_ > 0.0 ? GeometricMiddle(low_, epsilon_) : epsilon_ / 2.0;
+    // Between neighbouring doubles there is no middle left: the bracket is as tight
+    // as it gets (a middle outside it would lower low_ and never end).
+    if (!(low_ < mid && mid < epsilon_)) {
+      done_ = true;
+      return;
+    }
     if (!Fits(mid)) low_ = mid;
     done_ = !(epsilon_ - low_ > kBisection * epsilon_);
   }
