@@ -129,15 +129,12 @@ Levels Negated(const Levels& x) {
   return negated;
 }
 
-// 1/X for X of one sign: decreasing, so low and high trade places, each reciprocal
-// rounded outward.
-Levels Reciprocal(const Levels& x) {
-  Levels r{std::vector<double>(x.high.rbegin(), x.high.rend()),
-           std::vector<double>(x.low.rbegin(), x.low.rend())};
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  for (double& q : r.low) q = std::nextafter(1.0 / q, -kInf);
-  for (double& q : r.high) q = std::nextafter(1.0 / q, kInf);
-  return r;
+// The levels of X in the order of 1/X, for X of one sign: 1/X is decreasing, so low
+// and high trade places. The values stay X's own, so that a quotient divides by them
+// once rather than multiplying by a reciprocal, which a subnormal X would overflow.
+Levels ReciprocalOrder(const Levels& x) {
+  return {std::vector<double>(x.high.rbegin(), x.high.rend()),
+          std::vector<double>(x.low.rbegin(), x.low.rend())};
 }
 
 // The bounds of Z = X op Y over every joint distribution, op non-decreasing in both:
@@ -175,7 +172,17 @@ RealPUD Atoms(const std::vector<double>& positions) {
   return RealPUD(std::move(pieces), false);
 }
 
-PBox BoxOf(const Levels& z) { return {Atoms(z.low), Atoms(z.high)}; }
+// Finite operands can still combine beyond the doubles (1e308 + 1e308, 1 / 1e-310).
+PBox BoxOf(const Levels& z, std::string_view operation) {
+  const auto finite = [](double q) { return std::isfinite(q); };
+  if (!std::all_of(z.low.begin(), z.low.end(), finite) ||
+      !std::all_of(z.high.begin(), z.high.end(), finite)) {
+    Dubrix::detail::ThrowOverflow(operation, "the bounds' support [" + FormatDouble(z.low.front()) +
+                                                 ", " + FormatDouble(z.high.back()) +
+                                                 "] passes the largest double");
+  }
+  return {Atoms(z.low), Atoms(z.high)};
+}
 
 enum class Sign { NonNegative, NonPositive, Both };
 
@@ -185,12 +192,13 @@ Sign SignOf(const Interval::RealInterval& support) {
   return Sign::Both;
 }
 
-// X·Y through the product of non-negative operands: a non-positive operand is negated
-// and, if exactly one was, so is the product.
-Levels Product(const Levels& x, Sign sx, const Levels& y, Sign sy) {
+// X·Y (or X/Y, y in reciprocal order) through non-negative operands: a non-positive
+// operand is negated and, if exactly one was, so is the result.
+template <class Op>
+Levels Product(const Levels& x, Sign sx, const Levels& y, Sign sy, Op op) {
   const Levels& px = sx == Sign::NonPositive ? Negated(x) : x;
   const Levels& py = sy == Sign::NonPositive ? Negated(y) : y;
-  const Levels z = Combined(px, py, [](double a, double b) { return a * b; });
+  const Levels z = Combined(px, py, op);
   return (sx == Sign::NonPositive) != (sy == Sign::NonPositive) ? Negated(z) : z;
 }
 
@@ -239,14 +247,16 @@ namespace unknown_dependence {
 
 PBox Add(const PBox& x, const PBox& y, const Precision& precision) {
   Operands o;
-  if (!Read(x, y, precision, "unknown_dependence::Add", o)) return Unknown();
-  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return a + b; }));
+  constexpr const char* kName = "unknown_dependence::Add";
+  if (!Read(x, y, precision, kName, o)) return Unknown();
+  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return a + b; }), kName);
 }
 
 PBox Subtract(const PBox& x, const PBox& y, const Precision& precision) {
   Operands o;
-  if (!Read(x, y, precision, "unknown_dependence::Subtract", o)) return Unknown();
-  return BoxOf(Combined(o.x, Negated(o.y), [](double a, double b) { return a + b; }));
+  constexpr const char* kName = "unknown_dependence::Subtract";
+  if (!Read(x, y, precision, kName, o)) return Unknown();
+  return BoxOf(Combined(o.x, Negated(o.y), [](double a, double b) { return a + b; }), kName);
 }
 
 PBox Multiply(const PBox& x, const PBox& y, const Precision& precision) {
@@ -256,7 +266,7 @@ PBox Multiply(const PBox& x, const PBox& y, const Precision& precision) {
   const Sign sx = SignOf(o.x_support), sy = SignOf(o.y_support);
   CheckOneSign(sx, o.x_support, kName, "first operand");
   CheckOneSign(sy, o.y_support, kName, "second operand");
-  return BoxOf(Product(o.x, sx, o.y, sy));
+  return BoxOf(Product(o.x, sx, o.y, sy, [](double a, double b) { return a * b; }), kName);
 }
 
 PBox Divide(const PBox& x, const PBox& y, const Precision& precision) {
@@ -270,19 +280,22 @@ PBox Divide(const PBox& x, const PBox& y, const Precision& precision) {
   }
   const Sign sx = SignOf(o.x_support), sy = SignOf(o.y_support);
   CheckOneSign(sx, o.x_support, kName, "first operand");
-  return BoxOf(Product(o.x, sx, Reciprocal(o.y), sy));
+  return BoxOf(Product(o.x, sx, ReciprocalOrder(o.y), sy, [](double a, double b) { return a / b; }),
+               kName);
 }
 
 PBox Max(const PBox& x, const PBox& y, const Precision& precision) {
   Operands o;
-  if (!Read(x, y, precision, "unknown_dependence::Max", o)) return Unknown();
-  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return std::max(a, b); }));
+  constexpr const char* kName = "unknown_dependence::Max";
+  if (!Read(x, y, precision, kName, o)) return Unknown();
+  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return std::max(a, b); }), kName);
 }
 
 PBox Min(const PBox& x, const PBox& y, const Precision& precision) {
   Operands o;
-  if (!Read(x, y, precision, "unknown_dependence::Min", o)) return Unknown();
-  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return std::min(a, b); }));
+  constexpr const char* kName = "unknown_dependence::Min";
+  if (!Read(x, y, precision, kName, o)) return Unknown();
+  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return std::min(a, b); }), kName);
 }
 
 }  // namespace unknown_dependence

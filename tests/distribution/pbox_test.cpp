@@ -182,4 +182,26 @@ TEST(PBoxTest, BadInputIsNamed) {
   EXPECT_TRUE(unknown::Min(u, Bounds(RealPUD())).left.unknown);
 }
 
+// A quotient by a subnormal divisor is finite where the reciprocal of the divisor is
+// not; a combination beyond the doubles is refused rather than given infinite bounds.
+TEST(PBoxTest, QuotientsAndSumsNearTheEndsOfTheDoubles) {
+  const RealPUD x({{Interval::RealInterval(-1.15e-05, -1.14375e-05, false), 0.99215686274509807}},
+                  false);
+  const RealPUD y(-6.2500000000000427e-311);
+  const PBox q = unknown::Divide(Bounds(x), Bounds(y), Precision::Exact(64));
+  // x / y lies in [1.14375e-5, 1.15e-5] / 6.25e-311, about [1.83e305, 1.84e305].
+  for (const RealPUD* bound : {&q.left, &q.right}) {
+    for (const RealPUD::_PUD& p : bound->pieces) {
+      EXPECT_GE(p.ri.getlowerBound(), 1.14375e-05 / 6.2500000000000427e-311 * (1 - 1e-12));
+      EXPECT_LE(p.ri.getupperBound(), 1.15e-05 / 6.2500000000000427e-311 * (1 + 1e-12));
+    }
+  }
+  ExpectThrowMessage<std::overflow_error>(
+      [&] { (void)unknown::Divide(Bounds(U(1, 2)), Bounds(RealPUD(1e-310))); },
+      "unknown_dependence::Divide: the bounds' support");
+  ExpectThrowMessage<std::overflow_error>(
+      [&] { (void)unknown::Add(Bounds(U(1e308, 1.5e308)), Bounds(U(1e308, 1.5e308))); },
+      "unknown_dependence::Add: the bounds' support");
+}
+
 }  // namespace

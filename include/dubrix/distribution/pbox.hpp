@@ -25,8 +25,9 @@
 // levels). Cost: n²/2 operations per bound; 1000 levels of two 100-piece operands in
 // under a millisecond.
 //
-// −, ÷ and × go through the monotone case: X − Y is X + (−Y), X / Y is X · (1/Y) for
-// a Y of one sign, and a product of operands of one sign each is a product of
+// −, ÷ and × go through the monotone case: X − Y is X + (−Y), X / Y divides by Y's
+// levels taken in the order of 1/Y for a Y of one sign (so a subnormal Y does not
+// overflow a reciprocal), and a product of operands of one sign each is a product of
 // non-negative ones with signs restored.
 //
 // Errors: an operand whose left is not left of its right (Cdf(left, t) < Cdf(right, t)
@@ -36,8 +37,9 @@
 // positive probability throws std::domain_error. Divide by a p-box whose support
 // (its left's lowest value to its right's highest) holds 0, and Multiply or Divide
 // with an operand whose support holds both signs (where the product is monotone in
-// neither), throw std::domain_error naming the support. An unknown bound gives the
-// unknown p-box.
+// neither), throw std::domain_error naming the support. Finite operands whose bounds
+// combine beyond the largest double (1e308 + 1e308, 1 / 1e-310) throw
+// std::overflow_error. An unknown bound gives the unknown p-box.
 #pragma once
 
 #include <utility>
