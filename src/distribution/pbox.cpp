@@ -103,8 +103,21 @@ Interval::RealInterval SupportOf(const PBox& b) {
                                 false);
 }
 
+// A piece so narrow that its density passes the doubles (a subnormal width) is read
+// by the tables as a point at its lower end, which is left of the truth: for the
+// right bound it is put at its upper end instead, so that both stay outward.
+RealPUD NarrowPiecesAtUpperEnds(RealPUD x) {
+  for (RealPUD::_PUD& p : x.pieces) {
+    const double lower = p.ri.getlowerBound(), upper = p.ri.getupperBound();
+    if (lower < upper && std::isinf(p.prob / (upper - lower))) {
+      p.ri = Interval::RealInterval(upper, upper, false);
+    }
+  }
+  return x;
+}
+
 Levels Discretised(const PBox& b, std::size_t n) {
-  const CdfTable left(b.left), right(b.right);
+  const CdfTable left(b.left), right(NarrowPiecesAtUpperEnds(b.right));
   const double floor = left.Support().getlowerBound();
   const double ceiling = right.Support().getupperBound();
   std::vector<double> lows(n), highs(n);

@@ -196,6 +196,16 @@ TEST(PBoxTest, QuotientsAndSumsNearTheEndsOfTheDoubles) {
       EXPECT_LE(p.ri.getupperBound(), 1.15e-05 / 6.2500000000000427e-311 * (1 + 1e-12));
     }
   }
+  // A piece of subnormal width keeps the bounds outward: the right reaches its upper
+  // end, the left its lower one.
+  const RealPUD narrow(
+      {{Interval::RealInterval(1.5249999999999966e-309, 1.5687499999999974e-309, false),
+        0.59607843137254901}},
+      false);
+  const PBox n = unknown::Divide(Bounds(narrow), Bounds(RealPUD(9.9999999999999995e-07)),
+                                 Precision::Exact(64));
+  EXPECT_GE(n.right.pieces.back().ri.getupperBound(), 1.5687499999999974e-303 * (1 - 1e-12));
+  EXPECT_LE(n.left.pieces.front().ri.getlowerBound(), 1.5249999999999966e-303);
   ExpectThrowMessage<std::overflow_error>(
       [&] { (void)unknown::Divide(Bounds(U(1, 2)), Bounds(RealPUD(1e-310))); },
       "unknown_dependence::Divide: the bounds' support");
