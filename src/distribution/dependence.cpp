@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +83,40 @@ double PositiveTotal(const RealPUD& x) {
   return total;
 }
 
+// The lowest and highest bounds of x's pieces of positive probability.
+std::pair<double, double> SupportOf(const RealPUD& x) {
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (const RealPUD::_PUD& p : x.pieces) {
+    if (!(p.prob > 0.0)) continue;
+    lo = std::min(lo, p.ri.getlowerBound());
+    hi = std::max(hi, p.ri.getupperBound());
+  }
+  return {lo, hi};
+}
+
+// Finite operands can still combine beyond the doubles (1e301 × 1e7, 1 / 1e-310): the
+// range of op over the supports, from its corners (op is monotone in each operand
+// over a divisor of one sign), must be finite, or the pieces made of it would be
+// refused as if the operands' own pieces were bad.
+void CheckRangeIsFinite(CoupledOperation op, const RealPUD& x, const RealPUD& y, const char* name) {
+  const auto [x_lo, x_hi] = SupportOf(x);
+  const auto [y_lo, y_hi] = SupportOf(y);
+  if (!(x_lo <= x_hi && y_lo <= y_hi)) return;  // no probability: an empty result
+  const auto corner = [op](double a, double b) {
+    return internal::CoupledValue({0.0, 1.0, a, a, b, b}, op, 0.0);
+  };
+  const double corners[4] = {corner(x_lo, y_lo), corner(x_lo, y_hi), corner(x_hi, y_lo),
+                             corner(x_hi, y_hi)};
+  if (std::all_of(std::begin(corners), std::end(corners),
+                  [](double c) { return std::isfinite(c); })) {
+    return;
+  }
+  Dubrix::detail::ThrowOverflow(
+      name, "the result's range from the supports [" + Dubrix::Xml::FormatDouble(x_lo) + ", " +
+                Dubrix::Xml::FormatDouble(x_hi) + "] and [" + Dubrix::Xml::FormatDouble(y_lo) +
+                ", " + Dubrix::Xml::FormatDouble(y_hi) + "] passes the largest double");
+}
+
 // The checks every dependent operation makes before it reads its operands; false
 // for an unknown operand, whose result is the unknown distribution.
 bool CheckedOperands(CoupledOperation op, const RealPUD& x, const RealPUD& y,
@@ -91,6 +127,7 @@ bool CheckedOperands(CoupledOperation op, const RealPUD& x, const RealPUD& y,
   internal::CheckOperandPieces(x, {name, "first operand"});
   internal::CheckOperandPieces(y, {name, "second operand"});
   if (op == CoupledOperation::Divide) internal::CheckDivisor(y, name);
+  CheckRangeIsFinite(op, x, y, name);
   return true;
 }
 

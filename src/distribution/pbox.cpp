@@ -103,8 +103,21 @@ Interval::RealInterval SupportOf(const PBox& b) {
                                 false);
 }
 
+// A piece so narrow that its density passes the doubles (a subnormal width) is read
+// by the tables as a point at its lower end, which is left of the truth: for the
+// right bound it is put at its upper end instead, so that both stay outward.
+RealPUD NarrowPiecesAtUpperEnds(RealPUD x) {
+  for (RealPUD::_PUD& p : x.pieces) {
+    const double lower = p.ri.getlowerBound(), upper = p.ri.getupperBound();
+    if (lower < upper && std::isinf(p.prob / (upper - lower))) {
+      p.ri = Interval::RealInterval(upper, upper, false);
+    }
+  }
+  return x;
+}
+
 Levels Discretised(const PBox& b, std::size_t n) {
-  const CdfTable left(b.left), right(b.right);
+  const CdfTable left(b.left), right(NarrowPiecesAtUpperEnds(b.right));
   const double floor = left.Support().getlowerBound();
   const double ceiling = right.Support().getupperBound();
   std::vector<double> lows(n), highs(n);
@@ -129,81 +142,30 @@ Levels Negated(const Levels& x) {
   return negated;
 }
 
-// An atom at infinity holds probability no CDF can place, and a product with it may be
-// NaN, which the envelopes would drop without a word: a bound that reaches infinity,
-// by the operation or by its outward rounding, is refused.
-[[noreturn]] void ThrowInfiniteBound(std::string_view operation, const std::string& how,
-                                     double bound) {
-  Dubrix::detail::ThrowOverflow(operation, how + " overflows to " + FormatDouble(bound));
+// The levels of X in the order of 1/X, for X of one sign: 1/X is decreasing, so low
+// and high trade places. The values stay X's own, so that a quotient divides by them
+// once rather than multiplying by a reciprocal, which a subnormal X would overflow.
+Levels ReciprocalOrder(const Levels& x) {
+  return {std::vector<double>(x.high.rbegin(), x.high.rend()),
+          std::vector<double>(x.low.rbegin(), x.low.rend())};
 }
-
-// 1/X for X of one sign: decreasing, so low and high trade places, each reciprocal
-// rounded outward.
-Levels Reciprocal(const Levels& x, std::string_view operation) {
-  Levels r{std::vector<double>(x.high.rbegin(), x.high.rend()),
-           std::vector<double>(x.low.rbegin(), x.low.rend())};
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  for (std::vector<double>* side : {&r.low, &r.high}) {
-    const double outward = side == &r.low ? -kInf : kInf;
-    for (double& q : *side) {
-      const double reciprocal = std::nextafter(1.0 / q, outward);
-      if (!std::isfinite(reciprocal)) {
-        ThrowInfiniteBound(operation,
-                           "the reciprocal of the second operand's quantile " + FormatDouble(q),
-                           reciprocal);
-      }
-      q = reciprocal;
-    }
-  }
-  return r;
-}
-
-// How an operation names the pair behind a bound at infinity, in the caller's signs:
-// a product of operands of one sign is taken as one of non-negative ones.
-struct OverflowNote {
-  std::string_view operation;
-  const char* verb;  // "plus", "times", …
-  double x_sign = 1.0, y_sign = 1.0;
-  double z_sign = 1.0;  // −1: the result is negated after, its left and right traded
-};
 
 // The bounds of Z = X op Y over every joint distribution, op non-decreasing in both:
 // the left's atom k is the largest x_j op y_l with j + l = k, the right's the least
 // x_j op y_l with j + l = k + n − 1 (Williamson and Downs), each rounded outward.
-// Finite operand atoms give no NaN, so an atom that is not finite is one at infinity.
 template <class Op>
-Levels Combined(const Levels& x, const Levels& y, Op op, const OverflowNote& note) {
+Levels Combined(const Levels& x, const Levels& y, Op op) {
   const std::size_t n = x.low.size();
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  const auto check = [&](double atom, double a, double b, const char* bound, std::size_t k) {
-    if (std::isfinite(atom)) return;
-    const bool traded = note.z_sign < 0.0;
-    ThrowInfiniteBound(note.operation,
-                       FormatDouble(note.x_sign * a) + " " + note.verb + " " +
-                           FormatDouble(note.y_sign * b) + ", rounded outward to the result's " +
-                           (traded ? (bound[0] == 'l' ? "right" : "left") : bound) + " atom " +
-                           std::to_string(traded ? n - 1 - k : k) + " of " + std::to_string(n) +
-                           ",",
-                       note.z_sign * atom);
-  };
   Levels z{std::vector<double>(n), std::vector<double>(n)};
   for (std::size_t k = 0; k < n; ++k) {
     double largest = -kInf;
-    std::size_t at = 0;
-    for (std::size_t j = 0; j <= k; ++j) {
-      const double v = op(x.low[j], y.low[k - j]);
-      if (v > largest) largest = v, at = j;
-    }
+    for (std::size_t j = 0; j <= k; ++j) largest = std::max(largest, op(x.low[j], y.low[k - j]));
     z.low[k] = std::nextafter(largest, -kInf);
-    check(z.low[k], x.low[at], y.low[k - at], "left", k);
     double least = kInf;
-    at = k;
-    for (std::size_t j = k; j < n; ++j) {
-      const double v = op(x.high[j], y.high[k + n - 1 - j]);
-      if (v < least) least = v, at = j;
-    }
+    for (std::size_t j = k; j < n; ++j)
+      least = std::min(least, op(x.high[j], y.high[k + n - 1 - j]));
     z.high[k] = std::nextafter(least, kInf);
-    check(z.high[k], x.high[at], y.high[k + n - 1 - at], "right", k);
   }
   return z;
 }
@@ -223,7 +185,17 @@ RealPUD Atoms(const std::vector<double>& positions) {
   return RealPUD(std::move(pieces), false);
 }
 
-PBox BoxOf(const Levels& z) { return {Atoms(z.low), Atoms(z.high)}; }
+// Finite operands can still combine beyond the doubles (1e308 + 1e308, 1 / 1e-310).
+PBox BoxOf(const Levels& z, std::string_view operation) {
+  const auto finite = [](double q) { return std::isfinite(q); };
+  if (!std::all_of(z.low.begin(), z.low.end(), finite) ||
+      !std::all_of(z.high.begin(), z.high.end(), finite)) {
+    Dubrix::detail::ThrowOverflow(operation, "the bounds' support [" + FormatDouble(z.low.front()) +
+                                                 ", " + FormatDouble(z.high.back()) +
+                                                 "] passes the largest double");
+  }
+  return {Atoms(z.low), Atoms(z.high)};
+}
 
 enum class Sign { NonNegative, NonPositive, Both };
 
@@ -233,16 +205,13 @@ Sign SignOf(const Interval::RealInterval& support) {
   return Sign::Both;
 }
 
-// X·Y through the product of non-negative operands: a non-positive operand is negated
-// and, if exactly one was, so is the product.
-Levels Product(const Levels& x, Sign sx, const Levels& y, Sign sy, std::string_view operation,
-               const char* verb) {
+// X·Y (or X/Y, y in reciprocal order) through non-negative operands: a non-positive
+// operand is negated and, if exactly one was, so is the result.
+template <class Op>
+Levels Product(const Levels& x, Sign sx, const Levels& y, Sign sy, Op op) {
   const Levels& px = sx == Sign::NonPositive ? Negated(x) : x;
   const Levels& py = sy == Sign::NonPositive ? Negated(y) : y;
-  const double x_sign = sx == Sign::NonPositive ? -1.0 : 1.0;
-  const double y_sign = sy == Sign::NonPositive ? -1.0 : 1.0;
-  const Levels z = Combined(px, py, [](double a, double b) { return a * b; },
-                            {operation, verb, x_sign, y_sign, x_sign * y_sign});
+  const Levels z = Combined(px, py, op);
   return (sx == Sign::NonPositive) != (sy == Sign::NonPositive) ? Negated(z) : z;
 }
 
@@ -290,18 +259,17 @@ PBox Bounds(const RealPUD& x) { return {x, x}; }
 namespace unknown_dependence {
 
 PBox Add(const PBox& x, const PBox& y, const Precision& precision) {
-  constexpr const char* kName = "unknown_dependence::Add";
   Operands o;
+  constexpr const char* kName = "unknown_dependence::Add";
   if (!Read(x, y, precision, kName, o)) return Unknown();
-  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return a + b; }, {kName, "plus"}));
+  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return a + b; }), kName);
 }
 
 PBox Subtract(const PBox& x, const PBox& y, const Precision& precision) {
-  constexpr const char* kName = "unknown_dependence::Subtract";
   Operands o;
+  constexpr const char* kName = "unknown_dependence::Subtract";
   if (!Read(x, y, precision, kName, o)) return Unknown();
-  return BoxOf(Combined(o.x, Negated(o.y), [](double a, double b) { return a + b; },
-                        {kName, "minus", 1.0, -1.0}));
+  return BoxOf(Combined(o.x, Negated(o.y), [](double a, double b) { return a + b; }), kName);
 }
 
 PBox Multiply(const PBox& x, const PBox& y, const Precision& precision) {
@@ -311,7 +279,7 @@ PBox Multiply(const PBox& x, const PBox& y, const Precision& precision) {
   const Sign sx = SignOf(o.x_support), sy = SignOf(o.y_support);
   CheckOneSign(sx, o.x_support, kName, "first operand");
   CheckOneSign(sy, o.y_support, kName, "second operand");
-  return BoxOf(Product(o.x, sx, o.y, sy, kName, "times"));
+  return BoxOf(Product(o.x, sx, o.y, sy, [](double a, double b) { return a * b; }), kName);
 }
 
 PBox Divide(const PBox& x, const PBox& y, const Precision& precision) {
@@ -325,23 +293,22 @@ PBox Divide(const PBox& x, const PBox& y, const Precision& precision) {
   }
   const Sign sx = SignOf(o.x_support), sy = SignOf(o.y_support);
   CheckOneSign(sx, o.x_support, kName, "first operand");
-  return BoxOf(Product(o.x, sx, Reciprocal(o.y, kName), sy, kName, "times the reciprocal"));
+  return BoxOf(Product(o.x, sx, ReciprocalOrder(o.y), sy, [](double a, double b) { return a / b; }),
+               kName);
 }
 
 PBox Max(const PBox& x, const PBox& y, const Precision& precision) {
-  constexpr const char* kName = "unknown_dependence::Max";
   Operands o;
+  constexpr const char* kName = "unknown_dependence::Max";
   if (!Read(x, y, precision, kName, o)) return Unknown();
-  return BoxOf(
-      Combined(o.x, o.y, [](double a, double b) { return std::max(a, b); }, {kName, "max"}));
+  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return std::max(a, b); }), kName);
 }
 
 PBox Min(const PBox& x, const PBox& y, const Precision& precision) {
-  constexpr const char* kName = "unknown_dependence::Min";
   Operands o;
+  constexpr const char* kName = "unknown_dependence::Min";
   if (!Read(x, y, precision, kName, o)) return Unknown();
-  return BoxOf(
-      Combined(o.x, o.y, [](double a, double b) { return std::min(a, b); }, {kName, "min"}));
+  return BoxOf(Combined(o.x, o.y, [](double a, double b) { return std::min(a, b); }), kName);
 }
 
 }  // namespace unknown_dependence

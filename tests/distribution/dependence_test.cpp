@@ -227,6 +227,31 @@ TEST(DependenceTest, BadInputIsNamed) {
   }
 }
 
+// Finite operands whose product passes the largest double overflow, named as such
+// rather than as a bad piece of the operands, under every dependence.
+TEST(DependenceTest, CombinationsBeyondTheDoublesOverflow) {
+  const RealPUD x = Make({{1.45e+301, 1.9125e+301, 0.4392156862745098}});
+  const RealPUD y = Make({{13750000.0, 17187500.0, 0.43529411764705883}});
+  for (const Dependence& d :
+       {Dependence::Comonotone(), Dependence::Countermonotone(), Dependence::Gaussian(-0.336)}) {
+    ExpectThrowMessage<std::overflow_error>(
+        [&] { (void)Numeric_PUD::Multiply(x, y, Precision::Target(1e-6, 901), d); },
+        "Multiply: the result's range from the supports [1.45e+301, 1.9125e+301] and "
+        "[1.375e+07, 1.71875e+07] passes the largest double");
+    ExpectThrowMessage<std::overflow_error>(
+        [&] {
+          (void)Numeric_PUD::Multiply(Numeric_PUD::Certified(x), Numeric_PUD::Certified(y),
+                                      Precision::Target(1e-6, 901), d);
+        },
+        "Multiply: the result's range");
+  }
+  ExpectThrowMessage<std::overflow_error>(
+      [&] {
+        (void)Numeric_PUD::Divide(U(1, 2), RealPUD(1e-310), kConserve, Dependence::Comonotone());
+      },
+      "Divide: the result's range");
+}
+
 }  // namespace
 
 namespace {

@@ -217,23 +217,14 @@ TEST(PBoxTest, BoundTakenToInfinityIsRefused) {
   };
   const Case cases[] = {
       {unknown::Multiply, Bounds(Atom(14000000.0, 0.011764705882352941)), y_neg, 1,
-       "unknown_dependence::Multiply: 1.4e+07 times -1.72969e+301, rounded outward to the "
-       "result's left atom 0 of 1, overflows to -inf"},
-      {unknown::Divide, Bounds(U(0.0, 12.875)), tiny, 100,
-       "unknown_dependence::Divide: the reciprocal of the second operand's quantile 7.125e-310 "
-       "overflows to inf"},
-      {unknown::Divide, Bounds(Atom(1e300)), Bounds(Atom(1e-10)), 2,
-       "unknown_dependence::Divide: 1e+300 times the reciprocal"},
-      {unknown::Add, Bounds(Atom(kMost)), Bounds(Atom(kMost)), 3,
-       "unknown_dependence::Add: 1.79769e+308 plus 1.79769e+308, rounded outward to the "
-       "result's right atom 0 of 3, overflows to inf"},
+       "unknown_dependence::Multiply"},
+      {unknown::Divide, Bounds(U(0.0, 12.875)), tiny, 100, "unknown_dependence::Divide"},
+      {unknown::Divide, Bounds(Atom(1e300)), Bounds(Atom(1e-10)), 2, "unknown_dependence::Divide"},
+      {unknown::Add, Bounds(Atom(kMost)), Bounds(Atom(kMost)), 3, "unknown_dependence::Add"},
       {unknown::Subtract, Bounds(Atom(-kMost)), Bounds(Atom(1.0)), 1,
-       "unknown_dependence::Subtract: -1.79769e+308 minus 1, rounded outward to "
-       "the result's left atom 0 of 1, overflows to -inf"},
+       "unknown_dependence::Subtract"},
       // The bound itself is finite; rounding it outward is what leaves the doubles.
-      {unknown::Max, Bounds(Atom(kMost)), Bounds(Atom(0.0)), 1,
-       "unknown_dependence::Max: 1.79769e+308 max 0, rounded outward to the "
-       "result's right atom 0 of 1, overflows to inf"},
+      {unknown::Max, Bounds(Atom(kMost)), Bounds(Atom(0.0)), 1, "unknown_dependence::Max"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -244,6 +235,38 @@ TEST(PBoxTest, BoundTakenToInfinityIsRefused) {
   const PBox near = unknown::Multiply(Bounds(Atom(1e154)), Bounds(Atom(1e154)));
   EXPECT_TRUE(std::isfinite(near.left.pieces.front().ri.getlowerBound()));
   EXPECT_TRUE(std::isfinite(near.right.pieces.back().ri.getupperBound()));
+}
+
+// A quotient by a subnormal divisor is finite where the reciprocal of the divisor is
+// not; a combination beyond the doubles is refused rather than given infinite bounds.
+TEST(PBoxTest, QuotientsAndSumsNearTheEndsOfTheDoubles) {
+  const RealPUD x({{Interval::RealInterval(-1.15e-05, -1.14375e-05, false), 0.99215686274509807}},
+                  false);
+  const RealPUD y(-6.2500000000000427e-311);
+  const PBox q = unknown::Divide(Bounds(x), Bounds(y), Precision::Exact(64));
+  // x / y lies in [1.14375e-5, 1.15e-5] / 6.25e-311, about [1.83e305, 1.84e305].
+  for (const RealPUD* bound : {&q.left, &q.right}) {
+    for (const RealPUD::_PUD& p : bound->pieces) {
+      EXPECT_GE(p.ri.getlowerBound(), 1.14375e-05 / 6.2500000000000427e-311 * (1 - 1e-12));
+      EXPECT_LE(p.ri.getupperBound(), 1.15e-05 / 6.2500000000000427e-311 * (1 + 1e-12));
+    }
+  }
+  // A piece of subnormal width keeps the bounds outward: the right reaches its upper
+  // end, the left its lower one.
+  const RealPUD narrow(
+      {{Interval::RealInterval(1.5249999999999966e-309, 1.5687499999999974e-309, false),
+        0.59607843137254901}},
+      false);
+  const PBox n = unknown::Divide(Bounds(narrow), Bounds(RealPUD(9.9999999999999995e-07)),
+                                 Precision::Exact(64));
+  EXPECT_GE(n.right.pieces.back().ri.getupperBound(), 1.5687499999999974e-303 * (1 - 1e-12));
+  EXPECT_LE(n.left.pieces.front().ri.getlowerBound(), 1.5249999999999966e-303);
+  ExpectThrowMessage<std::overflow_error>(
+      [&] { (void)unknown::Divide(Bounds(U(1, 2)), Bounds(RealPUD(1e-310))); },
+      "unknown_dependence::Divide: the bounds' support");
+  ExpectThrowMessage<std::overflow_error>(
+      [&] { (void)unknown::Add(Bounds(U(1e308, 1.5e308)), Bounds(U(1e308, 1.5e308))); },
+      "unknown_dependence::Add: the bounds' support");
 }
 
 }  // namespace

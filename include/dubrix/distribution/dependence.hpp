@@ -44,7 +44,9 @@
 //
 // Errors, as in precision.hpp: a bad precision or operand piece throws
 // std::invalid_argument naming the operation; Divide by an operand with a piece of
-// positive probability holding 0 throws std::domain_error; an unknown operand gives
+// positive probability holding 0 throws std::domain_error; finite operands whose
+// range under the operation passes the largest double (1e301 × 1e7) throw
+// std::overflow_error naming the supports; an unknown operand gives
 // the unknown distribution, and operands without positive probability an empty one.
 #pragma once
 

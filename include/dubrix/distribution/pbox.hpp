@@ -25,8 +25,9 @@
 // levels). Cost: n²/2 operations per bound; 1000 levels of two 100-piece operands in
 // under a millisecond.
 //
-// −, ÷ and × go through the monotone case: X − Y is X + (−Y), X / Y is X · (1/Y) for
-// a Y of one sign, and a product of operands of one sign each is a product of
+// −, ÷ and × go through the monotone case: X − Y is X + (−Y), X / Y divides by Y's
+// levels taken in the order of 1/Y for a Y of one sign (so a subnormal Y does not
+// overflow a reciprocal), and a product of operands of one sign each is a product of
 // non-negative ones with signs restored.
 //
 // Errors: an operand whose left is not left of its right (Cdf(left, t) < Cdf(right, t)
@@ -36,13 +37,9 @@
 // positive probability throws std::domain_error. Divide by a p-box whose support
 // (its left's lowest value to its right's highest) holds 0, and Multiply or Divide
 // with an operand whose support holds both signs (where the product is monotone in
-// neither), throw std::domain_error naming the support. A result bound that the
-// operation or its outward rounding takes to infinity (a quotient by a subnormal, a
-// product or sum beyond ±1.8e308, an atom at ±1.7976931348623157e+308 rounded outward)
-// throws std::overflow_error naming the operation, the pair of values and the infinity
-// ("Dubrix: unknown_dependence::Multiply: 1.4e+07 times -1.72969e+301, rounded
-// outward to the result's left atom 0 of 1, overflows to -inf"), as the Precision API
-// refuses a bound taken to infinity. An unknown bound gives the unknown p-box.
+// neither), throw std::domain_error naming the support. Finite operands whose bounds
+// combine beyond the largest double (1e308 + 1e308, 1 / 1e-310) throw
+// std::overflow_error. An unknown bound gives the unknown p-box.
 #pragma once
 
 #include <utility>
