@@ -379,6 +379,26 @@ TEST(ExactCombination, SubProbabilityOperandsAndLargeOffsets) {
   EXPECT_LT(cdf->RoundingError(), 1e-12);
 }
 
+// Densities whose product passes 2^996 (a piece of width 1e-300 times an ordinary
+// one) keep their closed forms finite: the product near 1e-304 reads as the same
+// product scaled up by 1e300.
+TEST(ExactCombination, ProductOfLargeDensitiesNearTheSmallestNormals) {
+  const RealPUD x = Pieces({Piece(1.4e-05, 1.4187499999999999e-05, 0.0078431372549019607)});
+  const RealPUD tiny = Pieces({Piece(7.25e-300, 8.0625e-300, 0.23529411764705882)});
+  const RealPUD scaled = Pieces({Piece(7.25, 8.0625, 0.23529411764705882)});
+  const auto cdf = CombineExactly(Op::Multiply, x, tiny, "Multiply");
+  const auto reference = CombineExactly(Op::Multiply, x, scaled, "Multiply");
+  std::vector<double> ts, scaled_ts, out, want;
+  for (int i = 0; i <= 16; ++i) {
+    ts.push_back(cdf->Lower() + (cdf->Upper() - cdf->Lower()) * i / 16.0);
+    scaled_ts.push_back(ts.back() * 1e300);
+  }
+  cdf->Evaluate(ts, out);
+  reference->Evaluate(scaled_ts, want);
+  for (std::size_t i = 0; i < ts.size(); ++i) EXPECT_NEAR(out[i], want[i], 1e-9) << ts[i];
+  EXPECT_TRUE(std::isfinite(cdf->RoundingError()));
+}
+
 TEST(ExactCombination, RefusesBadOperands) {
   const auto message = [](auto&& call) {
     try {

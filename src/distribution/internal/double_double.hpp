@@ -41,6 +41,12 @@ inline DoubleDouble TwoProduct(double a, double b) noexcept {
 #ifdef __FMA__
   return {p, std::fma(a, b, -p)};
 #else
+  // Splitting multiplies by 2^27 + 1, which overflows an operand beyond 2^996 and
+  // leaves inf − inf; std::fma gives the same exact error without splitting.
+  constexpr double kSplitLimit = 0x1p996;
+  if (!(std::fabs(a) < kSplitLimit && std::fabs(b) < kSplitLimit)) [[unlikely]] {
+    return {p, std::isfinite(p) ? std::fma(a, b, -p) : 0.0};
+  }
   constexpr double kSplitter = 134217729.0;  // 2^27 + 1
   const double ca = kSplitter * a;
   const double a_hi = ca - (ca - a);
