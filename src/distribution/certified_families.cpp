@@ -1,5 +1,6 @@
 // The certified families: each plain family's pieces with the proven distance of
 // their CDF from the family's exact CDF.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -12,8 +13,10 @@ namespace Numeric_PUD::certified {
 
 namespace {
 
+// No two CDFs are further apart than 1: the rounding allowance the proof adds must not
+// take a bound past it (a one-piece fit of Beta(0.1, 1e6) stated 1 + 4e-11).
 Certified Proven(RealPUD value, const internal::ExactFamily& exact) {
-  const double error = internal::ProvenDistance(value, exact);
+  const double error = std::min(1.0, internal::ProvenDistance(value, exact));
   return Certified(std::move(value), error);
 }
 

@@ -146,6 +146,16 @@ TEST(CertifiedFamiliesTest, UniformIsExactAndCutTailsCount) {
   EXPECT_GE(Numeric_PUD::certified::Normal(0, 1, 1).error, 1e-12);
 }
 
+// Found by the fuzzer: a single piece of Beta(0.1, 1e6) is as far from it as can be,
+// and the proof's rounding allowance took the bound to 1 + 4e-11.
+TEST(CertifiedFamiliesTest, ABoundNeverPassesOne) {
+  for (const std::int32_t pieces : {1, 2}) {
+    const double error = Numeric_PUD::certified::Beta(0.1, 1e6, -31.75, 26.25, pieces).error;
+    EXPECT_GE(error, 0.0);
+    EXPECT_LE(error, 1.0);
+  }
+}
+
 TEST(CertifiedFamiliesTest, BadParametersAreTheFamilysErrors) {
   EXPECT_THROW(Numeric_PUD::certified::Beta(0, 1, 0, 1), std::invalid_argument);
   EXPECT_THROW(Numeric_PUD::certified::Pert(0, 5, 4), std::invalid_argument);
