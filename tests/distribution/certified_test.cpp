@@ -389,6 +389,29 @@ TEST(Certified, TinyTotalsEndWithTheirBound) {
   }
 }
 
+// The cube of a uniform across 0 is straight from its ends to its middle, where the
+// density is infinite: a bound that read the CDF's bend from there would call it
+// straight, and a single piece within any target.
+TEST(Certified, CubeAcrossZeroIsNotStraight) {
+  const auto cube = [](double v) { return v * v * v; };
+  const double p = 5.0 / 255.0;
+  const RealPUD x = Make({{-6.5, 6.5, 1.0}, {7.25, 8.0, p}, {8.0, 8.75, p}});
+  const auto exact = [p](double t) {
+    const double c = std::cbrt(t);
+    return (Clamped((c + 6.5) / 13.0) + p * Clamped((c - 7.25) / 0.75) +
+            p * Clamped((c - 8.0) / 0.75)) /
+           (1.0 + 2.0 * p);
+  };
+  for (const Precision& precision : {Precision::Target(0.01, 901), Precision::Exact(3)}) {
+    SCOPED_TRACE(precision.pieces);
+    const Certified r = Map(Certified(x), cube, precision);
+    EXPECT_LE(dubrix_test::SampledDistance(r.value, exact, -274.625, 669.921875), r.error);
+    if (precision.target > 0.0) {
+      EXPECT_LE(r.error, precision.target);
+    }
+  }
+}
+
 // A target the budget cannot reach: the cube of a uniform across 0, whose density is
 // infinite there, needs about 3500 pieces for 1e-7. At 901 the result is the budget's
 // best, which may take a piece fewer than the budget, and its bound says how far it

@@ -117,12 +117,15 @@ Side SideOf(std::size_t i, const std::vector<double>& grid, const std::vector<do
 }
 
 // The halves of a side at m, where the CDF is v (no breakpoint lies inside a cell):
-// each half's neighbour on the inner side is the other half.
-Side LeftHalf(const Side& s, double b, double v) {
-  return {s.at_a, v, s.left_x, s.left_v, b, s.below_b};
+// each half's neighbour on the inner side is the other half, where the CDF promises
+// its bend. Without the promise a half has no neighbour: the cube of a uniform across
+// 0 is straight from end to middle on both sides of it, and a bend read from there
+// would call it so everywhere between.
+Side LeftHalf(const Side& s, double b, double v, bool bends) {
+  return {s.at_a, v, s.left_x, s.left_v, bends ? b : kNone, s.below_b};
 }
-Side RightHalf(const Side& s, double a, double v) {
-  return {v, s.below_b, a, s.at_a, s.right_x, s.right_v};
+Side RightHalf(const Side& s, double a, double v, bool bends) {
+  return {v, s.below_b, bends ? a : kNone, s.at_a, s.right_x, s.right_v};
 }
 
 }  // namespace
@@ -204,8 +207,10 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
       const Cell& c = split[k];
       const double m = mids[k];
       found = std::max(found, std::fabs(fm_at[k] - gm_at[k]));
-      stack.push_back({m, c.b, RightHalf(c.f, c.a, fm_at[k]), RightHalf(c.g, c.a, gm_at[k])});
-      stack.push_back({c.a, m, LeftHalf(c.f, c.b, fm_at[k]), LeftHalf(c.g, c.b, gm_at[k])});
+      stack.push_back(
+          {m, c.b, RightHalf(c.f, c.a, fm_at[k], f_bends), RightHalf(c.g, c.a, gm_at[k], g_bends)});
+      stack.push_back(
+          {c.a, m, LeftHalf(c.f, c.b, fm_at[k], f_bends), LeftHalf(c.g, c.b, gm_at[k], g_bends)});
     }
     bound = std::max(bound, found);
   }
