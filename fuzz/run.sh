@@ -14,13 +14,17 @@ cd "$(dirname "$0")/.."
 
 mode=(-max_total_time=60)
 python_mode=(--time 60)
+# An input slower than this is a finding when fuzzing; the smoke run replays the seed
+# corpora, some of whose inputs take tens of seconds under the sanitizers (certified
+# maps at tight targets), and fails only on an input that does not end at all.
+per_input=5
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --time) mode=(-max_total_time="$2"); python_mode=(--time "$2"); shift 2 ;;
     # The smoke run: N inputs, but no target longer than a cap, since the targets of
     # the arithmetic run a few hundred inputs a second where the readers run thousands.
-    --runs) mode=(-runs="$2" -max_total_time="${FUZZ_SMOKE_SECONDS:-20}")
+    --runs) mode=(-runs="$2" -max_total_time="${FUZZ_SMOKE_SECONDS:-20}"); per_input=180
             python_mode=(--runs "$2" --time "${FUZZ_SMOKE_SECONDS:-20}"); shift 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -65,7 +69,7 @@ for target in "${native_targets[@]}"; do
   echo "== $target"
   log="build/fuzz-artifacts/$target.log"
   status=0
-  ./build/fuzz/fuzz/"$target" "${mode[@]}" -timeout=5 -rss_limit_mb=4096 -print_final_stats=1 \
+  ./build/fuzz/fuzz/"$target" "${mode[@]}" -timeout="$per_input" -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix=build/fuzz-artifacts/"$target"- "$work" "$seeds" >"$log" 2>&1 || status=$?
   grep -E '^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' "$log" || true
   if [ "$status" -ne 0 ]; then
