@@ -314,9 +314,9 @@ RealPUD RealPUD::prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
     for (const auto& [name, coefficients] : {std::pair{"a", &a}, std::pair{"b", &b}}) {
       const double c = (*coefficients)[i];
       if (std::isnan(c)) {
-        Dubrix::detail::ThrowInvalidArgument(
-            kOperation, std::string(name) + "[" + Count(i) + "] is NaN" +
-                            (i == inputs ? " (the constant term)" : ""));
+        Dubrix::detail::ThrowInvalidArgument(kOperation,
+                                             std::string(name) + "[" + Count(i) + "] is NaN" +
+                                                 (i == inputs ? " (the constant term)" : ""));
       }
     }
   }
@@ -328,10 +328,10 @@ RealPUD RealPUD::prob_bound_interval(const std::vector<const RealPUD*>& rp_vec,
   if (size == 0) {
     // The piece [a[0], b[0]] as given; an inverted one would be no interval at all.
     if (a[0] > b[0]) {
-      Dubrix::detail::ThrowInvalidArgument(
-          kOperation, "with no inputs the piece [a[0], b[0]] = [" +
-                          Dubrix::Xml::FormatDouble(a[0]) + ", " + Dubrix::Xml::FormatDouble(b[0]) +
-                          "] has lower > upper");
+      Dubrix::detail::ThrowInvalidArgument(kOperation, "with no inputs the piece [a[0], b[0]] = [" +
+                                                           Dubrix::Xml::FormatDouble(a[0]) + ", " +
+                                                           Dubrix::Xml::FormatDouble(b[0]) +
+                                                           "] has lower > upper");
     }
     return RealPUD({_PUD{RealInterval(a[0], b[0], false), prob}}, false);
   }

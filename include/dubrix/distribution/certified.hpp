@@ -42,18 +42,22 @@ struct Certified {
   double error = 0.0;
 
   Certified() = default;
-  Certified(RealPUD v, double e = 0.0) : value(std::move(v)), error(e) {}  // NOLINT: implicit on purpose
+  Certified(RealPUD v, double e = 0.0)
+      : value(std::move(v)), error(e) {}  // NOLINT: implicit on purpose
 };
 
-Certified Add(const Certified& x, const Certified& y, const Precision& precision = Precision::Exact());
+Certified Add(const Certified& x, const Certified& y,
+              const Precision& precision = Precision::Exact());
 Certified Subtract(const Certified& x, const Certified& y,
                    const Precision& precision = Precision::Exact());
 Certified Multiply(const Certified& x, const Certified& y,
                    const Precision& precision = Precision::Exact());
 Certified Divide(const Certified& x, const Certified& y,
                  const Precision& precision = Precision::Exact());
-Certified Max(const Certified& x, const Certified& y, const Precision& precision = Precision::Exact());
-Certified Min(const Certified& x, const Certified& y, const Precision& precision = Precision::Exact());
+Certified Max(const Certified& x, const Certified& y,
+              const Precision& precision = Precision::Exact());
+Certified Min(const Certified& x, const Certified& y,
+              const Precision& precision = Precision::Exact());
 Certified Map(const Certified& x, const std::function<double(double)>& f,
               const Precision& precision = Precision::Exact());
 Certified Reduce(const Certified& x, const Precision& precision);
