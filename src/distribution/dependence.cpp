@@ -56,25 +56,6 @@ const char* Name(CoupledOperation op) {
   return "";
 }
 
-RealPUD Independently(CoupledOperation op, const RealPUD& x, const RealPUD& y,
-                      const Precision& precision) {
-  switch (op) {
-    case CoupledOperation::Add:
-      return Add(x, y, precision);
-    case CoupledOperation::Subtract:
-      return Subtract(x, y, precision);
-    case CoupledOperation::Multiply:
-      return Multiply(x, y, precision);
-    case CoupledOperation::Divide:
-      return Divide(x, y, precision);
-    case CoupledOperation::Max:
-      return Max(x, y, precision);
-    case CoupledOperation::Min:
-      return Min(x, y, precision);
-  }
-  return RealPUD();
-}
-
 double PositiveTotal(const RealPUD& x) {
   double total = 0.0;
   for (const RealPUD::_PUD& p : x.pieces) {
@@ -330,7 +311,7 @@ RealPUD Dependent(CoupledOperation op, const RealPUD& x, const RealPUD& y,
                   const Precision& precision, const Dependence& dependence) {
   if (dependence.kind() == Dependence::Kind::Independent ||
       (dependence.kind() == Dependence::Kind::Gaussian && dependence.rho() == 0.0)) {
-    return Independently(op, x, y, precision);
+    return internal::Independently(op, x, y, precision);
   }
   return internal::DependentOperation(op, x, y, precision, dependence, false).value;
 }

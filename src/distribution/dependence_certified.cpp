@@ -13,30 +13,11 @@ namespace {
 
 using internal::CoupledOperation;
 
-Certified Independently(CoupledOperation op, const Certified& x, const Certified& y,
-                        const Precision& precision) {
-  switch (op) {
-    case CoupledOperation::Add:
-      return Add(x, y, precision);
-    case CoupledOperation::Subtract:
-      return Subtract(x, y, precision);
-    case CoupledOperation::Multiply:
-      return Multiply(x, y, precision);
-    case CoupledOperation::Divide:
-      return Divide(x, y, precision);
-    case CoupledOperation::Max:
-      return Max(x, y, precision);
-    case CoupledOperation::Min:
-      return Min(x, y, precision);
-  }
-  return Add(x, y, precision);
-}
-
 Certified Dependent(CoupledOperation op, const Certified& x, const Certified& y,
                     const Precision& precision, const Dependence& dependence) {
   const bool gaussian = dependence.kind() == Dependence::Kind::Gaussian;
   if (dependence.kind() == Dependence::Kind::Independent || (gaussian && dependence.rho() == 0.0)) {
-    return Independently(op, x, y, precision);
+    return internal::Independently(op, x, y, precision);
   }
   internal::DependentResult result =
       internal::DependentOperation(op, x.value, y.value, precision, dependence, true);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "distribution/internal/quantile_coupling.hpp"
+#include "dubrix/distribution/certified.hpp"
 #include "dubrix/distribution/dependence.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/real_pud.hpp"
@@ -16,6 +17,28 @@ struct DependentResult {
   RealPUD value;
   double added = 0.0;
 };
+
+// Independently: x op y of independent operands, a RealPUD or a Certified alike, by
+// the operation's own overload.
+template <class Value>
+Value Independently(CoupledOperation op, const Value& x, const Value& y,
+                    const Precision& precision) {
+  switch (op) {
+    case CoupledOperation::Add:
+      return Add(x, y, precision);
+    case CoupledOperation::Subtract:
+      return Subtract(x, y, precision);
+    case CoupledOperation::Multiply:
+      return Multiply(x, y, precision);
+    case CoupledOperation::Divide:
+      return Divide(x, y, precision);
+    case CoupledOperation::Max:
+      return Max(x, y, precision);
+    case CoupledOperation::Min:
+      break;
+  }
+  return Min(x, y, precision);
+}
 
 // DependentOperation: x op y under `dependence`, Independent excepted (which has its
 // own operations). `bounded` asks for `added`, which costs a pass over the result.
