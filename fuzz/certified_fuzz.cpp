@@ -124,25 +124,6 @@ void FuzzFamily(fuzz::Bytes& in, std::uint8_t what) {
   }
 }
 
-Certified RunCertified(Op op, const Certified& x, const Certified& y,
-                       const Numeric_PUD::Precision& precision) {
-  switch (op) {
-    case Op::Add:
-      return Numeric_PUD::Add(x, y, precision);
-    case Op::Subtract:
-      return Numeric_PUD::Subtract(x, y, precision);
-    case Op::Multiply:
-      return Numeric_PUD::Multiply(x, y, precision);
-    case Op::Divide:
-      return Numeric_PUD::Divide(x, y, precision);
-    case Op::Max:
-      return Numeric_PUD::Max(x, y, precision);
-    case Op::Min:
-      return Numeric_PUD::Min(x, y, precision);
-  }
-  return Certified();
-}
-
 // Operand errors: mostly none, a few proper ones, and two every operation refuses.
 double ReadError(fuzz::Bytes& in, bool& bad) {
   constexpr double kErrors[] = {0.0, 0.0, 0.0, 0.0, 1e-9, 1e-3, 0.25, 1.0};
@@ -223,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(Numeric_PUD::KolmogorovDistance(x.x, r.value) <= r.error - ex + 1e-12);
     } else {
       const Op op = fuzz::kOps[kind % 6];
-      r = RunCertified(op, cx, cy, precision);
+      r = fuzz::Run(op, cx, cy, precision);
       fuzz::Show("result", r.value);
       if (unknown) return 0;
       Require(!bad_precision && !poisoned && !bad_error);

@@ -27,68 +27,12 @@ using Numeric_PUD::PBox;
 using Numeric_PUD::Precision;
 using Numeric_PUD::RealPUD;
 
-template <typename T>
-T Run(Op op, const T& x, const T& y, const Precision& precision, const Dependence& dependence) {
-  switch (op) {
-    case Op::Add:
-      return Numeric_PUD::Add(x, y, precision, dependence);
-    case Op::Subtract:
-      return Numeric_PUD::Subtract(x, y, precision, dependence);
-    case Op::Multiply:
-      return Numeric_PUD::Multiply(x, y, precision, dependence);
-    case Op::Divide:
-      return Numeric_PUD::Divide(x, y, precision, dependence);
-    case Op::Max:
-      return Numeric_PUD::Max(x, y, precision, dependence);
-    case Op::Min:
-      return Numeric_PUD::Min(x, y, precision, dependence);
-  }
-  return T();
-}
-
-RealPUD RunIndependent(Op op, const RealPUD& x, const RealPUD& y, const Precision& precision) {
-  switch (op) {
-    case Op::Add:
-      return Numeric_PUD::Add(x, y, precision);
-    case Op::Subtract:
-      return Numeric_PUD::Subtract(x, y, precision);
-    case Op::Multiply:
-      return Numeric_PUD::Multiply(x, y, precision);
-    case Op::Divide:
-      return Numeric_PUD::Divide(x, y, precision);
-    case Op::Max:
-      return Numeric_PUD::Max(x, y, precision);
-    case Op::Min:
-      return Numeric_PUD::Min(x, y, precision);
-  }
-  return RealPUD();
-}
-
-PBox RunUnknown(Op op, const PBox& x, const PBox& y, const Precision& precision) {
-  namespace ud = Numeric_PUD::unknown_dependence;
-  switch (op) {
-    case Op::Add:
-      return ud::Add(x, y, precision);
-    case Op::Subtract:
-      return ud::Subtract(x, y, precision);
-    case Op::Multiply:
-      return ud::Multiply(x, y, precision);
-    case Op::Divide:
-      return ud::Divide(x, y, precision);
-    case Op::Max:
-      return ud::Max(x, y, precision);
-    case Op::Min:
-      return ud::Min(x, y, precision);
-  }
-  return PBox();
-}
-
 // The certified result inside the p-box of unknown dependence, within its error.
 void CheckInsideBox(Op op, const RealPUD& x, const RealPUD& y, const Certified& c) {
   PBox box_of_unknown;
   try {
     box_of_unknown =
-        RunUnknown(op, Numeric_PUD::Bounds(x), Numeric_PUD::Bounds(y), Precision::Exact(64));
+        fuzz::Run(op, Numeric_PUD::Bounds(x), Numeric_PUD::Bounds(y), Precision::Exact(64));
   } catch (const std::domain_error&) {
     return;  // a product or quotient of operands of both signs: no box
   }
@@ -166,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t budget = static_cast<std::size_t>(precision.pieces);
   try {
     if (certified && exact) {
-      const Certified c = Run<Certified>(op, x.x, y.x, precision, *dependence);
+      const Certified c = fuzz::Run<Certified>(op, x.x, y.x, precision, *dependence);
       fuzz::Show("certified", c.value);
       if (!known) return 0;
       Require(!bad_precision && !poisoned);
@@ -176,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!empty) CheckInsideBox(op, x.x, y.x, c);
       return 0;
     }
-    const RealPUD r = Run<RealPUD>(op, x.x, y.x, precision, *dependence);
+    const RealPUD r = fuzz::Run<RealPUD>(op, x.x, y.x, precision, *dependence);
     fuzz::Show("result", r);
     if (!known) return 0;
     Require(!bad_precision && !poisoned);
@@ -184,12 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::CheckCombined(op, x.x, y.x, r, budget, false,
                         precision.reduction == Numeric_PUD::Reduction::Conserve);
     if (kind == 2 && dependence->rho() == 0.0) {
-      Require(fuzz::SameBits(r, RunIndependent(op, x.x, y.x, precision)));
+      Require(fuzz::SameBits(r, fuzz::Run(op, x.x, y.x, precision)));
     }
     if (kind == 2 && std::abs(dependence->rho()) == 1.0) {
       const Dependence coupling =
           dependence->rho() > 0.0 ? Dependence::Comonotone() : Dependence::Countermonotone();
-      Require(fuzz::SameBits(r, Run<RealPUD>(op, x.x, y.x, precision, coupling)));
+      Require(fuzz::SameBits(r, fuzz::Run<RealPUD>(op, x.x, y.x, precision, coupling)));
     }
   } catch (const std::invalid_argument& e) {
     // The certified Gaussian copula refuses an operand without probability, where

@@ -21,24 +21,6 @@ using fuzz::Op;
 using fuzz::Require;
 using Numeric_PUD::RealPUD;
 
-RealPUD Run(Op op, const RealPUD& x, const RealPUD& y, const Numeric_PUD::Precision& precision) {
-  switch (op) {
-    case Op::Add:
-      return Numeric_PUD::Add(x, y, precision);
-    case Op::Subtract:
-      return Numeric_PUD::Subtract(x, y, precision);
-    case Op::Multiply:
-      return Numeric_PUD::Multiply(x, y, precision);
-    case Op::Divide:
-      return Numeric_PUD::Divide(x, y, precision);
-    case Op::Max:
-      return Numeric_PUD::Max(x, y, precision);
-    case Op::Min:
-      return Numeric_PUD::Min(x, y, precision);
-  }
-  return RealPUD();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     const Op op = fuzz::kOps[what % 6];
-    r = Run(op, x.x, y.x, precision);
+    r = fuzz::Run(op, x.x, y.x, precision);
     fuzz::Show("result", r);
     if (!known) return 0;  // the unknown distribution, or the number 0 in +, − and ×
     Require(!bad_precision && !poisoned);
     Require(!(op == Op::Divide && fuzz::DividesByZero(y.x)));
     fuzz::CheckCombined(op, x.x, y.x, r, budget, true);
     if (op == Op::Add || op == Op::Multiply || op == Op::Max || op == Op::Min) {
-      Require(fuzz::SameBits(r, Run(op, y.x, x.x, precision)));
+      Require(fuzz::SameBits(r, fuzz::Run(op, y.x, x.x, precision)));
     }
     if (ordinary && precision.target > 0.0 && fuzz::PositiveTotal(r) > 0.0 &&
         r.pieces.size() < budget) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -156,6 +157,49 @@ inline double Apply(Op op, double a, double b) {
       return std::min(a, b);
   }
   return 0.0;
+}
+
+// Run: x op y through the library's free function of that name, with the trailing
+// arguments (a precision, a dependence) passed on. P-boxes combine under unknown
+// dependence, the only way they combine.
+template <typename T, typename... Rest>
+T Run(Op op, const T& x, const T& y, const Rest&... rest) {
+  namespace lib = Numeric_PUD;
+  namespace ud = Numeric_PUD::unknown_dependence;
+  constexpr bool kBox = std::is_same_v<T, Numeric_PUD::PBox>;
+  switch (op) {
+    case Op::Add:
+      if constexpr (kBox)
+        return ud::Add(x, y, rest...);
+      else
+        return lib::Add(x, y, rest...);
+    case Op::Subtract:
+      if constexpr (kBox)
+        return ud::Subtract(x, y, rest...);
+      else
+        return lib::Subtract(x, y, rest...);
+    case Op::Multiply:
+      if constexpr (kBox)
+        return ud::Multiply(x, y, rest...);
+      else
+        return lib::Multiply(x, y, rest...);
+    case Op::Divide:
+      if constexpr (kBox)
+        return ud::Divide(x, y, rest...);
+      else
+        return lib::Divide(x, y, rest...);
+    case Op::Max:
+      if constexpr (kBox)
+        return ud::Max(x, y, rest...);
+      else
+        return lib::Max(x, y, rest...);
+    case Op::Min:
+      if constexpr (kBox)
+        return ud::Min(x, y, rest...);
+      else
+        return lib::Min(x, y, rest...);
+  }
+  return T();
 }
 
 // ExactSupport: the range of x op y over the operands' supports, from the corners

@@ -25,25 +25,6 @@ using Numeric_PUD::PBox;
 using Numeric_PUD::Precision;
 using Numeric_PUD::RealPUD;
 
-PBox Run(Op op, const PBox& x, const PBox& y, const Precision& precision) {
-  namespace ud = Numeric_PUD::unknown_dependence;
-  switch (op) {
-    case Op::Add:
-      return ud::Add(x, y, precision);
-    case Op::Subtract:
-      return ud::Subtract(x, y, precision);
-    case Op::Multiply:
-      return ud::Multiply(x, y, precision);
-    case Op::Divide:
-      return ud::Divide(x, y, precision);
-    case Op::Max:
-      return ud::Max(x, y, precision);
-    case Op::Min:
-      return ud::Min(x, y, precision);
-  }
-  return PBox();
-}
-
 RealPUD Shifted(RealPUD x, double by) {
   for (auto& piece : x.pieces) {
     piece.ri =
@@ -153,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Show("y.left", y.box.left);
   fuzz::Show("y.right", y.box.right);
   try {
-    const PBox r = Run(op, x.box, y.box, precision);
+    const PBox r = fuzz::Run(op, x.box, y.box, precision);
     fuzz::Show("left", r.left);
     fuzz::Show("right", r.right);
     if (!known) return 0;
@@ -161,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPBox(r, levels);
     if (!raw && ordinary) CheckEncloses(op, x.center.x, y.center.x, r);
     // A result is an operand like any other, and keeps a chain a p-box.
-    const PBox again =
-        Run(Op::Add, r, y.box, Precision::Exact(std::min<std::int32_t>(precision.pieces, 50)));
+    const PBox again = fuzz::Run(Op::Add, r, y.box,
+                                 Precision::Exact(std::min<std::int32_t>(precision.pieces, 50)));
     CheckPBox(again, std::min<std::size_t>(levels, 50));
   } catch (const std::invalid_argument& e) {
     Require(bad_precision || poisoned || raw, e);
