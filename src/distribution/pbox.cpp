@@ -98,9 +98,20 @@ namespace {
 using internal::CheckPBox;
 
 // The support of a p-box: from its left's lowest value to its right's highest.
+// From the pieces themselves, not the CDF tables: a table reads a piece of subnormal
+// width as a point at its lower end, so a divisor [-5e-310, 8e-311] would seem to
+// hold no 0 and a product's operand to have one sign.
 Interval::RealInterval SupportOf(const PBox& b) {
-  return Interval::RealInterval(Support(b.left).getlowerBound(), Support(b.right).getupperBound(),
-                                false);
+  double lower = std::numeric_limits<double>::infinity();
+  double upper = -lower;
+  for (const RealPUD* bound : {&b.left, &b.right}) {
+    for (const RealPUD::_PUD& p : bound->pieces) {
+      if (!(p.prob > 0.0)) continue;
+      lower = std::min(lower, p.ri.getlowerBound());
+      upper = std::max(upper, p.ri.getupperBound());
+    }
+  }
+  return Interval::RealInterval(lower, upper, false);
 }
 
 // A piece so narrow that its density passes the doubles (a subnormal width) is read

@@ -269,4 +269,20 @@ TEST(PBoxTest, QuotientsAndSumsNearTheEndsOfTheDoubles) {
       "unknown_dependence::Add: the bounds' support");
 }
 
+// The signs of an operand are read from its pieces: a table reads a piece of subnormal
+// width as a point at its lower end, and [-5.5e-310, 8.1e-311] seemed to hold no 0.
+TEST(PBoxTest, SubnormalPiecesAcrossZeroAreReadWithBothSigns) {
+  const RealPUD left({{Interval::RealInterval(-1.51875e-309, -2.5625e-310, false), 1.0}}, false);
+  const RealPUD right({{Interval::RealInterval(-5.5e-310, 8.125e-311, false), 1.0}}, false);
+  const PBox y{left, right};
+  const PBox x = Bounds(RealPUD(-15.75));
+  ExpectThrowMessage<std::domain_error>([&] { (void)unknown::Divide(x, y); },
+                                        "unknown_dependence::Divide: second operand's support");
+  ExpectThrowMessage<std::domain_error>([&] { (void)unknown::Multiply(x, y); },
+                                        "unknown_dependence::Multiply: second operand's support");
+  // Of one sign, the quotient passes the doubles and says so.
+  ExpectThrowMessage<std::overflow_error>(
+      [&] { (void)unknown::Divide(x, Bounds(left)); }, "unknown_dependence::Divide");
+}
+
 }  // namespace
