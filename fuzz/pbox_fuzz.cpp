@@ -53,6 +53,7 @@ Operand ReadPBox(fuzz::Bytes& in) {
     out.box = {x, other.x};
     out.raw = true;
     out.poisoned = out.poisoned || other.poisoned;
+    out.center.ordinary = out.center.ordinary && other.ordinary;  // a bound at another scale
   } else {
     // Shifted both ways: F(t + s) >= F(t) >= F(t − s), so x lies inside.
     const auto [lo, hi] = fuzz::PositiveSupport(x);
