@@ -39,13 +39,25 @@ std::vector<double> Breakpoints() {
   return positions;
 }
 
-void BM_ComonotoneSumBesideSort(benchmark::State& state) {
+void CoupledSumBesideSort(benchmark::State& state, const Dependence& dependence) {
   const Precision precision{static_cast<std::int32_t>(state.range(0)), 0.01, Reduction::Conserve};
-  dubrix_bench::BesideSort(state, Breakpoints(), [&] {
-    return Numeric_PUD::Add(X(), Y(), precision, Dependence::Comonotone());
-  });
+  dubrix_bench::BesideSort(state, Breakpoints(),
+                           [&] { return Numeric_PUD::Add(X(), Y(), precision, dependence); });
+}
+void BM_ComonotoneSumBesideSort(benchmark::State& state) {
+  CoupledSumBesideSort(state, Dependence::Comonotone());
 }
 BENCHMARK(BM_ComonotoneSumBesideSort)
+    ->Arg(15)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Q_X(u) + Q_Y(1 − u) falls and rises: its pieces overlap, and the accumulation sorts them.
+void BM_CountermonotoneSumBesideSort(benchmark::State& state) {
+  CoupledSumBesideSort(state, Dependence::Countermonotone());
+}
+BENCHMARK(BM_CountermonotoneSumBesideSort)
     ->Arg(15)
     ->Arg(100)
     ->UseManualTime()
