@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "distribution/internal/combining.hpp"
 #include "distribution/internal/quantile_coupling.hpp"
 #include "dubrix/distribution/dependence.hpp"
 #include "dubrix/distribution/families.hpp"
@@ -39,13 +40,25 @@ std::vector<double> Breakpoints() {
   return positions;
 }
 
-void BM_ComonotoneSumBesideSort(benchmark::State& state) {
+void CoupledSumBesideSort(benchmark::State& state, const Dependence& dependence) {
   const Precision precision{static_cast<std::int32_t>(state.range(0)), 0.01, Reduction::Conserve};
-  dubrix_bench::BesideSort(state, Breakpoints(), [&] {
-    return Numeric_PUD::Add(X(), Y(), precision, Dependence::Comonotone());
-  });
+  dubrix_bench::BesideSort(state, Breakpoints(),
+                           [&] { return Numeric_PUD::Add(X(), Y(), precision, dependence); });
+}
+void BM_ComonotoneSumBesideSort(benchmark::State& state) {
+  CoupledSumBesideSort(state, Dependence::Comonotone());
 }
 BENCHMARK(BM_ComonotoneSumBesideSort)
+    ->Arg(15)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Q_X(u) + Q_Y(1 − u) falls and rises: its pieces overlap, and the accumulation sorts them.
+void BM_CountermonotoneSumBesideSort(benchmark::State& state) {
+  CoupledSumBesideSort(state, Dependence::Countermonotone());
+}
+BENCHMARK(BM_CountermonotoneSumBesideSort)
     ->Arg(15)
     ->Arg(100)
     ->UseManualTime()
@@ -61,6 +74,22 @@ void BM_ComonotonePiecesBesideSort(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ComonotonePiecesBesideSort)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The reduction alone, of those exact pieces to the precision's budget: the rest of the
+// sum's time. Its budget search sweeps the 199-vertex CDF about thirty times.
+void BM_ComonotoneReductionBesideSort(benchmark::State& state) {
+  using namespace Numeric_PUD::internal;
+  const std::vector<RealPUD::_PUD> pieces = CoupledPieces(
+      CoupledCells(X(), Y(), Coupling::Comonotone, "Add"), CoupledOperation::Add, 1.0, 0.01);
+  const Precision precision{static_cast<std::int32_t>(state.range(0)), 0.01, Reduction::Conserve};
+  dubrix_bench::BesideSort(state, Breakpoints(),
+                           [&] { return ReducePieces(pieces, "Add", precision); });
+}
+BENCHMARK(BM_ComonotoneReductionBesideSort)
+    ->Arg(15)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ComonotoneSumExact(benchmark::State& state) {
   for (auto _ : state) {

@@ -8,7 +8,9 @@ Each pair is timed in the same run, alternating, and the medians compared:
   - four threads summing at once against one, which shows the GIL released;
   - the profit model units*price - units*cost with 100-piece inputs, where units is
     one quantity used twice, at the default precision (goal: under 50 ms), through
-    the operators and through dubrix.evaluate.
+    the operators and through dubrix.evaluate, each beside the C++ of the same model
+    written with units once, units * (price - cost) (bench/profit_model_bench.cpp);
+    and that form itself from Python against the same C++ (goal: within 10 %).
 
     PYTHONPATH=build/bench/python python3 bench/python_timing.py [--repetitions N]
 """
@@ -60,6 +62,22 @@ def time_profit_evaluate():
     return time.perf_counter() - start
 
 
+def time_profit_factored():
+    units, price, cost = profit_inputs()
+    start = time.perf_counter()
+    units * (price - cost)
+    return time.perf_counter() - start
+
+
+def time_profit_cpp():
+    units, price, cost = profit_inputs()
+    seconds, value, bound = _timing.profit_loop(units, units.error_bound, price,
+                                                price.error_bound, cost, cost.error_bound, 1)
+    python = units * (price - cost)
+    assert value == python and bound == python.error_bound, "not the same work"
+    return seconds
+
+
 def time_threads(x, y, n, threads):
     def work():
         with dubrix.precision():
@@ -84,7 +102,7 @@ def main(argv=None):
     ts = np.random.default_rng(1).uniform(x.support()[0], x.support()[1], 10**6)
 
     python_sum, cpp_sum, python_cdf, cpp_cdf, one, four = ([] for _ in range(6))
-    profit_operators, profit_evaluate = [], []
+    profit_operators, profit_evaluate, profit_factored, profit_cpp = [], [], [], []
     def python_cdf_time():
         start = time.perf_counter()
         x.cdf(ts)
@@ -99,7 +117,9 @@ def main(argv=None):
                  (lambda: one.append(time_threads(x, y, 20, 1)),
                   lambda: four.append(time_threads(x, y, 20, 4))),
                  (lambda: profit_operators.append(time_profit_operators()),
-                  lambda: profit_evaluate.append(time_profit_evaluate()))]
+                  lambda: profit_evaluate.append(time_profit_evaluate())),
+                 (lambda: profit_factored.append(time_profit_factored()),
+                  lambda: profit_cpp.append(time_profit_cpp()))]
         for first, second in pairs:
             if repetition % 2:
                 first, second = second, first
@@ -116,16 +136,19 @@ def main(argv=None):
 
     row("sum of two 15-piece distributions", python_sum, cpp_sum, 1.10)
     row("x.cdf(array of 10^6)", python_cdf, cpp_cdf, 2.0)
+    row("profit model units*(price - cost)", profit_factored, profit_cpp, 1.10)
     speedup = statistics.median(one) * 4 / statistics.median(four)
     print(f"{'operation':<36} {'Python':>11} {'C++':>11} {'ratio':>7}  goal")
     for what, p, r, ratio, goal in rows:
         print(f"{what:<36} {p * 1e3:>8.3f} ms {r * 1e3:>8.3f} ms {ratio:>7.3f}  {goal}")
     print(f"four threads summing at once: {speedup:.2f}x the work of one in the same time "
           "(the GIL is released while the library computes)")
+    cpp = statistics.median(profit_cpp)
     for what, times in (("operators", profit_operators), ("dubrix.evaluate", profit_evaluate)):
         median = statistics.median(times)
-        print(f"profit model, 100-piece inputs, {what}: {median * 1e3:.1f} ms "
-              f"(goal under 50 ms: {'met' if median < 0.05 else 'missed'})")
+        print(f"profit model units*price - units*cost, 100-piece inputs, {what}: "
+              f"{median * 1e3:.1f} ms (goal under 50 ms: {'met' if median < 0.05 else 'missed'}); "
+              f"{median / cpp:.2f}x the C++ of units*(price - cost), {cpp * 1e3:.1f} ms")
     print(f"default precision: {dubrix.get_precision()}")
     print(f"(medians of {args.repetitions} repetitions)")
     return 0

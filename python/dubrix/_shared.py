@@ -673,9 +673,22 @@ def _conditioned(program, inputs, repeated, precision):
             break
         previous = cdf
         per_input *= 2
+    mixture = mixture.distribution()
     if precision["exact"] and len(mixture) > _PRE_REDUCTION_PIECES:
         mixture = _dubrix.reduce(mixture, pieces=_PRE_REDUCTION_PIECES, conserve=True)
     return _dubrix.reduce(mixture, **{**precision, "conserve": True})
+
+
+class _Pieces:
+    """A mixture's pieces as arrays: a refinement that the next one replaces is only
+    read on the grid, so it never becomes a RealPUD."""
+    __slots__ = ("lows", "highs", "probs")
+
+    def __init__(self, lows, highs, probs):
+        self.lows, self.highs, self.probs = lows, highs, probs
+
+    def distribution(self):
+        return RealPUD(self.lows, self.highs, self.probs)
 
 
 def _mixture(evaluator, conditioned, tokens, per_input, tail):
@@ -722,17 +735,33 @@ def _mixture_at_once(evaluator, tokens, cells):
         arrays = evaluator.arrays[value.key] = (value.base.lows, value.base.highs,
                                                 value.base.probs)
     lows, highs, probs = arrays
-    a = lows[None, :] * scale[:, None] + shift[:, None]
-    b = highs[None, :] * scale[:, None] + shift[:, None]
-    a, b = np.minimum(a, b), np.maximum(a, b)
+    # Cells times pieces can be 10^5 values an array. Each new array of that size is
+    # fresh memory the allocator maps and the kernel faults in page by page, which
+    # costs more than the arithmetic, so the work runs in a few buffers, in place: the
+    # same operations in the same order, so the same values.
+    a = np.multiply(lows[None, :], scale[:, None])
+    a += shift[:, None]
+    b = np.multiply(highs[None, :], scale[:, None])
+    b += shift[:, None]
+    spare = np.minimum(a, b)
+    np.maximum(a, b, out=b)
+    a, spare = spare, a
     if moves:
         width = np.zeros_like(a)
         for d_scale, d_shift in moves:
-            width += np.maximum(np.abs(lows[None, :] * d_scale[:, None] + d_shift[:, None]),
-                                np.abs(highs[None, :] * d_scale[:, None] + d_shift[:, None]))
-        a, b = a - width / 2.0, b + width / 2.0
-    p = probs[None, :] * weights[:, None]
-    return RealPUD(a.ravel(), b.ravel(), p.ravel())
+            np.multiply(lows[None, :], d_scale[:, None], out=spare)
+            spare += d_shift[:, None]
+            np.abs(spare, out=spare)
+            at_high = np.multiply(highs[None, :], d_scale[:, None])
+            at_high += d_shift[:, None]
+            np.abs(at_high, out=at_high)
+            np.maximum(spare, at_high, out=spare)
+            width += spare
+        np.divide(width, 2.0, out=width)
+        a -= width
+        b += width
+    p = np.multiply(probs[None, :], weights[:, None])
+    return _Pieces(a.ravel(), b.ravel(), p.ravel())
 
 
 def _as_affine(v):
@@ -763,7 +792,7 @@ def _mixture_per_cell(evaluator, tokens, cells):
         probs.append(p)
     if same is not None:
         return same
-    return RealPUD(np.concatenate(lows), np.concatenate(highs), np.concatenate(probs))
+    return _Pieces(np.concatenate(lows), np.concatenate(highs), np.concatenate(probs))
 
 
 def _moves(evaluator, value, numbers_of, tokens, cells, choice):
@@ -803,15 +832,27 @@ def _mixture_cdf(x, t):
     high, a point adds p. Counting each end into the first grid point at or after it
     needs no sort."""
     lows, highs, probs = x.lows, x.highs, x.probs
+    # In a few buffers, in place, as _mixture_at_once does: the same values.
     width = highs - lows
     spread = width > 0
-    rate = np.where(spread, probs / np.where(spread, width, 1.0), 0.0)
+    rate = np.zeros_like(width)
+    np.divide(probs, width, out=rate, where=spread)
+    points = probs.copy()
+    points[spread] = 0.0
+    moment = np.multiply(rate, lows, out=width)
     start, step, n = t[0], t[1] - t[0], t.size
+    position = np.empty_like(rate)
 
     def reached(ends, *weights):
-        first = np.clip(np.ceil((ends - start) / step), 0, n).astype(np.intp)
+        np.subtract(ends, start, out=position)
+        np.divide(position, step, out=position)
+        np.ceil(position, out=position)
+        np.maximum(position, 0, out=position)  # np.clip's own checks cost more here
+        np.minimum(position, n, out=position)
+        first = position.astype(np.intp)
         return [np.cumsum(np.bincount(first, weights=w, minlength=n + 1))[:n] for w in weights]
 
-    rate_low, moment_low, points = reached(lows, rate, rate * lows, np.where(spread, 0.0, probs))
-    rate_high, moment_high = reached(highs, rate, rate * highs)
+    rate_low, moment_low, points = reached(lows, rate, moment, points)
+    np.multiply(rate, highs, out=moment)
+    rate_high, moment_high = reached(highs, rate, moment)
     return t * rate_low - moment_low - (t * rate_high - moment_high) + points

@@ -177,9 +177,11 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   }
 }
 
+// The sifts and the steps that call them are inlined into Pop and Build: out of line,
+// as Pop's flatten alone left them, the calls cost a reduction step a few percent.
 // Up and Down carry the moving slot along and write it once where it stops; the
 // slots it passes shift by one level, exactly as a chain of exchanges would.
-void PriorityQueue::Up(std::uint32_t pos) {
+[[gnu::always_inline]] inline void PriorityQueue::Up(std::uint32_t pos) {
   const double key = keys_[pos];
   const std::uint32_t slot = slots_[pos];
   if (pos == 0) {
@@ -214,7 +216,7 @@ constexpr std::size_t kPrefetchFrom = 1024;
 // Heaps larger than this no longer fit the nearer caches.
 constexpr std::size_t kPrefetchPopFrom = std::size_t{1} << 17;
 
-void PriorityQueue::Down(std::uint32_t pos) {
+[[gnu::always_inline]] inline void PriorityQueue::Down(std::uint32_t pos) {
   const std::size_t size = size_;
   const double* const keys = keys_;
   const double key = keys[pos];
@@ -276,7 +278,7 @@ void PriorityQueue::Down(std::uint32_t pos) {
   Place(at, key, slot);
 }
 
-void PriorityQueue::Fix(std::uint32_t pos) {
+[[gnu::always_inline]] inline void PriorityQueue::Fix(std::uint32_t pos) {
   if (pos > 0 && keys_[pos] < keys_[(pos - 1) / 2]) {
     Up(pos);
   } else {
@@ -284,7 +286,7 @@ void PriorityQueue::Fix(std::uint32_t pos) {
   }
 }
 
-void PriorityQueue::RemoveSlot(std::uint32_t pos) {
+[[gnu::always_inline]] inline void PriorityQueue::RemoveSlot(std::uint32_t pos) {
   const std::uint32_t last = --size_;
   const double key = keys_[last];
   const std::uint32_t slot = slots_[last];
@@ -295,7 +297,7 @@ void PriorityQueue::RemoveSlot(std::uint32_t pos) {
   }
 }
 
-void PriorityQueue::Rekey(std::uint32_t e) {
+[[gnu::always_inline]] inline void PriorityQueue::Rekey(std::uint32_t e) {
   const Piece& x = pieces_[e];
   double error1 = 2.0;
   if (x.next != kNone) {

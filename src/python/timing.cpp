@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <tuple>
 
+#include "dubrix/distribution/certified.hpp"
 #include "dubrix/distribution/queries.hpp"
 #include "python/arrays.hpp"
 #include "python/bindings.hpp"
@@ -53,6 +55,26 @@ void BindTiming(py::module_& m) {
       },
       py::arg("x"), py::arg("ts"),
       "Seconds taken to prepare x's CdfTable and ask it Cdf(t) for every t in ts, in C++.");
+  t.def(
+      "profit_loop",
+      [](const RealPUD& units, double units_error, const RealPUD& price, double price_error,
+         const RealPUD& cost, double cost_error, std::int64_t n) {
+        py::gil_scoped_release release;
+        const Numeric_PUD::Certified u(units, units_error), p(price, price_error),
+            c(cost, cost_error);
+        const Numeric_PUD::Precision precision = Numeric_PUD::Precision::Target(1e-4);
+        Numeric_PUD::Certified profit;
+        const double seconds = Seconds([&] {
+          for (std::int64_t i = 0; i < n; ++i) {
+            profit = Multiply(u, Subtract(p, c, precision), precision);
+          }
+        });
+        return std::make_tuple(seconds, profit.value, profit.error);
+      },
+      py::arg("units"), py::arg("units_error"), py::arg("price"), py::arg("price_error"),
+      py::arg("cost"), py::arg("cost_error"), py::arg("n"),
+      "(seconds, value, bound) of n certified profit models units * (price - cost) at "
+      "Target(1e-4), in C++.");
 }
 
 }  // namespace Dubrix::python
