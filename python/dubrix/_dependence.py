@@ -5,6 +5,7 @@ import math
 import numbers
 
 from . import _dubrix
+from . import _program
 from . import _shared
 from .pbox import PBox
 
@@ -184,46 +185,35 @@ def evaluate_pair(program, values, precision, pair, dependence):
     if not _combines_directly(program, pair):
         raise ValueError(f"--dependence {first},{second}: no operation of the expression "
                          f"combines {first} with {second} directly")
-    stack = []  # (value, the name it is when it is a bare name)
-    for step in program:
-        kind = step[0]
-        if kind == "name":
-            stack.append((values[step[1]], step[1]))
-        elif kind == "num":
-            stack.append((step[1], None))
-        elif kind == "neg":
-            v, _ = stack.pop()
-            stack.append((_negated(v), None))
-        else:
-            b, name_b = stack.pop()
-            a, name_a = stack.pop()
-            if {name_a, name_b} == {first, second}:
-                value = combine(kind, a, b, precision, dependence)
-            elif isinstance(a, PBox) or isinstance(b, PBox):
-                value = combine(kind, a, b, precision, "unknown")
-            elif isinstance(a, float) and isinstance(b, float):
-                value = _shared.plain(kind, a, b)
-            else:
-                value = _shared.combine(kind, a, b, precision)
-            stack.append((value, None))
-    return stack.pop()[0]
+    # Each value goes with the name it is when it is a bare name.
+    def leaf(step):
+        return (values[step[1]], step[1]) if step[0] == "name" else (step[1], None)
+
+    def binary(kind, a_named, b_named):
+        (a, name_a), (b, name_b) = a_named, b_named
+        if {name_a, name_b} == {first, second}:
+            return combine(kind, a, b, precision, dependence), None
+        if isinstance(a, PBox) or isinstance(b, PBox):
+            return combine(kind, a, b, precision, "unknown"), None
+        if isinstance(a, float) and isinstance(b, float):
+            return _shared.plain(kind, a, b), None
+        return _shared.combine(kind, a, b, precision), None
+
+    return _program.run(program, leaf, lambda v: (_negated(v[0]), None), binary)[0]
 
 
 def _combines_directly(program, pair):
     """Whether one binary step of `program` has the two names of `pair` as its
     operands, as they are (not negated, not inside another operation)."""
-    stack = []
-    for step in program:
-        if step[0] in ("name", "num"):
-            stack.append(step[1] if step[0] == "name" else None)
-        elif step[0] == "neg":
-            stack[-1] = None
-        else:
-            b, a = stack.pop(), stack.pop()
-            if {a, b} == set(pair):
-                return True
-            stack.append(None)
-    return False
+    found = []
+
+    def binary(kind, a, b):
+        if {a, b} == set(pair):
+            found.append(kind)
+
+    _program.run(program, lambda step: step[1] if step[0] == "name" else None,
+                 lambda v: None, binary)
+    return bool(found)
 
 
 def _negated(v):

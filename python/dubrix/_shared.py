@@ -31,6 +31,7 @@ import numpy as np
 
 from . import _dubrix
 from . import _precision
+from . import _program
 
 __all__ = ["combine", "negate", "lineage", "dependent", "dependent_result", "mark_result",
            "bound_of", "MAX_CELLS", "MAX_WORK"]
@@ -242,26 +243,19 @@ def dependent(program, inputs, precision):
 
 
 def _independent(program, inputs, precision):
-    stack = []
-    for step in program:
-        kind = step[0]
-        if kind == "in":
-            stack.append(inputs[step[1]])
-        elif kind == "num":
-            stack.append(step[1])
-        elif kind == "neg":
-            v = stack.pop()
-            stack.append(-v if not isinstance(v, RealPUD) else RAW_NEGATE(v))
-        elif kind == "map":
-            v = stack.pop()
-            stack.append(_dubrix.map(v, step[1], **precision) if isinstance(v, RealPUD)
-                         else float(step[1](v)))
-        else:
-            b = stack.pop()
-            a = stack.pop()
-            stack.append(plain(kind, a, b) if not isinstance(a, RealPUD)
-                         and not isinstance(b, RealPUD) else RAW[kind](a, b, **precision))
-    value = stack.pop()
+    def negate(v):
+        return RAW_NEGATE(v) if isinstance(v, RealPUD) else -v
+
+    def mapped_one(f, v):
+        return _dubrix.map(v, f, **precision) if isinstance(v, RealPUD) else float(f(v))
+
+    def binary(op, a, b):
+        if isinstance(a, RealPUD) or isinstance(b, RealPUD):
+            return RAW[op](a, b, **precision)
+        return plain(op, a, b)
+
+    value = _program.run(program, lambda step: inputs[step[1]] if step[0] == "in" else step[1],
+                         negate, binary, mapped_one)
     return value if isinstance(value, RealPUD) else RealPUD(value)
 
 
@@ -295,43 +289,44 @@ def _all(condition):
 
 # -- one input ------------------------------------------------------------------------
 
+class _NotAffine(Exception):
+    """Raised by the affine reading of a program that is not a * X + b."""
+
+
 def _affine(program):
     """(a, b) when the program is a * X + b, else None."""
-    stack = []
-    for step in program:
-        kind = step[0]
-        if kind == "in":
-            stack.append((1.0, 0.0))
-        elif kind == "num":
-            stack.append(step[1])
-        elif kind == "neg":
-            v = stack.pop()
-            stack.append((-v[0], -v[1]) if isinstance(v, tuple) else -v)
-        elif kind == "map":
-            return None
-        else:
-            b = stack.pop()
-            a = stack.pop()
-            if not isinstance(a, tuple) and not isinstance(b, tuple):
-                stack.append(plain(kind, a, b))
-                continue
-            if kind in ("+", "-"):
-                sign = 1.0 if kind == "+" else -1.0
-                a = a if isinstance(a, tuple) else (0.0, a)
-                b = b if isinstance(b, tuple) else (0.0, b)
-                stack.append((a[0] + sign * b[0], a[1] + sign * b[1]))
-            elif kind == "*" and not (isinstance(a, tuple) and isinstance(b, tuple)):
-                c, v = (a, b) if not isinstance(a, tuple) else (b, a)
-                stack.append((v[0] * c, v[1] * c))
-            elif kind == "/" and not isinstance(b, tuple):
-                if b == 0.0:
-                    raise ValueError("Dubrix: divide: division by zero")
-                stack.append((a[0] / b, a[1] / b))
-            elif kind in ("max", "min") and a == b:
-                stack.append(a)
-            else:
-                return None
-    value = stack.pop()
+    def leaf(step):
+        return (1.0, 0.0) if step[0] == "in" else step[1]
+
+    def negate(v):
+        return (-v[0], -v[1]) if isinstance(v, tuple) else -v
+
+    def not_affine(f, v):
+        raise _NotAffine
+
+    def binary(kind, a, b):
+        if not isinstance(a, tuple) and not isinstance(b, tuple):
+            return plain(kind, a, b)
+        if kind in ("+", "-"):
+            sign = 1.0 if kind == "+" else -1.0
+            a = a if isinstance(a, tuple) else (0.0, a)
+            b = b if isinstance(b, tuple) else (0.0, b)
+            return (a[0] + sign * b[0], a[1] + sign * b[1])
+        if kind == "*" and not (isinstance(a, tuple) and isinstance(b, tuple)):
+            c, v = (a, b) if not isinstance(a, tuple) else (b, a)
+            return (v[0] * c, v[1] * c)
+        if kind == "/" and not isinstance(b, tuple):
+            if b == 0.0:
+                raise ValueError("Dubrix: divide: division by zero")
+            return (a[0] / b, a[1] / b)
+        if kind in ("max", "min") and a == b:
+            return a
+        raise _NotAffine
+
+    try:
+        value = _program.run(program, leaf, negate, binary, not_affine)
+    except _NotAffine:
+        return None
     return value if isinstance(value, tuple) else (0.0, value)
 
 
@@ -353,46 +348,29 @@ def _scalar_function(program):
     gives inf or nan, which the library refuses naming the position."""
     if len(program) <= _COMPILED_STEPS:
         namespace = {"_divide": _divide, "_max": max, "_min": min}
-        stack = []
-        for step in program:
-            kind = step[0]
-            if kind == "in":
-                stack.append("t")
-            elif kind == "num":
-                stack.append(f"({float(step[1])!r})")
-            elif kind == "neg":
-                stack.append(f"(-{stack.pop()})")
-            elif kind == "map":
-                name = f"_f{len(namespace)}"
-                namespace[name] = step[1]
-                stack.append(f"float({name}({stack.pop()}))")
-            else:
-                b, a = stack.pop(), stack.pop()
-                if kind in ("+", "-", "*"):
-                    stack.append(f"({a} {kind} {b})")
-                else:
-                    stack.append(f"_{'divide' if kind == '/' else kind}({a}, {b})")
-        return eval(f"lambda t: {stack.pop()}", {"__builtins__": {"float": float}, **namespace})
+
+        def source_of_map(f, v):
+            name = f"_f{len(namespace)}"
+            namespace[name] = f
+            return f"float({name}({v}))"
+
+        def source_of_binary(kind, a, b):
+            if kind in ("+", "-", "*"):
+                return f"({a} {kind} {b})"
+            return f"_{'divide' if kind == '/' else kind}({a}, {b})"
+
+        source = _program.run(
+            program, lambda step: "t" if step[0] == "in" else f"({float(step[1])!r})",
+            lambda v: f"(-{v})", source_of_binary, source_of_map)
+        return eval(f"lambda t: {source}", {"__builtins__": {"float": float}, **namespace})
 
     binary = {"+": float.__add__, "-": float.__sub__, "*": float.__mul__, "/": _divide,
               "max": max, "min": min}
 
     def f(t):
-        stack = []
-        for step in program:
-            kind = step[0]
-            if kind == "in":
-                stack.append(t)
-            elif kind == "num":
-                stack.append(step[1])
-            elif kind == "neg":
-                stack.append(-stack.pop())
-            elif kind == "map":
-                stack.append(float(step[1](stack.pop())))
-            else:
-                b = stack.pop()
-                stack.append(binary[kind](stack.pop(), b))
-        return stack.pop()
+        return _program.run(program, lambda step: t if step[0] == "in" else step[1],
+                            lambda v: -v, lambda kind, a, b: binary[kind](a, b),
+                            lambda g, v: float(g(v)))
 
     return f
 
@@ -527,30 +505,21 @@ class _Evaluator:
         return RAW_OPERATOR["+"](RAW_OPERATOR["*"](v.base, v.scale), v.shift)
 
     def run(self, numbers_of):
-        stack = []
-        for step in self.program:
-            kind = step[0]
-            if kind == "in":
-                token = step[1]
-                if token in numbers_of:
-                    stack.append(numbers_of[token])
-                else:
-                    key = self.key(("in", token))
-                    self.bases[key] = self.inputs[token]
-                    stack.append(_Affine(1.0, 0.0, self.inputs[token], key))
-            elif kind == "num":
-                stack.append(step[1])
-            elif kind == "neg":
-                v = stack.pop()
-                stack.append(-v if not isinstance(v, _Affine)
-                             else _Affine(-v.scale, -v.shift, v.base, v.key))
-            elif kind == "map":
-                stack.append(self.mapped(step[1], stack.pop()))
-            else:
-                b = stack.pop()
-                a = stack.pop()
-                stack.append(self.binary(kind, a, b))
-        return stack.pop()
+        def leaf(step):
+            if step[0] == "num":
+                return step[1]
+            token = step[1]
+            if token in numbers_of:
+                return numbers_of[token]
+            key = self.key(("in", token))
+            self.bases[key] = self.inputs[token]
+            return _Affine(1.0, 0.0, self.inputs[token], key)
+
+        def negate(v):
+            return -v if not isinstance(v, _Affine) else _Affine(-v.scale, -v.shift, v.base,
+                                                                 v.key)
+
+        return _program.run(self.program, leaf, negate, self.binary, self.mapped)
 
     def mapped(self, f, v):
         if not isinstance(v, _Affine):

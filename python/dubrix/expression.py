@@ -18,6 +18,8 @@ program), so nesting depth and length never reach Python's recursion limit.
 
 import re
 
+from . import _program
+
 __all__ = ["ExpressionError", "parse", "names", "evaluate"]
 
 
@@ -180,37 +182,20 @@ def evaluate(program, variables, **precision):
             counts[step[1]] = counts.get(step[1], 0) + 1
     if max(counts.values()) > 1:
         return _shared.dependent_result(full, inputs, precision)
-    stack = []
-    for step in program:
-        kind = step[0]
-        if kind == "name":
-            stack.append(values[step[1]])
-        elif kind == "num":
-            stack.append(step[1])
-        elif kind == "neg":
-            v = stack.pop()
-            stack.append(_shared.negate(v) if isinstance(v, dubrix.RealPUD) else -v)
-        else:
-            b = stack.pop()
-            a = stack.pop()
-            if isinstance(a, float) and isinstance(b, float):
-                stack.append(_shared.plain(kind, a, b))
-            else:
-                stack.append(_shared.combine(kind, a, b, precision))
-    return stack.pop()
+    def negate(v):
+        return _shared.negate(v) if isinstance(v, dubrix.RealPUD) else -v
+
+    def binary(kind, a, b):
+        if isinstance(a, float) and isinstance(b, float):
+            return _shared.plain(kind, a, b)
+        return _shared.combine(kind, a, b, precision)
+
+    return _program.run(program, lambda step: values[step[1]] if step[0] == "name" else step[1],
+                        negate, binary)
 
 
 def _plain_value(program, values):
     from . import _shared
 
-    stack = []
-    for step in program:
-        kind = step[0]
-        if kind in ("name", "num"):
-            stack.append(values[step[1]] if kind == "name" else step[1])
-        elif kind == "neg":
-            stack.append(-stack.pop())
-        else:
-            b = stack.pop()
-            stack.append(_shared.plain(kind, stack.pop(), b))
-    return stack.pop()
+    return _program.run(program, lambda step: values[step[1]] if step[0] == "name" else step[1],
+                        lambda v: -v, _shared.plain)
