@@ -10,10 +10,15 @@
 // factors (Dekker) unless the target has a fused multiply-add, with the same result.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace Numeric_PUD::internal {
 
+// Every operation is forced inline: the sweeps run a few dozen of them per breakpoint,
+// and a call per product (which the compiler otherwise makes of the split) costs as
+// much as the arithmetic.
 struct DoubleDouble {
   double hi = 0.0;
   double lo = 0.0;
@@ -23,20 +28,20 @@ struct DoubleDouble {
 inline constexpr double kUnitRoundoff = 0x1p-53;
 
 // TwoSum: hi = fl(a + b) and lo its exact rounding error.
-inline DoubleDouble TwoSum(double a, double b) noexcept {
+[[gnu::always_inline]] inline DoubleDouble TwoSum(double a, double b) noexcept {
   const double s = a + b;
   const double bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // QuickTwoSum: TwoSum for |a| >= |b| (or a == 0).
-inline DoubleDouble QuickTwoSum(double a, double b) noexcept {
+[[gnu::always_inline]] inline DoubleDouble QuickTwoSum(double a, double b) noexcept {
   const double s = a + b;
   return {s, b - (s - a)};
 }
 
 // TwoProduct: hi = fl(a · b) and lo its exact rounding error.
-inline DoubleDouble TwoProduct(double a, double b) noexcept {
+[[gnu::always_inline]] inline DoubleDouble TwoProduct(double a, double b) noexcept {
   const double p = a * b;
 #ifdef __FMA__
   return {p, std::fma(a, b, -p)};
@@ -58,34 +63,34 @@ inline DoubleDouble TwoProduct(double a, double b) noexcept {
 #endif
 }
 
-inline DoubleDouble operator-(DoubleDouble a) noexcept { return {-a.hi, -a.lo}; }
+[[gnu::always_inline]] inline DoubleDouble operator-(DoubleDouble a) noexcept { return {-a.hi, -a.lo}; }
 
 // The sum of two double-doubles, within 4u²·(|a| + |b|) (the "sloppy" sum: under
 // cancellation its error is relative to the operands, not to the result, which is
 // what the sweep's bound counts).
-inline DoubleDouble operator+(DoubleDouble a, DoubleDouble b) noexcept {
+[[gnu::always_inline]] inline DoubleDouble operator+(DoubleDouble a, DoubleDouble b) noexcept {
   DoubleDouble s = TwoSum(a.hi, b.hi);
   s.lo += a.lo + b.lo;
   return QuickTwoSum(s.hi, s.lo);
 }
 
-inline DoubleDouble operator-(DoubleDouble a, DoubleDouble b) noexcept { return a + -b; }
+[[gnu::always_inline]] inline DoubleDouble operator-(DoubleDouble a, DoubleDouble b) noexcept { return a + -b; }
 
-inline DoubleDouble& operator+=(DoubleDouble& a, DoubleDouble b) noexcept { return a = a + b; }
+[[gnu::always_inline]] inline DoubleDouble& operator+=(DoubleDouble& a, DoubleDouble b) noexcept { return a = a + b; }
 
-inline DoubleDouble operator*(DoubleDouble a, double b) noexcept {
+[[gnu::always_inline]] inline DoubleDouble operator*(DoubleDouble a, double b) noexcept {
   DoubleDouble p = TwoProduct(a.hi, b);
   p.lo += a.lo * b;
   return QuickTwoSum(p.hi, p.lo);
 }
 
-inline DoubleDouble operator*(DoubleDouble a, DoubleDouble b) noexcept {
+[[gnu::always_inline]] inline DoubleDouble operator*(DoubleDouble a, DoubleDouble b) noexcept {
   DoubleDouble p = TwoProduct(a.hi, b.hi);
   p.lo += a.hi * b.lo + a.lo * b.hi;
   return QuickTwoSum(p.hi, p.lo);
 }
 
-inline DoubleDouble operator/(DoubleDouble a, double b) noexcept {
+[[gnu::always_inline]] inline DoubleDouble operator/(DoubleDouble a, double b) noexcept {
   const double q = a.hi / b;
   const DoubleDouble p = TwoProduct(q, b);
   const double r = ((a.hi - p.hi) - p.lo + a.lo) / b;
@@ -93,20 +98,31 @@ inline DoubleDouble operator/(DoubleDouble a, double b) noexcept {
 }
 
 // Scaled: a · 2^k for a power of two `power`, exact (no rounding, no products).
-inline DoubleDouble Scaled(DoubleDouble a, double power) noexcept {
+[[gnu::always_inline]] inline DoubleDouble Scaled(DoubleDouble a, double power) noexcept {
   return {a.hi * power, a.lo * power};
 }
 
 // Value: the nearest double (to within one rounding).
-inline double Value(DoubleDouble a) noexcept { return a.hi + a.lo; }
+[[gnu::always_inline]] inline double Value(DoubleDouble a) noexcept { return a.hi + a.lo; }
 
 // RoundedUp / RoundedDown: the least double >= hi + lo, the greatest double <= hi + lo,
 // for a normalised pair (|lo| at most half an ulp of hi).
-inline double RoundedUp(DoubleDouble a) noexcept {
-  return a.lo > 0.0 ? std::nextafter(a.hi, INFINITY) : a.hi;
+// The step is taken on the bits: the sweeps round every position they place, and
+// nextafter is a call into the math library. A finite hi moves by one unit of its
+// representation away from or toward 0; 0 itself (only with lo of the same size,
+// so never for a normalised pair) and infinities go through nextafter.
+[[gnu::always_inline]] inline double StepTowardPositive(double x) noexcept {
+  if (x == 0.0 || !std::isfinite(x)) [[unlikely]] return std::nextafter(x, INFINITY);
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  return std::bit_cast<double>(x > 0.0 ? bits + 1 : bits - 1);
 }
-inline double RoundedDown(DoubleDouble a) noexcept {
-  return a.lo < 0.0 ? std::nextafter(a.hi, -INFINITY) : a.hi;
+[[gnu::always_inline]] inline double StepTowardNegative(double x) noexcept { return -StepTowardPositive(-x); }
+
+[[gnu::always_inline]] inline double RoundedUp(DoubleDouble a) noexcept {
+  return a.lo > 0.0 ? StepTowardPositive(a.hi) : a.hi;
+}
+[[gnu::always_inline]] inline double RoundedDown(DoubleDouble a) noexcept {
+  return a.lo < 0.0 ? StepTowardNegative(a.hi) : a.hi;
 }
 
 }  // namespace Numeric_PUD::internal
