@@ -56,19 +56,30 @@ double XLogXSeries(double r) {
 }
 
 // φ(t) = g(t) − g(o) − g'(o)·(t − o): zero with zero slope at o, convex on each side.
+// One function per basis, so that evaluating many points chooses the basis once.
+template <Basis basis>
+double PhiOf(double o, double t) {
+  if constexpr (basis == Basis::Square) {
+    return (t - o) * (t - o);
+  } else if constexpr (basis == Basis::XLogX) {
+    if (t <= 0.0) return o;  // t·ln(t/o) vanishes at 0
+    const double r = (t - o) / o;
+    if (std::fabs(r) < 0.25) return o * XLogXSeries(r);
+    return t * std::log(t / o) - (t - o);
+  } else {
+    if (t <= 0.0) return 0.0;  // only reached where top is exactly 0
+    return (t - o) * (t - o) / (t * o * o);
+  }
+}
+
 double Phi(Basis basis, double o, double t) {
   switch (basis) {
     case Basis::Square:
-      return (t - o) * (t - o);
-    case Basis::XLogX: {
-      if (t <= 0.0) return o;  // t·ln(t/o) vanishes at 0
-      const double r = (t - o) / o;
-      if (std::fabs(r) < 0.25) return o * XLogXSeries(r);
-      return t * std::log(t / o) - (t - o);
-    }
+      return PhiOf<Basis::Square>(o, t);
+    case Basis::XLogX:
+      return PhiOf<Basis::XLogX>(o, t);
     case Basis::Reciprocal:
-      if (t <= 0.0) return 0.0;  // only reached where top is exactly 0
-      return (t - o) * (t - o) / (t * o * o);
+      return PhiOf<Basis::Reciprocal>(o, t);
   }
   return 0.0;
 }
@@ -124,28 +135,33 @@ void MakeMonotone(const std::vector<double>& ts, std::vector<double>& out, doubl
   }
 }
 
-void SweptCdf::Close(const ClosedForm& form, const TermSizes& sizes, double next,
-                     std::size_t events) {
-  const double left = breakpoints_.back();
-  const DoubleDouble z = DoubleDouble{next, 0.0} - origin_;
-  const BasisAt at = AtPosition(basis_, next, z);
-  const auto [value, slope] = ValueAndSlope(basis_, form, z, at);
-  const double top = Value(form.top);
-  value_.push_back(value);
-  slope_.push_back(slope);
-  top_.push_back(top);
-  // The bound on this interval: the double-double part at o, then the local form's
-  // own rounding over the interval, where |t − o| and φ are largest at its left end.
-  const double width = (next - left) * (1.0 + 4.0 * u);
-  const double phi = top == 0.0 ? 0.0 : Phi(basis_, next, left) * (1.0 + PhiRounding(basis_) * u);
-  const double abs_top = std::fabs(top);
-  const double error = DoubleDoubleError(sizes, events, next, at) +
-                       SlopeError(sizes, events, at) * width +
-                       abs_top * (at.g_error + at.slope_error * width) +
-                       8.0 * u * (std::fabs(value) + std::fabs(slope) * width + abs_top * phi) +
-                       PhiRounding(basis_) * u * abs_top * phi +
-                       sizes.model * std::max(std::fabs(next), std::fabs(left));
-  error_ = std::max(error_, error);
+void SweptCdf::Close(const OpenInterval* intervals, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const OpenInterval& interval = intervals[i];
+    const ClosedForm& form = interval.form;
+    const TermSizes& sizes = interval.sizes;
+    const double left = interval.left, next = interval.right;
+    const std::size_t events = interval.events;
+    const DoubleDouble z = DoubleDouble{next, 0.0} - origin_;
+    const BasisAt at = AtPosition(basis_, next, z);
+    const auto [value, slope] = ValueAndSlope(basis_, form, z, at);
+    const double top = Value(form.top);
+    value_.push_back(value);
+    slope_.push_back(slope);
+    top_.push_back(top);
+    // The bound on this interval: the double-double part at o, then the local form's
+    // own rounding over the interval, where |t − o| and φ are largest at its left end.
+    const double width = (next - left) * (1.0 + 4.0 * u);
+    const double phi = top == 0.0 ? 0.0 : Phi(basis_, next, left) * (1.0 + PhiRounding(basis_) * u);
+    const double abs_top = std::fabs(top);
+    const double error = DoubleDoubleError(sizes, events, next, at) +
+                         SlopeError(sizes, events, at) * width +
+                         abs_top * (at.g_error + at.slope_error * width) +
+                         8.0 * u * (std::fabs(value) + std::fabs(slope) * width + abs_top * phi) +
+                         PhiRounding(basis_) * u * abs_top * phi +
+                         sizes.model * std::max(std::fabs(next), std::fabs(left));
+    error_ = std::max(error_, error);
+  }
 }
 
 void SweptCdf::Finish(const ClosedForm& form, const TermSizes& sizes, std::size_t events) {
@@ -166,12 +182,26 @@ void SweptCdf::Evaluate(const std::vector<double>& ts, std::vector<double>& out,
     std::fill(out.begin(), out.end(), 0.0);
     return;
   }
+  switch (basis_) {
+    case Basis::Square:
+      return EvaluateIn<Basis::Square>(ts, out, left_limits);
+    case Basis::XLogX:
+      return EvaluateIn<Basis::XLogX>(ts, out, left_limits);
+    case Basis::Reciprocal:
+      return EvaluateIn<Basis::Reciprocal>(ts, out, left_limits);
+  }
+}
+
+template <Basis basis>
+void SweptCdf::EvaluateIn(const std::vector<double>& ts, std::vector<double>& out,
+                          bool left_limits) const {
   const std::size_t last = breakpoints_.size() - 1;
+  const double* const b = breakpoints_.data();
   std::size_t k = 0;
   for (std::size_t i = 0; i < ts.size(); ++i) {
     const double t = ts[i];
-    const bool below = left_limits ? t <= breakpoints_.front() : t < breakpoints_.front();
-    const bool above = left_limits ? t > breakpoints_[last] : t >= breakpoints_[last];
+    const bool below = left_limits ? t <= b[0] : t < b[0];
+    const bool above = left_limits ? t > b[last] : t >= b[last];
     if (below) {
       out[i] = 0.0;
       continue;
@@ -182,11 +212,15 @@ void SweptCdf::Evaluate(const std::vector<double>& ts, std::vector<double>& out,
     }
     // The interval [b_k, b_{k+1}) holding t, or (b_k, b_{k+1}] for a left limit; a t
     // below the last one (positions not ascending) starts the search again.
-    if (t < breakpoints_[k]) k = 0;
-    while (left_limits ? breakpoints_[k + 1] < t : breakpoints_[k + 1] <= t) ++k;
-    const double o = breakpoints_[k + 1];
+    if (t < b[k]) k = 0;
+    if (left_limits) {
+      while (b[k + 1] < t) ++k;
+    } else {
+      while (b[k + 1] <= t) ++k;
+    }
+    const double o = b[k + 1];
     double f = value_[k] + slope_[k] * (t - o);
-    if (top_[k] != 0.0) f += top_[k] * Phi(basis_, o, t);
+    if (top_[k] != 0.0) f += top_[k] * PhiOf<basis>(o, t);
     out[i] = f;
   }
 }

@@ -63,7 +63,9 @@ inline constexpr double kUnitRoundoff = 0x1p-53;
 #endif
 }
 
-[[gnu::always_inline]] inline DoubleDouble operator-(DoubleDouble a) noexcept { return {-a.hi, -a.lo}; }
+[[gnu::always_inline]] inline DoubleDouble operator-(DoubleDouble a) noexcept {
+  return {-a.hi, -a.lo};
+}
 
 // The sum of two double-doubles, within 4u²·(|a| + |b|) (the "sloppy" sum: under
 // cancellation its error is relative to the operands, not to the result, which is
@@ -74,9 +76,13 @@ inline constexpr double kUnitRoundoff = 0x1p-53;
   return QuickTwoSum(s.hi, s.lo);
 }
 
-[[gnu::always_inline]] inline DoubleDouble operator-(DoubleDouble a, DoubleDouble b) noexcept { return a + -b; }
+[[gnu::always_inline]] inline DoubleDouble operator-(DoubleDouble a, DoubleDouble b) noexcept {
+  return a + -b;
+}
 
-[[gnu::always_inline]] inline DoubleDouble& operator+=(DoubleDouble& a, DoubleDouble b) noexcept { return a = a + b; }
+[[gnu::always_inline]] inline DoubleDouble& operator+=(DoubleDouble& a, DoubleDouble b) noexcept {
+  return a = a + b;
+}
 
 [[gnu::always_inline]] inline DoubleDouble operator*(DoubleDouble a, double b) noexcept {
   DoubleDouble p = TwoProduct(a.hi, b);
@@ -112,11 +118,14 @@ inline constexpr double kUnitRoundoff = 0x1p-53;
 // representation away from or toward 0; 0 itself (only with lo of the same size,
 // so never for a normalised pair) and infinities go through nextafter.
 [[gnu::always_inline]] inline double StepTowardPositive(double x) noexcept {
-  if (x == 0.0 || !std::isfinite(x)) [[unlikely]] return std::nextafter(x, INFINITY);
+  if (x == 0.0 || !std::isfinite(x)) [[unlikely]]
+    return std::nextafter(x, INFINITY);
   const auto bits = std::bit_cast<std::uint64_t>(x);
   return std::bit_cast<double>(x > 0.0 ? bits + 1 : bits - 1);
 }
-[[gnu::always_inline]] inline double StepTowardNegative(double x) noexcept { return -StepTowardPositive(-x); }
+[[gnu::always_inline]] inline double StepTowardNegative(double x) noexcept {
+  return -StepTowardPositive(-x);
+}
 
 [[gnu::always_inline]] inline double RoundedUp(DoubleDouble a) noexcept {
   return a.lo > 0.0 ? StepTowardPositive(a.hi) : a.hi;
