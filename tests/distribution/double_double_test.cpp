@@ -1,5 +1,6 @@
-// The directed roundings of a double-double against the math library's nextafter,
-// which they replace by a step on the bits: every sweep places its positions with them.
+// The double-double primitives that replace library calls on the sweeps' paths: the
+// directed roundings against nextafter, and the product's error by splitting against
+// the fused multiply-add, which must agree bit for bit on every machine.
 #include "distribution/internal/double_double.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace Numeric_PUD::internal {
 namespace {
@@ -47,6 +50,45 @@ TEST(DoubleDouble, DirectedStepsAtZeroAndInfinity) {
   EXPECT_EQ(StepTowardPositive(-inf), -std::numeric_limits<double>::max());
   EXPECT_EQ(StepTowardPositive(std::numeric_limits<double>::max()), inf);
   EXPECT_TRUE(std::isnan(StepTowardPositive(std::nan(""))));
+}
+
+// The split's error equals the fused one (the processor's where it has one, the math
+// library's otherwise) for factors across the whole range of the doubles: products
+// in the normal range, near the subnormals, below them, near and beyond overflow.
+TEST(DoubleDouble, ProductErrorIsTheSameBySplittingAsFused) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> exponent(-1074, 1023);
+  std::vector<double> factors = {0.0,
+                                 -0.0,
+                                 1.0,
+                                 -3.0,
+                                 0x1p-1074,
+                                 0x1p-1022,
+                                 0x1.fffffffffffffp1023,
+                                 0x1p996,
+                                 0x1.fffffffffffffp995,
+                                 0x1p-500,
+                                 0x1.8p-483,
+                                 std::numeric_limits<double>::infinity(),
+                                 std::nan("")};
+  for (int i = 0; i < 4000; ++i) {
+    const double m = mantissa(rng) * (i % 2 == 0 ? 1.0 : -1.0);
+    factors.push_back(std::ldexp(m, i % 4 < 2 ? exponent(rng) : exponent(rng) / 2));
+  }
+  std::size_t checked = 0;
+  for (std::size_t i = 0; i < factors.size(); ++i) {
+    for (std::size_t j = i % 97; j < factors.size(); j += 97) {
+      const double a = factors[i], b = factors[j], p = a * b;
+      const double split = SplitProductError(a, b, p), fused = FusedProductError(a, b, p);
+      ASSERT_EQ(Bits(split), Bits(fused)) << a << " · " << b;
+      const DoubleDouble t = TwoProduct(a, b);
+      ASSERT_EQ(Bits(t.hi), Bits(p));
+      ASSERT_EQ(Bits(t.lo), Bits(fused)) << a << " · " << b;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100000u);
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 // of order 2^-104 of the terms instead.
 //
 // The error-free transformations (TwoSum, TwoProduct) are exact for finite results
-// that neither overflow nor fall below the normal range; TwoProduct splits its
-// factors (Dekker) unless the target has a fused multiply-add, with the same result.
+// that neither overflow nor fall below the normal range; TwoProduct uses the
+// processor's fused multiply-add where it has one and splits its factors (Dekker)
+// where not, with the same result.
 #pragma once
 
 #include <bit>
@@ -40,17 +41,32 @@ inline constexpr double kUnitRoundoff = 0x1p-53;
   return {s, b - (s - a)};
 }
 
-// TwoProduct: hi = fl(a · b) and lo its exact rounding error.
-[[gnu::always_inline]] inline DoubleDouble TwoProduct(double a, double b) noexcept {
-  const double p = a * b;
-#ifdef __FMA__
-  return {p, std::fma(a, b, -p)};
-#else
-  // Splitting multiplies by 2^27 + 1, which overflows an operand beyond 2^996 and
-  // leaves inf − inf; std::fma gives the same exact error without splitting.
+// The processor's fused multiply-add, where it has one and the build does not assume
+// it: asked once, at load (a TwoProduct before then splits, with the same result).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__FMA__)
+#define DUBRIX_FMA_AT_RUN_TIME 1
+inline const bool kFusedMultiplyAdd = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma") != 0;
+}();
+// a·b + c rounded once. Only called where kFusedMultiplyAdd holds.
+[[gnu::always_inline]] inline double HardwareFma(double a, double b, double c) noexcept {
+  asm("vfmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
+  return c;
+}
+#endif
+
+// The rounding error of p = fl(a · b) by Dekker's product of split factors, which is
+// exact where neither the split nor the partial products leave the normal range:
+// factors below 2^996 and |p| within [2^-966, 2^1000] (the product's exponent then
+// keeps its 53 bits of error above the subnormals). Outside, std::fma gives the
+// correctly rounded error; a non-finite p has none.
+[[gnu::always_inline]] inline double SplitProductError(double a, double b, double p) noexcept {
   constexpr double kSplitLimit = 0x1p996;
-  if (!(std::fabs(a) < kSplitLimit && std::fabs(b) < kSplitLimit)) [[unlikely]] {
-    return {p, std::isfinite(p) ? std::fma(a, b, -p) : 0.0};
+  const double size = std::fabs(p);
+  if (!(std::fabs(a) < kSplitLimit && std::fabs(b) < kSplitLimit && size >= 0x1p-966 &&
+        size <= 0x1p1000)) [[unlikely]] {
+    return std::isfinite(p) ? std::fma(a, b, -p) : 0.0;
   }
   constexpr double kSplitter = 134217729.0;  // 2^27 + 1
   const double ca = kSplitter * a;
@@ -59,7 +75,30 @@ inline constexpr double kUnitRoundoff = 0x1p-53;
   const double cb = kSplitter * b;
   const double b_hi = cb - (cb - b);
   const double b_lo = b - b_hi;
-  return {p, ((a_hi * b_hi - p) + a_hi * b_lo + a_lo * b_hi) + a_lo * b_lo};
+  return ((a_hi * b_hi - p) + a_hi * b_lo + a_lo * b_hi) + a_lo * b_lo;
+}
+
+// The same error from a fused multiply-add: a·b − p rounded once, which is the exact
+// error wherever the split's is exact and its correct rounding elsewhere, as
+// std::fma's is. Every path therefore gives the same bits on every machine.
+[[gnu::always_inline]] inline double FusedProductError(double a, double b, double p) noexcept {
+#ifdef DUBRIX_FMA_AT_RUN_TIME
+  if (kFusedMultiplyAdd) return std::isfinite(p) ? HardwareFma(a, b, -p) : 0.0;
+#endif
+  return std::isfinite(p) ? std::fma(a, b, -p) : 0.0;
+}
+
+// TwoProduct: hi = fl(a · b) and lo its exact rounding error. The processor's
+// fused multiply-add takes about a tenth of the split's operations.
+[[gnu::always_inline]] inline DoubleDouble TwoProduct(double a, double b) noexcept {
+  const double p = a * b;
+#if defined(__FMA__)
+  return {p, FusedProductError(a, b, p)};
+#else
+#ifdef DUBRIX_FMA_AT_RUN_TIME
+  if (kFusedMultiplyAdd) return {p, FusedProductError(a, b, p)};
+#endif
+  return {p, SplitProductError(a, b, p)};
 #endif
 }
 
