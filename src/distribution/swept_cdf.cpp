@@ -24,7 +24,8 @@ struct BasisAt {
 };
 
 // o_from_origin is o − origin in double-double; only the square basis has an origin.
-BasisAt AtPosition(Basis basis, double o, DoubleDouble o_from_origin) {
+[[gnu::always_inline]] inline BasisAt AtPosition(Basis basis, double o,
+                                                 DoubleDouble o_from_origin) {
   switch (basis) {
     case Basis::Square:  // only the sizes are read: the values go by Horner
       return {{o_from_origin.hi * o_from_origin.hi, 0.0}, {2.0 * o_from_origin.hi, 0.0}};
@@ -56,7 +57,7 @@ double XLogXSeries(double r) {
 }
 
 // φ(t) = g(t) − g(o) − g'(o)·(t − o): zero with zero slope at o, convex on each side.
-// One function per basis, so that evaluating many points chooses the basis once.
+// One function per basis, so that a loop over many points chooses the basis once.
 template <Basis basis>
 double PhiOf(double o, double t) {
   if constexpr (basis == Basis::Square) {
@@ -72,20 +73,8 @@ double PhiOf(double o, double t) {
   }
 }
 
-double Phi(Basis basis, double o, double t) {
-  switch (basis) {
-    case Basis::Square:
-      return PhiOf<Basis::Square>(o, t);
-    case Basis::XLogX:
-      return PhiOf<Basis::XLogX>(o, t);
-    case Basis::Reciprocal:
-      return PhiOf<Basis::Reciprocal>(o, t);
-  }
-  return 0.0;
-}
-
 // The relative rounding of Phi, in units of u.
-double PhiRounding(Basis basis) {
+[[gnu::always_inline]] inline double PhiRounding(Basis basis) {
   switch (basis) {
     case Basis::Square:
       return 4.0;
@@ -112,8 +101,10 @@ double SlopeError(const TermSizes& sizes, std::size_t events, const BasisAt& at)
 
 // The global form's value and slope at z (measured from the origin), in
 // double-double, each rounded once to a double.
-std::pair<double, double> ValueAndSlope(Basis basis, const ClosedForm& form, DoubleDouble z,
-                                        const BasisAt& at) {
+[[gnu::always_inline]] inline std::pair<double, double> ValueAndSlope(Basis basis,
+                                                                      const ClosedForm& form,
+                                                                      DoubleDouble z,
+                                                                      const BasisAt& at) {
   if (basis == Basis::Square) {
     // Horner: constant + z·(linear + top·z), and the slope linear + 2·top·z.
     const DoubleDouble top_z = form.top * z;
@@ -136,6 +127,19 @@ void MakeMonotone(const std::vector<double>& ts, std::vector<double>& out, doubl
 }
 
 void SweptCdf::Close(const OpenInterval* intervals, std::size_t count) {
+  switch (basis_) {
+    case Basis::Square:
+      return CloseIn<Basis::Square>(intervals, count);
+    case Basis::XLogX:
+      return CloseIn<Basis::XLogX>(intervals, count);
+    case Basis::Reciprocal:
+      return CloseIn<Basis::Reciprocal>(intervals, count);
+  }
+}
+
+// One loop per basis, so that the basis's arithmetic is inlined and the others' left out.
+template <Basis basis>
+void SweptCdf::CloseIn(const OpenInterval* intervals, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const OpenInterval& interval = intervals[i];
     const ClosedForm& form = interval.form;
@@ -143,8 +147,8 @@ void SweptCdf::Close(const OpenInterval* intervals, std::size_t count) {
     const double left = interval.left, next = interval.right;
     const std::size_t events = interval.events;
     const DoubleDouble z = DoubleDouble{next, 0.0} - origin_;
-    const BasisAt at = AtPosition(basis_, next, z);
-    const auto [value, slope] = ValueAndSlope(basis_, form, z, at);
+    const BasisAt at = AtPosition(basis, next, z);
+    const auto [value, slope] = ValueAndSlope(basis, form, z, at);
     const double top = Value(form.top);
     value_.push_back(value);
     slope_.push_back(slope);
@@ -152,13 +156,13 @@ void SweptCdf::Close(const OpenInterval* intervals, std::size_t count) {
     // The bound on this interval: the double-double part at o, then the local form's
     // own rounding over the interval, where |t − o| and φ are largest at its left end.
     const double width = (next - left) * (1.0 + 4.0 * u);
-    const double phi = top == 0.0 ? 0.0 : Phi(basis_, next, left) * (1.0 + PhiRounding(basis_) * u);
+    const double phi = top == 0.0 ? 0.0 : PhiOf<basis>(next, left) * (1.0 + PhiRounding(basis) * u);
     const double abs_top = std::fabs(top);
     const double error = DoubleDoubleError(sizes, events, next, at) +
                          SlopeError(sizes, events, at) * width +
                          abs_top * (at.g_error + at.slope_error * width) +
                          8.0 * u * (std::fabs(value) + std::fabs(slope) * width + abs_top * phi) +
-                         PhiRounding(basis_) * u * abs_top * phi +
+                         PhiRounding(basis) * u * abs_top * phi +
                          sizes.model * std::max(std::fabs(next), std::fabs(left));
     error_ = std::max(error_, error);
   }

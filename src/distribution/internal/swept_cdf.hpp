@@ -119,6 +119,8 @@ class SweptCdf {
   static constexpr std::size_t kCloseBatch = 16;
   // Close: the local forms of `count` intervals, in ascending order.
   void Close(const OpenInterval* intervals, std::size_t count);
+  template <Basis basis>
+  void CloseIn(const OpenInterval* intervals, std::size_t count);
   void Finish(const ClosedForm& form, const TermSizes& sizes, std::size_t events);
   template <Basis basis>
   void EvaluateIn(const std::vector<double>& ts, std::vector<double>& out, bool left_limits) const;
