@@ -186,42 +186,40 @@ void SweptCdf::Evaluate(const std::vector<double>& ts, std::vector<double>& out,
     std::fill(out.begin(), out.end(), 0.0);
     return;
   }
+  const auto in = [&]<Basis basis>() {
+    if (left_limits) return EvaluateIn<basis, true>(ts, out);
+    return EvaluateIn<basis, false>(ts, out);
+  };
   switch (basis_) {
     case Basis::Square:
-      return EvaluateIn<Basis::Square>(ts, out, left_limits);
+      return in.operator()<Basis::Square>();
     case Basis::XLogX:
-      return EvaluateIn<Basis::XLogX>(ts, out, left_limits);
+      return in.operator()<Basis::XLogX>();
     case Basis::Reciprocal:
-      return EvaluateIn<Basis::Reciprocal>(ts, out, left_limits);
+      return in.operator()<Basis::Reciprocal>();
   }
 }
 
-template <Basis basis>
-void SweptCdf::EvaluateIn(const std::vector<double>& ts, std::vector<double>& out,
-                          bool left_limits) const {
+template <Basis basis, bool left_limits>
+void SweptCdf::EvaluateIn(const std::vector<double>& ts, std::vector<double>& out) const {
   const std::size_t last = breakpoints_.size() - 1;
   const double* const b = breakpoints_.data();
+  const double lowest = b[0], highest = b[last];
   std::size_t k = 0;
   for (std::size_t i = 0; i < ts.size(); ++i) {
     const double t = ts[i];
-    const bool below = left_limits ? t <= b[0] : t < b[0];
-    const bool above = left_limits ? t > b[last] : t >= b[last];
-    if (below) {
+    if (left_limits ? t <= lowest : t < lowest) {
       out[i] = 0.0;
       continue;
     }
-    if (above) {
+    if (left_limits ? t > highest : t >= highest) {
       out[i] = final_value_;
       continue;
     }
     // The interval [b_k, b_{k+1}) holding t, or (b_k, b_{k+1}] for a left limit; a t
     // below the last one (positions not ascending) starts the search again.
     if (t < b[k]) k = 0;
-    if (left_limits) {
-      while (b[k + 1] < t) ++k;
-    } else {
-      while (b[k + 1] <= t) ++k;
-    }
+    while (left_limits ? b[k + 1] < t : b[k + 1] <= t) ++k;
     const double o = b[k + 1];
     double f = value_[k] + slope_[k] * (t - o);
     if (top_[k] != 0.0) f += top_[k] * PhiOf<basis>(o, t);

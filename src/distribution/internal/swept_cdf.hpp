@@ -122,8 +122,8 @@ class SweptCdf {
   template <Basis basis>
   void CloseIn(const OpenInterval* intervals, std::size_t count);
   void Finish(const ClosedForm& form, const TermSizes& sizes, std::size_t events);
-  template <Basis basis>
-  void EvaluateIn(const std::vector<double>& ts, std::vector<double>& out, bool left_limits) const;
+  template <Basis basis, bool left_limits>
+  void EvaluateIn(const std::vector<double>& ts, std::vector<double>& out) const;
 
   Basis basis_ = Basis::Square;
   DoubleDouble origin_;
