@@ -17,9 +17,6 @@
 
 namespace Numeric_PUD::internal {
 
-// Every operation is forced inline: the sweeps run a few dozen of them per breakpoint,
-// and a call per product (which the compiler otherwise makes of the split) costs as
-// much as the arithmetic.
 struct DoubleDouble {
   double hi = 0.0;
   double lo = 0.0;
@@ -27,6 +24,10 @@ struct DoubleDouble {
 
 // The unit roundoff of a double, 2^-53.
 inline constexpr double kUnitRoundoff = 0x1p-53;
+
+// Every operation below is forced inline: the sweeps run a few dozen of them per
+// breakpoint, and a call per product (which the compiler otherwise makes of the split)
+// costs as much as the arithmetic.
 
 // TwoSum: hi = fl(a + b) and lo its exact rounding error.
 [[gnu::always_inline]] inline DoubleDouble TwoSum(double a, double b) noexcept {
@@ -58,8 +59,8 @@ inline const bool kFusedMultiplyAdd = [] {
 
 // The rounding error of p = fl(a · b) by Dekker's product of split factors, which is
 // exact where neither the split nor the partial products leave the normal range:
-// factors below 2^996 and |p| within [2^-966, 2^1000] (the product's exponent then
-// keeps its 53 bits of error above the subnormals). Outside, std::fma gives the
+// factors below 2^996 and |p| within [2^-966, 2^1000] (the partial products are then
+// multiples of the least subnormal, and none overflows). Outside, std::fma gives the
 // correctly rounded error; a non-finite p has none.
 [[gnu::always_inline]] inline double SplitProductError(double a, double b, double p) noexcept {
   constexpr double kSplitLimit = 0x1p996;
@@ -153,9 +154,9 @@ inline const bool kFusedMultiplyAdd = [] {
 // RoundedUp / RoundedDown: the least double >= hi + lo, the greatest double <= hi + lo,
 // for a normalised pair (|lo| at most half an ulp of hi).
 // The step is taken on the bits: the sweeps round every position they place, and
-// nextafter is a call into the math library. A finite hi moves by one unit of its
-// representation away from or toward 0; 0 itself (only with lo of the same size,
-// so never for a normalised pair) and infinities go through nextafter.
+// nextafter is a call into the math library. A finite, nonzero x moves by one unit
+// of its representation; 0 (whose neighbour is the least subnormal of either sign)
+// and the infinities and NaN go through nextafter.
 [[gnu::always_inline]] inline double StepTowardPositive(double x) noexcept {
   if (x == 0.0 || !std::isfinite(x)) [[unlikely]]
     return std::nextafter(x, INFINITY);
