@@ -99,20 +99,33 @@ double SlopeError(const TermSizes& sizes, std::size_t events, const BasisAt& at)
   return gamma * (sizes.linear + sizes.top * std::fabs(at.slope.hi));
 }
 
-// The global form's value and slope at z (measured from the origin), in
-// double-double, each rounded once to a double.
-[[gnu::always_inline]] inline std::pair<double, double> ValueAndSlope(Basis basis,
-                                                                      const ClosedForm& form,
-                                                                      DoubleDouble z,
-                                                                      const BasisAt& at) {
-  if (basis == Basis::Square) {
+// The global forms' values and slopes at z, in double-double, each rounded once to a
+// double, for `lanes` intervals at once: each step is taken for every lane before the
+// next, so that the lanes' chains, which are independent, overlap, where one
+// interval's chain alone waits on each of its own steps.
+template <Basis basis, std::size_t lanes>
+[[gnu::always_inline]] inline void ValuesAndSlopes(const ClosedForm* const* forms,
+                                                   const DoubleDouble* z, const BasisAt* at,
+                                                   double* value, double* slope) {
+  DoubleDouble first[lanes], second[lanes];
+  if constexpr (basis == Basis::Square) {
     // Horner: constant + z·(linear + top·z), and the slope linear + 2·top·z.
-    const DoubleDouble top_z = form.top * z;
-    const DoubleDouble inner = form.linear + top_z;
-    return {Value(form.constant + z * inner), Value(inner + top_z)};
+    for (std::size_t l = 0; l < lanes; ++l) first[l] = forms[l]->top * z[l];  // top·z
+    for (std::size_t l = 0; l < lanes; ++l) second[l] = forms[l]->linear + first[l];
+    for (std::size_t l = 0; l < lanes; ++l) {
+      value[l] = Value(forms[l]->constant + z[l] * second[l]);
+    }
+    for (std::size_t l = 0; l < lanes; ++l) slope[l] = Value(second[l] + first[l]);
+  } else {
+    for (std::size_t l = 0; l < lanes; ++l) {
+      first[l] = forms[l]->constant + forms[l]->linear * z[l];
+    }
+    for (std::size_t l = 0; l < lanes; ++l) second[l] = forms[l]->top * at[l].g;
+    for (std::size_t l = 0; l < lanes; ++l) value[l] = Value(first[l] + second[l]);
+    for (std::size_t l = 0; l < lanes; ++l) {
+      slope[l] = Value(forms[l]->linear + forms[l]->top * at[l].slope);
+    }
   }
-  return {Value(form.constant + form.linear * z + form.top * at.g),
-          Value(form.linear + form.top * at.slope)};
 }
 
 }  // namespace
@@ -140,30 +153,43 @@ void SweptCdf::Close(const OpenInterval* intervals, std::size_t count) {
 // One loop per basis, so that the basis's arithmetic is inlined and the others' left out.
 template <Basis basis>
 void SweptCdf::CloseIn(const OpenInterval* intervals, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const OpenInterval& interval = intervals[i];
-    const ClosedForm& form = interval.form;
-    const TermSizes& sizes = interval.sizes;
-    const double left = interval.left, next = interval.right;
-    const std::size_t events = interval.events;
-    const DoubleDouble z = DoubleDouble{next, 0.0} - origin_;
-    const BasisAt at = AtPosition(basis, next, z);
-    const auto [value, slope] = ValueAndSlope(basis, form, z, at);
-    const double top = Value(form.top);
-    value_.push_back(value);
-    slope_.push_back(slope);
+  constexpr std::size_t kLanes = 4;
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) CloseLanes<basis, kLanes>(intervals + i);
+  for (; i < count; ++i) CloseLanes<basis, 1>(intervals + i);
+}
+
+template <Basis basis, std::size_t lanes>
+void SweptCdf::CloseLanes(const OpenInterval* intervals) {
+  const ClosedForm* forms[lanes];
+  DoubleDouble z[lanes];
+  BasisAt at[lanes];
+  double value[lanes], slope[lanes];
+  for (std::size_t l = 0; l < lanes; ++l) {
+    forms[l] = &intervals[l].form;
+    z[l] = DoubleDouble{intervals[l].right, 0.0} - origin_;
+    at[l] = AtPosition(basis, intervals[l].right, z[l]);
+  }
+  ValuesAndSlopes<basis, lanes>(forms, z, at, value, slope);
+  for (std::size_t l = 0; l < lanes; ++l) {
+    const TermSizes& sizes = intervals[l].sizes;
+    const double left = intervals[l].left, next = intervals[l].right;
+    const std::size_t events = intervals[l].events;
+    const double top = Value(forms[l]->top);
+    value_.push_back(value[l]);
+    slope_.push_back(slope[l]);
     top_.push_back(top);
     // The bound on this interval: the double-double part at o, then the local form's
     // own rounding over the interval, where |t − o| and φ are largest at its left end.
     const double width = (next - left) * (1.0 + 4.0 * u);
     const double phi = top == 0.0 ? 0.0 : PhiOf<basis>(next, left) * (1.0 + PhiRounding(basis) * u);
     const double abs_top = std::fabs(top);
-    const double error = DoubleDoubleError(sizes, events, next, at) +
-                         SlopeError(sizes, events, at) * width +
-                         abs_top * (at.g_error + at.slope_error * width) +
-                         8.0 * u * (std::fabs(value) + std::fabs(slope) * width + abs_top * phi) +
-                         PhiRounding(basis) * u * abs_top * phi +
-                         sizes.model * std::max(std::fabs(next), std::fabs(left));
+    const double error =
+        DoubleDoubleError(sizes, events, next, at[l]) + SlopeError(sizes, events, at[l]) * width +
+        abs_top * (at[l].g_error + at[l].slope_error * width) +
+        8.0 * u * (std::fabs(value[l]) + std::fabs(slope[l]) * width + abs_top * phi) +
+        PhiRounding(basis) * u * abs_top * phi +
+        sizes.model * std::max(std::fabs(next), std::fabs(left));
     error_ = std::max(error_, error);
   }
 }
@@ -172,7 +198,19 @@ void SweptCdf::Finish(const ClosedForm& form, const TermSizes& sizes, std::size_
   const double last = breakpoints_.back();
   const DoubleDouble z = DoubleDouble{last, 0.0} - origin_;
   const BasisAt at = AtPosition(basis_, last, z);
-  final_value_ = ValueAndSlope(basis_, form, z, at).first;
+  const ClosedForm* forms[1] = {&form};
+  double slope = 0.0;
+  switch (basis_) {
+    case Basis::Square:
+      ValuesAndSlopes<Basis::Square, 1>(forms, &z, &at, &final_value_, &slope);
+      break;
+    case Basis::XLogX:
+      ValuesAndSlopes<Basis::XLogX, 1>(forms, &z, &at, &final_value_, &slope);
+      break;
+    case Basis::Reciprocal:
+      ValuesAndSlopes<Basis::Reciprocal, 1>(forms, &z, &at, &final_value_, &slope);
+      break;
+  }
   const double error = DoubleDoubleError(sizes, events, z.hi, at) +
                        std::fabs(Value(form.top)) * at.g_error + 2.0 * u * std::fabs(final_value_) +
                        sizes.model * std::fabs(last);

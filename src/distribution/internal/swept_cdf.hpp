@@ -121,6 +121,8 @@ class SweptCdf {
   void Close(const OpenInterval* intervals, std::size_t count);
   template <Basis basis>
   void CloseIn(const OpenInterval* intervals, std::size_t count);
+  template <Basis basis, std::size_t lanes>
+  void CloseLanes(const OpenInterval* intervals);
   void Finish(const ClosedForm& form, const TermSizes& sizes, std::size_t events);
   template <Basis basis, bool left_limits>
   void EvaluateIn(const std::vector<double>& ts, std::vector<double>& out) const;
