@@ -303,15 +303,22 @@ struct Part {
   double upper;
   double density;  // 0 for a point
   double mass;     // the part's probability
+  // The logarithms of the bounds (−∞ at 0), taken once for the part instead of once
+  // for every pair it forms; only a product's terms read them.
+  double log_lower = 0.0;
+  double log_upper = 0.0;
   bool Point() const noexcept { return lower == upper; }
 };
+
+double LogOfMagnitude(double m) { return m > 0.0 ? std::log(m) : -INFINITY; }
 
 struct SignedParts {
   std::vector<Part> parts;  // the parts at or above 0 first, then the negative ones
   std::size_t positive = 0;
 };
 
-SignedParts SplitAtZero(const RealPUD& x, std::string_view operation, std::string_view operand) {
+SignedParts SplitAtZero(const RealPUD& x, std::string_view operation, std::string_view operand,
+                        bool with_logs) {
   std::vector<Part> positive, negative;
   for (std::size_t i = 0; i < x.pieces.size(); ++i) {
     const RealPUD::_PUD& p = x.pieces[i];
@@ -329,6 +336,14 @@ SignedParts SplitAtZero(const RealPUD& x, std::string_view operation, std::strin
     } else {
       negative.push_back({0.0, -l, density, density * -l});
       positive.push_back({0.0, h, density, density * h});
+    }
+  }
+  if (with_logs) {
+    for (std::vector<Part>* side : {&positive, &negative}) {
+      for (Part& part : *side) {
+        part.log_lower = LogOfMagnitude(part.lower);
+        part.log_upper = LogOfMagnitude(part.upper);
+      }
     }
   }
   SignedParts split;
@@ -414,7 +429,7 @@ void ProductTerm(const Part& a, const Part& b, std::uint32_t kind, ClosedForm& f
   const DoubleDouble gamma = TwoProduct(a.density, b.density);
   const double g = std::fabs(gamma.hi);
   if (kind == kZeroStart) {
-    const double la2 = std::log(a.upper), lb2 = std::log(b.upper);
+    const double la2 = a.log_upper, lb2 = b.log_upper;
     if (a.lower == 0.0 && b.lower == 0.0) {
       form.top += -gamma;
       form.linear += gamma * la2 + gamma * lb2 + gamma;
@@ -424,7 +439,7 @@ void ProductTerm(const Part& a, const Part& b, std::uint32_t kind, ClosedForm& f
     } else {
       const bool a_zero = a.lower == 0.0;
       const double l_high = a_zero ? lb2 : la2;
-      const double l_low = std::log(a_zero ? b.lower : a.lower);
+      const double l_low = a_zero ? b.log_lower : a.log_lower;
       form.linear += gamma * l_high - gamma * l_low;
       sizes.linear += g * (std::fabs(l_high) + std::fabs(l_low));
       sizes.model += 2.0 * u * g * (std::fabs(l_high) + std::fabs(l_low));
@@ -434,7 +449,8 @@ void ProductTerm(const Part& a, const Part& b, std::uint32_t kind, ClosedForm& f
   const std::uint32_t i = (kind - kCorner0) / 2, j = (kind - kCorner0) % 2;
   const double ai = i == 0 ? a.lower : a.upper, bj = j == 0 ? b.lower : b.upper;
   const DoubleDouble signed_gamma = (i + j) % 2 == 0 ? gamma : -gamma;
-  const double la = std::log(ai), lb = std::log(bj);
+  const double la = i == 0 ? a.log_lower : a.log_upper;
+  const double lb = j == 0 ? b.log_lower : b.log_upper;
   const DoubleDouble corner = TwoProduct(ai, bj);
   form.top += signed_gamma;
   form.linear += -(signed_gamma * la + signed_gamma * lb + signed_gamma);
@@ -742,8 +758,8 @@ std::unique_ptr<ExactCdf> Combined(ExactOperation op, const RealPUD& x, const Re
       const double total = CheckedTotal(x, operation, "first operand") *
                            CheckedTotal(y, operation, "second operand");
       return CombineSigned(
-          SplitAtZero(x, operation, "first operand"), SplitAtZero(y, operation, "second operand"),
-          total, operation,
+          SplitAtZero(x, operation, "first operand", true),
+          SplitAtZero(y, operation, "second operand", true), total, operation,
           [](const Part& a, const Part& b, bool forward, auto emit) {
             ProductEvents(a, b, forward, emit);
           },
@@ -754,8 +770,8 @@ std::unique_ptr<ExactCdf> Combined(ExactOperation op, const RealPUD& x, const Re
                            CheckedTotal(y, operation, "second operand");
       CheckDivisor(y, operation);
       return CombineSigned(
-          SplitAtZero(x, operation, "first operand"), SplitAtZero(y, operation, "second operand"),
-          total, operation,
+          SplitAtZero(x, operation, "first operand", false),
+          SplitAtZero(y, operation, "second operand", false), total, operation,
           [](const Part& a, const Part& b, bool forward, auto emit) {
             QuotientEvents(a, b, forward, emit);
           },

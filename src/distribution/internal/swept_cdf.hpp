@@ -105,9 +105,27 @@ class SweptCdf {
   void Evaluate(const std::vector<double>& ts, std::vector<double>& out, bool left_limits) const;
 
  private:
-  // Close: the interval from the last breakpoint to `next`, under form.
-  void Close(const ClosedForm& form, const TermSizes& sizes, double next, std::size_t events);
+  // An interval between neighbouring breakpoints, under the form its left one leaves.
+  struct OpenInterval {
+    ClosedForm form;
+    TermSizes sizes;
+    double left;
+    double right;
+    std::size_t events;
+  };
+  // The intervals are closed in batches: each one's local form depends only on its own
+  // snapshot, so a batch overlaps their long double-double chains, which one interval
+  // at a time between the events leaves waiting on each other.
+  static constexpr std::size_t kCloseBatch = 16;
+  // Close: the local forms of `count` intervals, in ascending order.
+  void Close(const OpenInterval* intervals, std::size_t count);
+  template <Basis basis>
+  void CloseIn(const OpenInterval* intervals, std::size_t count);
+  template <Basis basis, std::size_t lanes>
+  void CloseLanes(const OpenInterval* intervals);
   void Finish(const ClosedForm& form, const TermSizes& sizes, std::size_t events);
+  template <Basis basis, bool left_limits>
+  void EvaluateIn(const std::vector<double>& ts, std::vector<double>& out) const;
 
   Basis basis_ = Basis::Square;
   DoubleDouble origin_;
@@ -138,6 +156,8 @@ SweptCdf SweptCdf::Sweep(Basis basis, std::size_t count, Next&& next, Contribute
   ClosedForm form;
   TermSizes sizes;
   std::size_t processed = 0;
+  OpenInterval open[kCloseBatch];
+  std::size_t pending = 0;
   while (more) {
     const double position = event.position;
     double atom = 0.0;
@@ -149,8 +169,13 @@ SweptCdf SweptCdf::Sweep(Basis basis, std::size_t count, Next&& next, Contribute
     if (atom > 0.0) cdf.atoms_.push_back({position, atom});
     cdf.breakpoints_.push_back(position);
     if (more) {
-      cdf.Close(form, sizes, event.position, processed);
+      open[pending++] = {form, sizes, position, event.position, processed};
+      if (pending == kCloseBatch) {
+        cdf.Close(open, pending);
+        pending = 0;
+      }
     } else {
+      cdf.Close(open, pending);
       cdf.Finish(form, sizes, processed);
     }
   }
