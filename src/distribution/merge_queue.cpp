@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -71,7 +72,7 @@ PriorityQueue::PriorityQueue(const RealPUD& rp) {
   Allocate(pieces.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const RealPUD::_PUD& piece = pieces[i];
-    pieces_[i] = {piece.ri.getlowerBound(), piece.ri.getupperBound(), piece.prob, kNone, kNone};
+    pieces_[i] = {piece.ri.getlowerBound(), piece.ri.getupperBound(), piece.prob};
   }
   Build(pieces.size());
 }
@@ -154,13 +155,12 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   keys_[n + 1] = kPastTheEnd;
   if (n == 0) return;
   head = 0;
+  count_ = static_cast<std::uint32_t>(n);
   // Every slot is filled first, then slots 0 … n − 1 rise in turn: Up(i) touches only
   // slots up to i, so this is the heap that inserting the entities one by one builds,
   // and the costs are computed in one loop that does not wait on the sifts.
   for (std::size_t i = 0; i < n; ++i) {
-    Piece& e = pieces_[i];
-    e.prev = i == 0 ? kNone : static_cast<std::uint32_t>(i - 1);
-    e.next = i + 1 < n ? static_cast<std::uint32_t>(i + 1) : kNone;
+    const Piece& e = pieces_[i];
     double error1 = 2.0;
     if (i + 1 < n) {
       const Piece& after = pieces_[i + 1];
@@ -295,14 +295,65 @@ void PriorityQueue::RemoveSlot(std::uint32_t pos) {
   }
 }
 
-void PriorityQueue::Rekey(std::uint32_t e) {
+PriorityQueue::Skip PriorityQueue::SkipOf(std::uint32_t e) const noexcept {
+  Skip skip;
+  std::memcpy(&skip, &pieces_[e], sizeof skip);
+  return skip;
+}
+
+void PriorityQueue::SetSkip(std::uint32_t e, Skip skip) noexcept {
+  std::memcpy(&pieces_[e], &skip, sizeof skip);
+}
+
+void PriorityQueue::Unlink(std::uint32_t e, std::uint32_t next, std::uint32_t prev) noexcept {
+  pos_[e] = kPopped;
+  SetSkip(e, Skip{next == kNone ? count_ : next, prev});
+}
+
+// A search that passes popped entities leaves each of them pointing at the entity it
+// found, so that no stretch of popped entities is walked twice.
+std::uint32_t PriorityQueue::Next(std::uint32_t e) noexcept {
+  const std::uint32_t first = e + 1;
+  if (first >= count_) return kNone;
+  if (!Popped(first)) [[likely]]
+    return first;
+  std::uint32_t found = SkipOf(first).next;
+  while (found < count_ && Popped(found)) found = SkipOf(found).next;
+  for (std::uint32_t k = first; k != found;) {
+    Skip skip = SkipOf(k);
+    const std::uint32_t after = skip.next;
+    skip.next = found;
+    SetSkip(k, skip);
+    k = after;
+  }
+  return found < count_ ? found : kNone;
+}
+
+std::uint32_t PriorityQueue::Prev(std::uint32_t e) noexcept {
+  if (e == 0) return kNone;
+  const std::uint32_t first = e - 1;
+  if (!Popped(first)) [[likely]]
+    return first;
+  std::uint32_t found = SkipOf(first).prev;
+  while (found != kNone && Popped(found)) found = SkipOf(found).prev;
+  for (std::uint32_t k = first; k != found;) {
+    Skip skip = SkipOf(k);
+    const std::uint32_t before = skip.prev;
+    skip.prev = found;
+    SetSkip(k, skip);
+    k = before;
+  }
+  return found;
+}
+
+void PriorityQueue::Rekey(std::uint32_t e, std::uint32_t next) {
   const Piece& x = pieces_[e];
   double error1 = 2.0;
-  if (x.next != kNone) {
-    const Piece& y = pieces_[x.next];
+  if (next != kNone) {
+    const Piece& y = pieces_[next];
     error1 = MergeError(x.lowerBound, x.upperBound, x.prob, y.lowerBound, y.upperBound, y.prob);
   }
-  const internal::Action action = ChooseAction(x.prob, x.next != kNone, error1);
+  const internal::Action action = ChooseAction(x.prob, next != kNone, error1);
   const std::uint32_t at = pos_[e];
   keys_[at] = action.key;
   slots_[at] = e | (action.merge ? kMergeBit : 0u);
@@ -315,47 +366,50 @@ void PriorityQueue::Rekey(std::uint32_t e) {
   }
   const std::uint32_t ti = EntityOf(slots_[0]);
   Piece& t = pieces_[ti];
+  const std::uint32_t p = Prev(ti);
   // In a heap larger than the cache the predecessor's slot, rekeyed after the sift
   // that comes first, would be fetched only then: fetch its key, its parent's key and
   // its children's keys, its slot and its piece now.
-  if (size_ > kPrefetchPopFrom && t.prev != kNone) {
-    const std::uint32_t at = pos_[t.prev];
+  if (size_ > kPrefetchPopFrom && p != kNone) {
+    const std::uint32_t at = pos_[p];
     __builtin_prefetch(&keys_[at]);
     __builtin_prefetch(&keys_[at > 0 ? (at - 1) / 2 : 0]);
     __builtin_prefetch(&keys_[std::min<std::size_t>(FirstDescendant(at, 1), size_ - 1)]);
     __builtin_prefetch(&slots_[at]);
-    __builtin_prefetch(&pieces_[t.prev]);
+    __builtin_prefetch(&pieces_[p]);
   }
   if ((slots_[0] & kMergeBit) != 0) {
-    // Merge t with its successor s; s leaves the heap.
-    const std::uint32_t si = t.next;
+    // Merge t with its successor s; s leaves the heap. Merging is only ever chosen
+    // where there is a successor.
+    const std::uint32_t si = Next(ti);
     const Piece& s = pieces_[si];
     t.upperBound = s.upperBound;
     t.prob = t.prob + s.prob;
-    t.next = s.next;
-    if (t.next != kNone) pieces_[t.next].prev = ti;
+    const std::uint32_t after = Next(si);
     RemoveSlot(pos_[si]);
-    if (t.prev != kNone) Rekey(t.prev);
-    Rekey(ti);
+    Unlink(si, after, ti);
+    if (p != kNone) Rekey(p, ti);
+    Rekey(ti, after);
   } else {
     // Remove t; its probability is dropped and its neighbours become adjacent.
-    const std::uint32_t p = t.prev;
-    const std::uint32_t s = t.next;
-    if (p != kNone) {
-      pieces_[p].next = s;
-    } else if (ti == head) {
-      head = s;
-    }
-    if (s != kNone) pieces_[s].prev = p;
+    const std::uint32_t s = Next(ti);
+    if (p == kNone) head = s;
     RemoveSlot(0);
-    if (p != kNone) Rekey(p);
+    Unlink(ti, s, p);
+    if (p != kNone) Rekey(p, s);
   }
 }
 
 RealPUD PriorityQueue::GetRealPUD() const {
   std::vector<RealPUD::_PUD> pieces;
   pieces.reserve(size_);
-  for (std::uint32_t e = head; e != kNone; e = pieces_[e].next) {
+  // The pieces in order without shortening the searches: the queue stays as it is.
+  const auto next = [this](std::uint32_t e) {
+    std::uint32_t found = e + 1;
+    while (found < count_ && Popped(found)) found = SkipOf(found).next;
+    return found < count_ ? found : kNone;
+  };
+  for (std::uint32_t e = head; e != kNone; e = next(e)) {
     const Piece& x = pieces_[e];
     pieces.push_back({Interval::RealInterval(x.lowerBound, x.upperBound, false), x.prob});
   }

@@ -15,8 +15,8 @@
 // a sift moves an entity only past a strictly larger key, and of two equal children
 // the left one rises. Costs that are NaN (two points at one position) never win.
 // The queue owns its entities, kept internally as compact arrays indexed by piece
-// number (the Entity record below is their public form), 48 bytes per piece in one
-// allocation; from 4 MB on (about 87,000 pieces) that block is mapped from the system
+// number (the Entity record below is their public form), 40 bytes per piece in one
+// allocation; from 4 MB on (about 105,000 pieces) that block is mapped from the system
 // on its own and, on Linux, the system is asked to back it with huge pages. The queue
 // can be neither copied nor moved.
 #pragma once
@@ -67,7 +67,7 @@ class PriorityQueue {
     std::size_t n = 0;
     emit([this, &n, capacity](double lower, double upper, double prob) {
       if (n == capacity) ThrowOverCapacity(capacity);
-      pieces_[n++] = {lower, upper, prob, kNone, kNone};
+      pieces_[n++] = {lower, upper, prob};
     });
     Build(n);
   }
@@ -141,16 +141,27 @@ class PriorityQueue {
   // the heap does not have.
   static constexpr double kPastTheEnd = std::numeric_limits<double>::infinity();
   static constexpr std::uint32_t EntityOf(std::uint32_t slot) noexcept { return slot & ~kMergeBit; }
-  // What a reduction step reads of an entity: its piece and links. error[0] is always
-  // prob, and error[1] is only ever needed for the key and action kept in the heap.
-  // 32 bytes: two entities per cache line, neighbours often in the same one.
+  // What a reduction step reads of an entity: its piece. error[0] is always prob, and
+  // error[1] is only ever needed for the key and action kept in the heap.
+  //
+  // The links are implicit: entities are numbered in piece order and a step only ever
+  // takes entities out, so an entity's neighbours are the nearest entities on either
+  // side still in the queue. A popped entity's piece is no longer read, and its room
+  // holds Skip: an entity on either side from which the search for a neighbour goes on
+  // (every entity between is popped), shortened as searches pass. Without stored links
+  // a piece takes 24 bytes instead of 32, which is what a reduction of millions of
+  // pieces is bounded by in memory.
   struct Piece {
     double lowerBound;
     double upperBound;
     double prob;
-    std::uint32_t next;  // kNone for the last piece
-    std::uint32_t prev;  // kNone for the first piece
   };
+  struct Skip {
+    std::uint32_t next;  // count_ when no entity follows
+    std::uint32_t prev;  // kNone when none precedes
+  };
+  // pos_ of a popped entity: no heap index reaches it.
+  static constexpr std::uint32_t kPopped = 0x80000000u;
 
   // Allocate the arrays for `capacity` pieces; more than a 32-bit heap index holds
   // throws std::overflow_error.
@@ -169,11 +180,21 @@ class PriorityQueue {
   void Fix(std::uint32_t pos);
   // Take the slot at `pos` out: the last slot moves into it and is sifted.
   void RemoveSlot(std::uint32_t pos);
-  // Recompute entity e's merge error against its current successor (2.0 when it has
-  // none), its action and key, and sift it.
-  void Rekey(std::uint32_t e);
+  // Recompute entity e's merge error against its successor `next` (kNone: it has none,
+  // and the error is 2.0), its action and key, and sift it.
+  void Rekey(std::uint32_t e, std::uint32_t next);
+  // The entities next to e in piece order still in the queue, kNone where there is none;
+  // e itself may be popped.
+  std::uint32_t Next(std::uint32_t e) noexcept;
+  std::uint32_t Prev(std::uint32_t e) noexcept;
+  // Take entity e out of piece order; next and prev are its neighbours there.
+  void Unlink(std::uint32_t e, std::uint32_t next, std::uint32_t prev) noexcept;
+  bool Popped(std::uint32_t e) const noexcept { return (pos_[e] & kPopped) != 0; }
+  Skip SkipOf(std::uint32_t e) const noexcept;
+  void SetSkip(std::uint32_t e, Skip skip) noexcept;
 
   std::uint32_t size_ = 0;     // slots in use
+  std::uint32_t count_ = 0;    // entities, popped or not
   std::uint32_t head = kNone;  // first piece; kNone when the queue is empty
   // Frees the block: unmapped when it was mapped from the system (mapped bytes), else
   // deleted.
@@ -188,11 +209,10 @@ class PriorityQueue {
   // Min-heap on the keys, root at index 0: keys_[i] and slots_[i] describe slot i.
   double* keys_ = nullptr;
   std::uint32_t* slots_ = nullptr;
-  // Every entity's heap index (the entity's pos), by number: a dense array, so the
-  // index updates of a sift stay in cache.
+  // Every entity's heap index (the entity's pos), by number, kPopped once it is popped:
+  // a dense array, so the index updates of a sift stay in cache.
   std::uint32_t* pos_ = nullptr;
-  // Every entity's piece, by number. A popped entity is unlinked and left in place
-  // until the queue ends.
+  // Every entity's piece, by number; a popped entity's Skip in its place.
   Piece* pieces_ = nullptr;
 };
 
