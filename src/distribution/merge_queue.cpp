@@ -2,10 +2,10 @@
 #include "dubrix/distribution/merge_queue.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -111,7 +111,9 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   const std::size_t key_bytes = (capacity + 2) * sizeof(double);
   const std::size_t slot_bytes = capacity * sizeof(std::uint32_t);
   const std::size_t piece_bytes = capacity * sizeof(Piece);
-  const std::size_t bytes = kLine + key_bytes + 2 * slot_bytes + kLine + piece_bytes;
+  const std::size_t present_bytes = Present::WordsFor(capacity) * sizeof(std::uint64_t);
+  const std::size_t bytes =
+      kLine + key_bytes + 2 * slot_bytes + kLine + piece_bytes + present_bytes;
   // A queue of many megabytes is reached at random, one page after another: on huge
   // pages its address translations stay cached. Such a block is mapped from the
   // system on its own (so that the hint below concerns nothing else, and the memory
@@ -147,6 +149,7 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   slots_ = reinterpret_cast<std::uint32_t*>(keys + key_bytes);
   pos_ = slots_ + capacity;
   pieces_ = reinterpret_cast<Piece*>(align(keys + key_bytes + 2 * slot_bytes, 0, kLine));
+  present_.level[0] = reinterpret_cast<std::uint64_t*>(pieces_ + capacity);
 }
 
 [[gnu::flatten]] void PriorityQueue::Build(std::size_t n) {
@@ -155,7 +158,7 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   keys_[n + 1] = kPastTheEnd;
   if (n == 0) return;
   head = 0;
-  count_ = static_cast<std::uint32_t>(n);
+  present_.Fill(present_.level[0], n);
   // Every slot is filled first, then slots 0 … n − 1 rise in turn: Up(i) touches only
   // slots up to i, so this is the heap that inserting the entities one by one builds,
   // and the costs are computed in one loop that does not wait on the sifts.
@@ -252,8 +255,12 @@ void PriorityQueue::Down(std::uint32_t pos) {
     const std::size_t h = h0 + 2 * g_rank + ((h_bits >> g_rank) & 1u);
     if (!(key > keys[c])) break;
     Place(at, keys[c], slots_[c]);
-    // The root's entity is the next to be popped: fetch it while the sift goes on.
-    if (at == 0) __builtin_prefetch(&pieces_[EntityOf(slots_[c])]);
+    // The root's entity is the next to be popped: fetch it and its successor while the
+    // sift goes on.
+    if (at == 0) {
+      const std::uint32_t root = EntityOf(slots_[c]);
+      PrefetchSpan(&pieces_[root], 2);
+    }
     at = c;
     if (!(key > keys[g])) break;
     Place(at, keys[g], slots_[g]);
@@ -295,55 +302,76 @@ void PriorityQueue::RemoveSlot(std::uint32_t pos) {
   }
 }
 
-PriorityQueue::Skip PriorityQueue::SkipOf(std::uint32_t e) const noexcept {
-  Skip skip;
-  std::memcpy(&skip, &pieces_[e], sizeof skip);
-  return skip;
-}
-
-void PriorityQueue::SetSkip(std::uint32_t e, Skip skip) noexcept {
-  std::memcpy(&pieces_[e], &skip, sizeof skip);
-}
-
-void PriorityQueue::Unlink(std::uint32_t e, std::uint32_t next, std::uint32_t prev) noexcept {
-  pos_[e] = kPopped;
-  SetSkip(e, Skip{next == kNone ? count_ : next, prev});
-}
-
-// A search that passes popped entities leaves each of them pointing at the entity it
-// found, so that no stretch of popped entities is walked twice.
-std::uint32_t PriorityQueue::Next(std::uint32_t e) noexcept {
-  const std::uint32_t first = e + 1;
-  if (first >= count_) return kNone;
-  if (!Popped(first)) [[likely]]
-    return first;
-  std::uint32_t found = SkipOf(first).next;
-  while (found < count_ && Popped(found)) found = SkipOf(found).next;
-  for (std::uint32_t k = first; k != found;) {
-    Skip skip = SkipOf(k);
-    const std::uint32_t after = skip.next;
-    skip.next = found;
-    SetSkip(k, skip);
-    k = after;
+std::size_t PriorityQueue::Present::WordsFor(std::size_t capacity) noexcept {
+  std::size_t total = 0;
+  for (std::size_t bits = capacity;; bits = Words(bits)) {
+    total += Words(bits);
+    if (Words(bits) <= 1) return total;
   }
-  return found < count_ ? found : kNone;
 }
 
-std::uint32_t PriorityQueue::Prev(std::uint32_t e) noexcept {
+void PriorityQueue::Present::Fill(std::uint64_t* storage, std::size_t n) noexcept {
+  levels = 0;
+  for (std::size_t bits = n;; bits = Words(bits)) {
+    level[levels] = storage;
+    words[levels] = Words(bits);
+    // Every bit below `bits` set: all of a full word, the low bits of the last.
+    for (std::size_t w = 0; w < words[levels]; ++w) {
+      const std::size_t left = bits - 64 * w;
+      storage[w] = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+    }
+    storage += words[levels];
+    ++levels;
+    if (words[levels - 1] <= 1) return;
+  }
+}
+
+void PriorityQueue::Present::Erase(std::uint32_t e) noexcept {
+  std::size_t at = e;
+  for (unsigned k = 0; k < levels; ++k) {
+    std::uint64_t& word = level[k][at / 64];
+    word &= ~(std::uint64_t{1} << (at % 64));
+    if (word != 0) return;
+    at /= 64;
+  }
+}
+
+std::uint32_t PriorityQueue::Present::After(std::uint32_t e) const noexcept {
+  // Up while the rest of the word holds nothing, then down by the lowest bits.
+  std::size_t at = std::size_t{e} + 1;
+  unsigned k = 0;
+  for (;; ++k) {
+    if (k == levels || at / 64 >= words[k]) return kNone;
+    const std::uint64_t rest = level[k][at / 64] & (~std::uint64_t{0} << (at % 64));
+    if (rest != 0) {
+      at = at / 64 * 64 + static_cast<std::size_t>(std::countr_zero(rest));
+      break;
+    }
+    at = at / 64 + 1;
+  }
+  while (k-- > 0) at = at * 64 + static_cast<std::size_t>(std::countr_zero(level[k][at]));
+  return static_cast<std::uint32_t>(at);
+}
+
+std::uint32_t PriorityQueue::Present::Before(std::uint32_t e) const noexcept {
+  // Up while the word below this bit holds nothing, then down by the highest bits.
   if (e == 0) return kNone;
-  const std::uint32_t first = e - 1;
-  if (!Popped(first)) [[likely]]
-    return first;
-  std::uint32_t found = SkipOf(first).prev;
-  while (found != kNone && Popped(found)) found = SkipOf(found).prev;
-  for (std::uint32_t k = first; k != found;) {
-    Skip skip = SkipOf(k);
-    const std::uint32_t before = skip.prev;
-    skip.prev = found;
-    SetSkip(k, skip);
-    k = before;
+  std::size_t at = std::size_t{e} - 1;
+  unsigned k = 0;
+  for (;; ++k) {
+    if (k == levels) return kNone;
+    const unsigned bit = at % 64;
+    const std::uint64_t below =
+        level[k][at / 64] & (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1);
+    if (below != 0) {
+      at = at / 64 * 64 + 63 - static_cast<std::size_t>(std::countl_zero(below));
+      break;
+    }
+    if (at < 64) return kNone;
+    at = at / 64 - 1;
   }
-  return found;
+  while (k-- > 0) at = at * 64 + 63 - static_cast<std::size_t>(std::countl_zero(level[k][at]));
+  return static_cast<std::uint32_t>(at);
 }
 
 void PriorityQueue::Rekey(std::uint32_t e, std::uint32_t next) {
@@ -366,7 +394,7 @@ void PriorityQueue::Rekey(std::uint32_t e, std::uint32_t next) {
   }
   const std::uint32_t ti = EntityOf(slots_[0]);
   Piece& t = pieces_[ti];
-  const std::uint32_t p = Prev(ti);
+  const std::uint32_t p = present_.Before(ti);
   // In a heap larger than the cache the predecessor's slot, rekeyed after the sift
   // that comes first, would be fetched only then: fetch its key, its parent's key and
   // its children's keys, its slot and its piece now.
@@ -381,21 +409,21 @@ void PriorityQueue::Rekey(std::uint32_t e, std::uint32_t next) {
   if ((slots_[0] & kMergeBit) != 0) {
     // Merge t with its successor s; s leaves the heap. Merging is only ever chosen
     // where there is a successor.
-    const std::uint32_t si = Next(ti);
+    const std::uint32_t si = present_.After(ti);
     const Piece& s = pieces_[si];
     t.upperBound = s.upperBound;
     t.prob = t.prob + s.prob;
-    const std::uint32_t after = Next(si);
+    const std::uint32_t after = present_.After(si);
     RemoveSlot(pos_[si]);
-    Unlink(si, after, ti);
+    present_.Erase(si);
     if (p != kNone) Rekey(p, ti);
     Rekey(ti, after);
   } else {
     // Remove t; its probability is dropped and its neighbours become adjacent.
-    const std::uint32_t s = Next(ti);
+    const std::uint32_t s = present_.After(ti);
     if (p == kNone) head = s;
     RemoveSlot(0);
-    Unlink(ti, s, p);
+    present_.Erase(ti);
     if (p != kNone) Rekey(p, s);
   }
 }
@@ -403,13 +431,7 @@ void PriorityQueue::Rekey(std::uint32_t e, std::uint32_t next) {
 RealPUD PriorityQueue::GetRealPUD() const {
   std::vector<RealPUD::_PUD> pieces;
   pieces.reserve(size_);
-  // The pieces in order without shortening the searches: the queue stays as it is.
-  const auto next = [this](std::uint32_t e) {
-    std::uint32_t found = e + 1;
-    while (found < count_ && Popped(found)) found = SkipOf(found).next;
-    return found < count_ ? found : kNone;
-  };
-  for (std::uint32_t e = head; e != kNone; e = next(e)) {
+  for (std::uint32_t e = head; e != kNone; e = present_.After(e)) {
     const Piece& x = pieces_[e];
     pieces.push_back({Interval::RealInterval(x.lowerBound, x.upperBound, false), x.prob});
   }

@@ -4,8 +4,8 @@
 // simplifications: removing the piece (its probability is lost) or merging it with
 // the following piece into one uniform piece over both (and any gap between them).
 // The entities form a binary min-heap keyed by the cheaper of the two costs and, at
-// the same time, a doubly linked list in piece order, so each reduction step finds
-// the cheapest action at the root and the neighbours it affects in O(1), and
+// the same time, a list in piece order, so each reduction step finds the cheapest
+// action at the root and the neighbours it affects in a few word operations, and
 // repositions them in O(log N) through the heap index every entity keeps.
 //
 //   Numeric_PUD::PriorityQueue q(rp);              // rp: ascending, 1000 pieces
@@ -146,22 +146,35 @@ class PriorityQueue {
   //
   // The links are implicit: entities are numbered in piece order and a step only ever
   // takes entities out, so an entity's neighbours are the nearest entities on either
-  // side still in the queue. A popped entity's piece is no longer read, and its room
-  // holds Skip: an entity on either side from which the search for a neighbour goes on
-  // (every entity between is popped), shortened as searches pass. Without stored links
-  // a piece takes 24 bytes instead of 32, which is what a reduction of millions of
-  // pieces is bounded by in memory.
+  // side still in the queue, found in Present. Without stored links a piece takes 24
+  // bytes instead of 32, which is what a reduction of millions of pieces is bounded by
+  // in memory.
   struct Piece {
     double lowerBound;
     double upperBound;
     double prob;
   };
-  struct Skip {
-    std::uint32_t next;  // count_ when no entity follows
-    std::uint32_t prev;  // kNone when none precedes
+  // The entities still in the queue, as bits on levels of 64-bit words: bit e of level
+  // 0 for entity e, and bit w of level k + 1 set when word w of level k is not zero. A
+  // neighbour is found in the word beside it, or a few levels up and down again, all in
+  // an eighth of a byte a piece that stays in the nearer caches.
+  struct Present {
+    static constexpr unsigned kMaxLevels = 6;  // 64^6 covers every 32-bit entity number
+    static constexpr std::size_t Words(std::size_t bits) noexcept { return (bits + 63) / 64; }
+    // The words of every level for `capacity` entities.
+    static std::size_t WordsFor(std::size_t capacity) noexcept;
+    // Lay the levels out from `words` (WordsFor(capacity) of them) with entities
+    // 0 … n − 1 present.
+    void Fill(std::uint64_t* words, std::size_t n) noexcept;
+    void Erase(std::uint32_t e) noexcept;
+    // The nearest present entity after e, or before e; kNone where there is none.
+    std::uint32_t After(std::uint32_t e) const noexcept;
+    std::uint32_t Before(std::uint32_t e) const noexcept;
+
+    std::uint64_t* level[kMaxLevels] = {};
+    std::size_t words[kMaxLevels] = {};
+    unsigned levels = 0;
   };
-  // pos_ of a popped entity: no heap index reaches it.
-  static constexpr std::uint32_t kPopped = 0x80000000u;
 
   // Allocate the arrays for `capacity` pieces; more than a 32-bit heap index holds
   // throws std::overflow_error.
@@ -183,18 +196,8 @@ class PriorityQueue {
   // Recompute entity e's merge error against its successor `next` (kNone: it has none,
   // and the error is 2.0), its action and key, and sift it.
   void Rekey(std::uint32_t e, std::uint32_t next);
-  // The entities next to e in piece order still in the queue, kNone where there is none;
-  // e itself may be popped.
-  std::uint32_t Next(std::uint32_t e) noexcept;
-  std::uint32_t Prev(std::uint32_t e) noexcept;
-  // Take entity e out of piece order; next and prev are its neighbours there.
-  void Unlink(std::uint32_t e, std::uint32_t next, std::uint32_t prev) noexcept;
-  bool Popped(std::uint32_t e) const noexcept { return (pos_[e] & kPopped) != 0; }
-  Skip SkipOf(std::uint32_t e) const noexcept;
-  void SetSkip(std::uint32_t e, Skip skip) noexcept;
 
   std::uint32_t size_ = 0;     // slots in use
-  std::uint32_t count_ = 0;    // entities, popped or not
   std::uint32_t head = kNone;  // first piece; kNone when the queue is empty
   // Frees the block: unmapped when it was mapped from the system (mapped bytes), else
   // deleted.
@@ -209,9 +212,11 @@ class PriorityQueue {
   // Min-heap on the keys, root at index 0: keys_[i] and slots_[i] describe slot i.
   double* keys_ = nullptr;
   std::uint32_t* slots_ = nullptr;
-  // Every entity's heap index (the entity's pos), by number, kPopped once it is popped:
-  // a dense array, so the index updates of a sift stay in cache.
+  // Every entity's heap index (the entity's pos), by number: a dense array, so the
+  // index updates of a sift stay in cache.
   std::uint32_t* pos_ = nullptr;
+  // The entities not popped, in piece order: the links of the list.
+  Present present_;
   // Every entity's piece, by number; a popped entity's Skip in its place.
   Piece* pieces_ = nullptr;
 };
