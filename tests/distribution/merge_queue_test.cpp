@@ -475,9 +475,10 @@ TEST(MergeQueueTest, EndsInTheHeapTheRulesBuild) {
       model.Pop();
     }
   }
-  // Large queues, down to 15 pieces: the deep sifts and, from about 87,000 pieces, a
-  // block of memory of its own.
-  for (const int n : {5'000, 40'000, 100'000}) {
+  // Large queues, down to 15 pieces: the deep sifts, long stretches of popped pieces
+  // between neighbours across words and levels of the bits that say which are left,
+  // and, from about 105,000 pieces, a block of memory of its own.
+  for (const int n : {5'000, 40'000, 120'000}) {
     for (const bool odd : {false, true}) {
       const std::vector<BitPiece> rows = TiedRows(rng, n, odd);
       TextbookQueue model(rows);
