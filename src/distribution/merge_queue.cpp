@@ -255,11 +255,12 @@ void PriorityQueue::Down(std::uint32_t pos) {
     const std::size_t h = h0 + 2 * g_rank + ((h_bits >> g_rank) & 1u);
     if (!(key > keys[c])) break;
     Place(at, keys[c], slots_[c]);
-    // The root's entity is the next to be popped: fetch it and its successor while the
-    // sift goes on.
+    // The root's entity is the next to be popped: fetch it, its successor and the heap
+    // indices of its neighbours while the sift goes on.
     if (at == 0) {
       const std::uint32_t root = EntityOf(slots_[c]);
       PrefetchSpan(&pieces_[root], 2);
+      __builtin_prefetch(&pos_[root]);
     }
     at = c;
     if (!(key > keys[g])) break;
@@ -395,18 +396,24 @@ void PriorityQueue::Rekey(std::uint32_t e, std::uint32_t next) {
   const std::uint32_t ti = EntityOf(slots_[0]);
   Piece& t = pieces_[ti];
   const std::uint32_t p = present_.Before(ti);
-  // In a heap larger than the cache the predecessor's slot, rekeyed after the sift
-  // that comes first, would be fetched only then: fetch its key, its parent's key and
-  // its children's keys, its slot and its piece now.
-  if (size_ > kPrefetchPopFrom && p != kNone) {
-    const std::uint32_t at = pos_[p];
-    __builtin_prefetch(&keys_[at]);
-    __builtin_prefetch(&keys_[at > 0 ? (at - 1) / 2 : 0]);
-    __builtin_prefetch(&keys_[std::min<std::size_t>(FirstDescendant(at, 1), size_ - 1)]);
-    __builtin_prefetch(&slots_[at]);
-    __builtin_prefetch(&pieces_[p]);
+  const bool merge = (slots_[0] & kMergeBit) != 0;
+  // In a heap larger than the cache the slots a step sifts would be fetched one after
+  // the other: fetch, for the predecessor (rekeyed after the sift that comes first)
+  // and for a merged successor (whose slot is taken out), the key, its parent's key
+  // and its children's keys, and the slot and piece, all at once now.
+  if (size_ > kPrefetchPopFrom) {
+    const auto fetch = [this](std::uint32_t e) {
+      const std::uint32_t at = pos_[e];
+      __builtin_prefetch(&keys_[at]);
+      __builtin_prefetch(&keys_[at > 0 ? (at - 1) / 2 : 0]);
+      __builtin_prefetch(&keys_[std::min<std::size_t>(FirstDescendant(at, 1), size_ - 1)]);
+      __builtin_prefetch(&slots_[at]);
+      __builtin_prefetch(&pieces_[e]);
+    };
+    if (p != kNone) fetch(p);
+    if (merge) fetch(present_.After(ti));
   }
-  if ((slots_[0] & kMergeBit) != 0) {
+  if (merge) {
     // Merge t with its successor s; s leaves the heap. Merging is only ever chosen
     // where there is a successor.
     const std::uint32_t si = present_.After(ti);
