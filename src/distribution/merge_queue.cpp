@@ -259,7 +259,8 @@ void PriorityQueue::Down(std::uint32_t pos) {
     // indices of its neighbours while the sift goes on.
     if (at == 0) {
       const std::uint32_t root = EntityOf(slots_[c]);
-      PrefetchSpan(&pieces_[root], 2);
+      __builtin_prefetch(&pieces_[root]);
+      __builtin_prefetch(&pieces_[root] + 1);
       __builtin_prefetch(&pos_[root]);
     }
     at = c;
@@ -304,7 +305,7 @@ void PriorityQueue::RemoveSlot(std::uint32_t pos) {
 }
 
 std::size_t PriorityQueue::Present::WordsFor(std::size_t capacity) noexcept {
-  std::size_t total = 0;
+  std::size_t total = 1;  // level 0's word of zeros
   for (std::size_t bits = capacity;; bits = Words(bits)) {
     total += Words(bits);
     if (Words(bits) <= 1) return total;
@@ -322,27 +323,27 @@ void PriorityQueue::Present::Fill(std::uint64_t* storage, std::size_t n) noexcep
       storage[w] = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
     }
     storage += words[levels];
+    if (levels == 0) *storage++ = 0;
     ++levels;
     if (words[levels - 1] <= 1) return;
   }
 }
 
-void PriorityQueue::Present::Erase(std::uint32_t e) noexcept {
-  std::size_t at = e;
-  for (unsigned k = 0; k < levels; ++k) {
-    std::uint64_t& word = level[k][at / 64];
-    word &= ~(std::uint64_t{1} << (at % 64));
+void PriorityQueue::Present::EraseAbove(std::size_t w) noexcept {
+  for (unsigned k = 1; k < levels; ++k) {
+    std::uint64_t& word = level[k][w / 64];
+    word &= ~(std::uint64_t{1} << (w % 64));
     if (word != 0) return;
-    at /= 64;
+    w /= 64;
   }
 }
 
-std::uint32_t PriorityQueue::Present::After(std::uint32_t e) const noexcept {
-  // Up while the rest of the word holds nothing, then down by the lowest bits.
-  std::size_t at = std::size_t{e} + 1;
-  unsigned k = 0;
+std::uint32_t PriorityQueue::Present::AfterWord(std::size_t w) const noexcept {
+  // Up while the words after hold nothing, then down by the lowest bits.
+  std::size_t at = w + 1;  // a bit of level k, a word of level k − 1
+  unsigned k = 1;
   for (;; ++k) {
-    if (k == levels || at / 64 >= words[k]) return kNone;
+    if (k >= levels || at / 64 >= words[k]) return kNone;
     const std::uint64_t rest = level[k][at / 64] & (~std::uint64_t{0} << (at % 64));
     if (rest != 0) {
       at = at / 64 * 64 + static_cast<std::size_t>(std::countr_zero(rest));
@@ -354,18 +355,18 @@ std::uint32_t PriorityQueue::Present::After(std::uint32_t e) const noexcept {
   return static_cast<std::uint32_t>(at);
 }
 
-std::uint32_t PriorityQueue::Present::Before(std::uint32_t e) const noexcept {
-  // Up while the word below this bit holds nothing, then down by the highest bits.
-  if (e == 0) return kNone;
-  std::size_t at = std::size_t{e} - 1;
-  unsigned k = 0;
+std::uint32_t PriorityQueue::Present::BeforeWord(std::size_t w) const noexcept {
+  // Up while the words before hold nothing, then down by the highest bits.
+  if (w == 0) return kNone;
+  std::size_t at = w - 1;  // a bit of level k, a word of level k − 1
+  unsigned k = 1;
   for (;; ++k) {
-    if (k == levels) return kNone;
+    if (k >= levels) return kNone;
     const unsigned bit = at % 64;
-    const std::uint64_t below =
+    const std::uint64_t upto =
         level[k][at / 64] & (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1);
-    if (below != 0) {
-      at = at / 64 * 64 + 63 - static_cast<std::size_t>(std::countl_zero(below));
+    if (upto != 0) {
+      at = at / 64 * 64 + 63 - static_cast<std::size_t>(std::countl_zero(upto));
       break;
     }
     if (at < 64) return kNone;
@@ -396,27 +397,26 @@ void PriorityQueue::Rekey(std::uint32_t e, std::uint32_t next) {
   const std::uint32_t ti = EntityOf(slots_[0]);
   Piece& t = pieces_[ti];
   const std::uint32_t p = present_.Before(ti);
+  const std::uint32_t si = present_.After(ti);
   const bool merge = (slots_[0] & kMergeBit) != 0;
   // In a heap larger than the cache the slots a step sifts would be fetched one after
   // the other: fetch, for the predecessor (rekeyed after the sift that comes first)
   // and for a merged successor (whose slot is taken out), the key, its parent's key
   // and its children's keys, and the slot and piece, all at once now.
   if (size_ > kPrefetchPopFrom) {
-    const auto fetch = [this](std::uint32_t e) {
+    for (const std::uint32_t e : {p, merge ? si : kNone}) {
+      if (e == kNone) continue;
       const std::uint32_t at = pos_[e];
       __builtin_prefetch(&keys_[at]);
       __builtin_prefetch(&keys_[at > 0 ? (at - 1) / 2 : 0]);
       __builtin_prefetch(&keys_[std::min<std::size_t>(FirstDescendant(at, 1), size_ - 1)]);
       __builtin_prefetch(&slots_[at]);
       __builtin_prefetch(&pieces_[e]);
-    };
-    if (p != kNone) fetch(p);
-    if (merge) fetch(present_.After(ti));
+    }
   }
   if (merge) {
     // Merge t with its successor s; s leaves the heap. Merging is only ever chosen
     // where there is a successor.
-    const std::uint32_t si = present_.After(ti);
     const Piece& s = pieces_[si];
     t.upperBound = s.upperBound;
     t.prob = t.prob + s.prob;
@@ -427,11 +427,10 @@ void PriorityQueue::Rekey(std::uint32_t e, std::uint32_t next) {
     Rekey(ti, after);
   } else {
     // Remove t; its probability is dropped and its neighbours become adjacent.
-    const std::uint32_t s = present_.After(ti);
-    if (p == kNone) head = s;
+    if (p == kNone) head = si;
     RemoveSlot(0);
     present_.Erase(ti);
-    if (p != kNone) Rekey(p, s);
+    if (p != kNone) Rekey(p, si);
   }
 }
 

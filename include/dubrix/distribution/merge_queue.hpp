@@ -21,6 +21,7 @@
 // can be neither copied nor moved.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -166,10 +167,38 @@ class PriorityQueue {
     // Lay the levels out from `words` (WordsFor(capacity) of them) with entities
     // 0 … n − 1 present.
     void Fill(std::uint64_t* words, std::size_t n) noexcept;
-    void Erase(std::uint32_t e) noexcept;
+    // The common cases are defined here, so that a step inlines them in a
+    // position-independent build too: the bit in a word that stays non-zero, and a
+    // neighbour in the same word.
+    void Erase(std::uint32_t e) noexcept {
+      std::uint64_t& word = level[0][e / 64];
+      word &= ~(std::uint64_t{1} << (e % 64));
+      if (word == 0) [[unlikely]]
+        EraseAbove(e / 64);
+    }
     // The nearest present entity after e, or before e; kNone where there is none.
-    std::uint32_t After(std::uint32_t e) const noexcept;
-    std::uint32_t Before(std::uint32_t e) const noexcept;
+    // Level 0 ends in a word of zeros, so that the word after the last entity's can be
+    // read; the bits below bit 0 are none.
+    std::uint32_t After(std::uint32_t e) const noexcept {
+      const std::size_t at = std::size_t{e} + 1;
+      const std::uint64_t rest = level[0][at / 64] & (~std::uint64_t{0} << (at % 64));
+      if (rest != 0) [[likely]]
+        return static_cast<std::uint32_t>(at / 64 * 64 +
+                                          static_cast<std::size_t>(std::countr_zero(rest)));
+      return AfterWord(at / 64);
+    }
+    std::uint32_t Before(std::uint32_t e) const noexcept {
+      const std::uint64_t upto = level[0][e / 64] & ((std::uint64_t{1} << (e % 64)) - 1);
+      if (upto != 0) [[likely]]
+        return static_cast<std::uint32_t>(e / 64 * 64 + 63 -
+                                          static_cast<std::size_t>(std::countl_zero(upto)));
+      return BeforeWord(e / 64);
+    }
+    // The rest, level by level: word w of level 0 has become zero; the first present
+    // entity in the words after w, or the last in the words before w.
+    void EraseAbove(std::size_t w) noexcept;
+    std::uint32_t AfterWord(std::size_t w) const noexcept;
+    std::uint32_t BeforeWord(std::size_t w) const noexcept;
 
     std::uint64_t* level[kMaxLevels] = {};
     std::size_t words[kMaxLevels] = {};
@@ -188,14 +217,17 @@ class PriorityQueue {
     slots_[i] = slot;
     pos_[EntityOf(slot)] = static_cast<std::uint32_t>(i);
   }
-  void Up(std::uint32_t pos);
-  void Down(std::uint32_t pos);
-  void Fix(std::uint32_t pos);
+  // The steps below are called only from the queue's own source file. Hidden, they
+  // cannot be interposed, so a position-independent build (the Python package's)
+  // inlines them into Pop as any other build does.
+  [[gnu::visibility("hidden")]] void Up(std::uint32_t pos);
+  [[gnu::visibility("hidden")]] void Down(std::uint32_t pos);
+  [[gnu::visibility("hidden")]] void Fix(std::uint32_t pos);
   // Take the slot at `pos` out: the last slot moves into it and is sifted.
-  void RemoveSlot(std::uint32_t pos);
+  [[gnu::visibility("hidden")]] void RemoveSlot(std::uint32_t pos);
   // Recompute entity e's merge error against its successor `next` (kNone: it has none,
   // and the error is 2.0), its action and key, and sift it.
-  void Rekey(std::uint32_t e, std::uint32_t next);
+  [[gnu::visibility("hidden")]] void Rekey(std::uint32_t e, std::uint32_t next);
 
   std::uint32_t size_ = 0;     // slots in use
   std::uint32_t head = kNone;  // first piece; kNone when the queue is empty
