@@ -162,7 +162,7 @@ class PriorityQueue {
   struct Present {
     static constexpr unsigned kMaxLevels = 6;  // 64^6 covers every 32-bit entity number
     static constexpr std::size_t Words(std::size_t bits) noexcept { return (bits + 63) / 64; }
-    // The words of every level for `capacity` entities.
+    // The words of every level for `capacity` entities, level 0's word of zeros included.
     static std::size_t WordsFor(std::size_t capacity) noexcept;
     // Lay the levels out from `words` (WordsFor(capacity) of them) with entities
     // 0 … n − 1 present.
@@ -209,7 +209,7 @@ class PriorityQueue {
   // throws std::overflow_error.
   void Allocate(std::size_t capacity);
   [[noreturn]] static void ThrowOverCapacity(std::size_t capacity);
-  // Link the first n pieces in order and insert them into the heap one by one.
+  // Mark the first n pieces present and insert them into the heap one by one.
   void Build(std::size_t n);
   // Put key and slot at heap index i and record i as the entity's position.
   void Place(std::size_t i, double key, std::uint32_t slot) noexcept {
@@ -249,7 +249,7 @@ class PriorityQueue {
   std::uint32_t* pos_ = nullptr;
   // The entities not popped, in piece order: the links of the list.
   Present present_;
-  // Every entity's piece, by number; a popped entity's Skip in its place.
+  // Every entity's piece, by number; a popped entity's is no longer read.
   Piece* pieces_ = nullptr;
 };
 
