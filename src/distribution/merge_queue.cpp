@@ -2,6 +2,7 @@
 #include "dubrix/distribution/merge_queue.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +72,7 @@ PriorityQueue::PriorityQueue(const RealPUD& rp) {
   Allocate(pieces.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const RealPUD::_PUD& piece = pieces[i];
-    pieces_[i] = {piece.ri.getlowerBound(), piece.ri.getupperBound(), piece.prob, kNone, kNone};
+    pieces_[i] = {piece.ri.getlowerBound(), piece.ri.getupperBound(), piece.prob};
   }
   Build(pieces.size());
 }
@@ -110,7 +111,9 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   const std::size_t key_bytes = (capacity + 2) * sizeof(double);
   const std::size_t slot_bytes = capacity * sizeof(std::uint32_t);
   const std::size_t piece_bytes = capacity * sizeof(Piece);
-  const std::size_t bytes = kLine + key_bytes + 2 * slot_bytes + kLine + piece_bytes;
+  const std::size_t present_bytes = Present::WordsFor(capacity) * sizeof(std::uint64_t);
+  const std::size_t bytes =
+      kLine + key_bytes + 2 * slot_bytes + kLine + piece_bytes + present_bytes;
   // A queue of many megabytes is reached at random, one page after another: on huge
   // pages its address translations stay cached. Such a block is mapped from the
   // system on its own (so that the hint below concerns nothing else, and the memory
@@ -146,6 +149,7 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   slots_ = reinterpret_cast<std::uint32_t*>(keys + key_bytes);
   pos_ = slots_ + capacity;
   pieces_ = reinterpret_cast<Piece*>(align(keys + key_bytes + 2 * slot_bytes, 0, kLine));
+  present_.level[0] = reinterpret_cast<std::uint64_t*>(pieces_ + capacity);
 }
 
 [[gnu::flatten]] void PriorityQueue::Build(std::size_t n) {
@@ -154,13 +158,12 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   keys_[n + 1] = kPastTheEnd;
   if (n == 0) return;
   head = 0;
+  present_.Fill(present_.level[0], n);
   // Every slot is filled first, then slots 0 … n − 1 rise in turn: Up(i) touches only
   // slots up to i, so this is the heap that inserting the entities one by one builds,
   // and the costs are computed in one loop that does not wait on the sifts.
   for (std::size_t i = 0; i < n; ++i) {
-    Piece& e = pieces_[i];
-    e.prev = i == 0 ? kNone : static_cast<std::uint32_t>(i - 1);
-    e.next = i + 1 < n ? static_cast<std::uint32_t>(i + 1) : kNone;
+    const Piece& e = pieces_[i];
     double error1 = 2.0;
     if (i + 1 < n) {
       const Piece& after = pieces_[i + 1];
@@ -177,11 +180,9 @@ void PriorityQueue::Allocate(std::size_t capacity) {
   }
 }
 
-// The sifts and the steps that call them are inlined into Pop and Build: out of line,
-// as Pop's flatten alone left them, the calls cost a reduction step a few percent.
 // Up and Down carry the moving slot along and write it once where it stops; the
 // slots it passes shift by one level, exactly as a chain of exchanges would.
-[[gnu::always_inline]] inline void PriorityQueue::Up(std::uint32_t pos) {
+void PriorityQueue::Up(std::uint32_t pos) {
   const double key = keys_[pos];
   const std::uint32_t slot = slots_[pos];
   if (pos == 0) {
@@ -216,7 +217,7 @@ constexpr std::size_t kPrefetchFrom = 1024;
 // Heaps larger than this no longer fit the nearer caches.
 constexpr std::size_t kPrefetchPopFrom = std::size_t{1} << 17;
 
-[[gnu::always_inline]] inline void PriorityQueue::Down(std::uint32_t pos) {
+void PriorityQueue::Down(std::uint32_t pos) {
   const std::size_t size = size_;
   const double* const keys = keys_;
   const double key = keys[pos];
@@ -254,8 +255,14 @@ constexpr std::size_t kPrefetchPopFrom = std::size_t{1} << 17;
     const std::size_t h = h0 + 2 * g_rank + ((h_bits >> g_rank) & 1u);
     if (!(key > keys[c])) break;
     Place(at, keys[c], slots_[c]);
-    // The root's entity is the next to be popped: fetch it while the sift goes on.
-    if (at == 0) __builtin_prefetch(&pieces_[EntityOf(slots_[c])]);
+    // The root's entity is the next to be popped: fetch it, its successor and the heap
+    // indices of its neighbours while the sift goes on.
+    if (at == 0) {
+      const std::uint32_t root = EntityOf(slots_[c]);
+      __builtin_prefetch(&pieces_[root]);
+      __builtin_prefetch(&pieces_[root] + 1);
+      __builtin_prefetch(&pos_[root]);
+    }
     at = c;
     if (!(key > keys[g])) break;
     Place(at, keys[g], slots_[g]);
@@ -278,7 +285,7 @@ constexpr std::size_t kPrefetchPopFrom = std::size_t{1} << 17;
   Place(at, key, slot);
 }
 
-[[gnu::always_inline]] inline void PriorityQueue::Fix(std::uint32_t pos) {
+void PriorityQueue::Fix(std::uint32_t pos) {
   if (pos > 0 && keys_[pos] < keys_[(pos - 1) / 2]) {
     Up(pos);
   } else {
@@ -286,7 +293,7 @@ constexpr std::size_t kPrefetchPopFrom = std::size_t{1} << 17;
   }
 }
 
-[[gnu::always_inline]] inline void PriorityQueue::RemoveSlot(std::uint32_t pos) {
+void PriorityQueue::RemoveSlot(std::uint32_t pos) {
   const std::uint32_t last = --size_;
   const double key = keys_[last];
   const std::uint32_t slot = slots_[last];
@@ -297,14 +304,86 @@ constexpr std::size_t kPrefetchPopFrom = std::size_t{1} << 17;
   }
 }
 
-[[gnu::always_inline]] inline void PriorityQueue::Rekey(std::uint32_t e) {
+std::size_t PriorityQueue::Present::WordsFor(std::size_t capacity) noexcept {
+  std::size_t total = 1;  // level 0's word of zeros
+  for (std::size_t bits = capacity;; bits = Words(bits)) {
+    total += Words(bits);
+    if (Words(bits) <= 1) return total;
+  }
+}
+
+void PriorityQueue::Present::Fill(std::uint64_t* storage, std::size_t n) noexcept {
+  levels = 0;
+  for (std::size_t bits = n;; bits = Words(bits)) {
+    level[levels] = storage;
+    words[levels] = Words(bits);
+    // Every bit below `bits` set: all of a full word, the low bits of the last.
+    for (std::size_t w = 0; w < words[levels]; ++w) {
+      const std::size_t left = bits - 64 * w;
+      storage[w] = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+    }
+    storage += words[levels];
+    if (levels == 0) *storage++ = 0;
+    ++levels;
+    if (words[levels - 1] <= 1) return;
+  }
+}
+
+void PriorityQueue::Present::EraseAbove(std::size_t w) noexcept {
+  for (unsigned k = 1; k < levels; ++k) {
+    std::uint64_t& word = level[k][w / 64];
+    word &= ~(std::uint64_t{1} << (w % 64));
+    if (word != 0) return;
+    w /= 64;
+  }
+}
+
+std::uint32_t PriorityQueue::Present::AfterWord(std::size_t w) const noexcept {
+  // Up while the words after hold nothing, then down by the lowest bits.
+  std::size_t at = w + 1;  // a bit of level k, a word of level k − 1
+  unsigned k = 1;
+  for (;; ++k) {
+    if (k >= levels || at / 64 >= words[k]) return kNone;
+    const std::uint64_t rest = level[k][at / 64] & (~std::uint64_t{0} << (at % 64));
+    if (rest != 0) {
+      at = at / 64 * 64 + static_cast<std::size_t>(std::countr_zero(rest));
+      break;
+    }
+    at = at / 64 + 1;
+  }
+  while (k-- > 0) at = at * 64 + static_cast<std::size_t>(std::countr_zero(level[k][at]));
+  return static_cast<std::uint32_t>(at);
+}
+
+std::uint32_t PriorityQueue::Present::BeforeWord(std::size_t w) const noexcept {
+  // Up while the words before hold nothing, then down by the highest bits.
+  if (w == 0) return kNone;
+  std::size_t at = w - 1;  // a bit of level k, a word of level k − 1
+  unsigned k = 1;
+  for (;; ++k) {
+    if (k >= levels) return kNone;
+    const unsigned bit = at % 64;
+    const std::uint64_t upto =
+        level[k][at / 64] & (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1);
+    if (upto != 0) {
+      at = at / 64 * 64 + 63 - static_cast<std::size_t>(std::countl_zero(upto));
+      break;
+    }
+    if (at < 64) return kNone;
+    at = at / 64 - 1;
+  }
+  while (k-- > 0) at = at * 64 + 63 - static_cast<std::size_t>(std::countl_zero(level[k][at]));
+  return static_cast<std::uint32_t>(at);
+}
+
+void PriorityQueue::Rekey(std::uint32_t e, std::uint32_t next) {
   const Piece& x = pieces_[e];
   double error1 = 2.0;
-  if (x.next != kNone) {
-    const Piece& y = pieces_[x.next];
+  if (next != kNone) {
+    const Piece& y = pieces_[next];
     error1 = MergeError(x.lowerBound, x.upperBound, x.prob, y.lowerBound, y.upperBound, y.prob);
   }
-  const internal::Action action = ChooseAction(x.prob, x.next != kNone, error1);
+  const internal::Action action = ChooseAction(x.prob, next != kNone, error1);
   const std::uint32_t at = pos_[e];
   keys_[at] = action.key;
   slots_[at] = e | (action.merge ? kMergeBit : 0u);
@@ -317,47 +396,48 @@ constexpr std::size_t kPrefetchPopFrom = std::size_t{1} << 17;
   }
   const std::uint32_t ti = EntityOf(slots_[0]);
   Piece& t = pieces_[ti];
-  // In a heap larger than the cache the predecessor's slot, rekeyed after the sift
-  // that comes first, would be fetched only then: fetch its key, its parent's key and
-  // its children's keys, its slot and its piece now.
-  if (size_ > kPrefetchPopFrom && t.prev != kNone) {
-    const std::uint32_t at = pos_[t.prev];
-    __builtin_prefetch(&keys_[at]);
-    __builtin_prefetch(&keys_[at > 0 ? (at - 1) / 2 : 0]);
-    __builtin_prefetch(&keys_[std::min<std::size_t>(FirstDescendant(at, 1), size_ - 1)]);
-    __builtin_prefetch(&slots_[at]);
-    __builtin_prefetch(&pieces_[t.prev]);
+  const std::uint32_t p = present_.Before(ti);
+  const std::uint32_t si = present_.After(ti);
+  const bool merge = (slots_[0] & kMergeBit) != 0;
+  // In a heap larger than the cache the slots a step sifts would be fetched one after
+  // the other: fetch, for the predecessor (rekeyed after the sift that comes first)
+  // and for a merged successor (whose slot is taken out), the key, its parent's key
+  // and its children's keys, and the slot and piece, all at once now.
+  if (size_ > kPrefetchPopFrom) {
+    for (const std::uint32_t e : {p, merge ? si : kNone}) {
+      if (e == kNone) continue;
+      const std::uint32_t at = pos_[e];
+      __builtin_prefetch(&keys_[at]);
+      __builtin_prefetch(&keys_[at > 0 ? (at - 1) / 2 : 0]);
+      __builtin_prefetch(&keys_[std::min<std::size_t>(FirstDescendant(at, 1), size_ - 1)]);
+      __builtin_prefetch(&slots_[at]);
+      __builtin_prefetch(&pieces_[e]);
+    }
   }
-  if ((slots_[0] & kMergeBit) != 0) {
-    // Merge t with its successor s; s leaves the heap.
-    const std::uint32_t si = t.next;
+  if (merge) {
+    // Merge t with its successor s; s leaves the heap. Merging is only ever chosen
+    // where there is a successor.
     const Piece& s = pieces_[si];
     t.upperBound = s.upperBound;
     t.prob = t.prob + s.prob;
-    t.next = s.next;
-    if (t.next != kNone) pieces_[t.next].prev = ti;
+    const std::uint32_t after = present_.After(si);
     RemoveSlot(pos_[si]);
-    if (t.prev != kNone) Rekey(t.prev);
-    Rekey(ti);
+    present_.Erase(si);
+    if (p != kNone) Rekey(p, ti);
+    Rekey(ti, after);
   } else {
     // Remove t; its probability is dropped and its neighbours become adjacent.
-    const std::uint32_t p = t.prev;
-    const std::uint32_t s = t.next;
-    if (p != kNone) {
-      pieces_[p].next = s;
-    } else if (ti == head) {
-      head = s;
-    }
-    if (s != kNone) pieces_[s].prev = p;
+    if (p == kNone) head = si;
     RemoveSlot(0);
-    if (p != kNone) Rekey(p);
+    present_.Erase(ti);
+    if (p != kNone) Rekey(p, si);
   }
 }
 
 RealPUD PriorityQueue::GetRealPUD() const {
   std::vector<RealPUD::_PUD> pieces;
   pieces.reserve(size_);
-  for (std::uint32_t e = head; e != kNone; e = pieces_[e].next) {
+  for (std::uint32_t e = head; e != kNone; e = present_.After(e)) {
     const Piece& x = pieces_[e];
     pieces.push_back({Interval::RealInterval(x.lowerBound, x.upperBound, false), x.prob});
   }

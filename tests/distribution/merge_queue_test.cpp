@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <random>
@@ -475,9 +476,10 @@ TEST(MergeQueueTest, EndsInTheHeapTheRulesBuild) {
       model.Pop();
     }
   }
-  // Large queues, down to 15 pieces: the deep sifts and, from about 87,000 pieces, a
-  // block of memory of its own.
-  for (const int n : {5'000, 40'000, 100'000}) {
+  // Large queues, down to 15 pieces: the deep sifts, long stretches of popped pieces
+  // between neighbours across words and levels of the bits that say which are left,
+  // and, from about 105,000 pieces, a block of memory of its own.
+  for (const int n : {5'000, 40'000, 120'000}) {
     for (const bool odd : {false, true}) {
       const std::vector<BitPiece> rows = TiedRows(rng, n, odd);
       TextbookQueue model(rows);
@@ -489,6 +491,42 @@ TEST(MergeQueueTest, EndsInTheHeapTheRulesBuild) {
       EXPECT_EQ(PrintedBy(q), model.Printed()) << n << " pieces";
     }
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DUBRIX_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUBRIX_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The header's figure: 40 bytes a piece (and an eighth of a byte for the bits that say
+// which pieces are left) in one block, which a queue of a million pieces maps on its
+// own, aligned inside the mapping to a huge page of 2 MB. (Not under AddressSanitizer,
+// which maps memory of its own as the process runs.)
+TEST(MergeQueueTest, APieceTakesFortyBytes) {
+#if defined(DUBRIX_TEST_ADDRESS_SANITIZER) || !defined(__linux__)
+  GTEST_SKIP() << "needs the process's mapped size, which AddressSanitizer changes";
+#else
+  const auto mapped_bytes = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmSize:", 0) == 0) return std::stod(line.substr(7)) * 1024;
+    }
+    return 0.0;
+  };
+  constexpr std::size_t kPieces = 1'000'000;
+  const double before = mapped_bytes();
+  PriorityQueue q(kPieces, [](auto add) {
+    for (std::size_t i = 0; i < kPieces; ++i) add(i, i + 1.0, 1.0);
+  });
+  const double grew = mapped_bytes() - before;
+  EXPECT_GE(grew, 40.0 * kPieces);
+  EXPECT_LE(grew, 40.125 * kPieces + (2 << 20) + 4096);
+  q.GetRealPUDofSize(15);
+#endif
 }
 
 }  // namespace

@@ -267,6 +267,39 @@ const std::vector<Case>& Cases() {
        "0x1.4428f5c28f5c2p+2 0x1.58a3d70a3d70ap+2 0x1.3dbbf21d345bcp-6;"
        "0x1.58a3d70a3d70ap+2 0x1.6d1eb851eb852p+2 0x1.cfd7db7341b3bp-7;"
        "0x1.6d1eb851eb852p+2 0x1.96147ae147ae2p+2 0x1.c0a3aedb3a317p-7;"},
+      // Fifteen pieces of unequal widths each: nearly every combination's bounds lie at
+      // positions of their own, so the reduction, not the sort, does most of the work.
+      {"prob_bound_interval, three inputs of unequal widths",
+       [] {
+         std::vector<RealPUD> inputs;
+         for (int k = 0; k < 3; ++k) {
+           std::vector<RealPUD::_PUD> pieces;
+           double x = 0.25 * k;
+           for (int i = 0; i < 15; ++i) {
+             const double w = 0.3 + 0.137 * ((i * (k + 3)) % 11) + 0.01 * k;
+             pieces.push_back({RealInterval(x, x + w, false), 0.02});
+             x += w;
+           }
+           inputs.emplace_back(pieces, false);
+         }
+         return RealPUD::prob_bound_interval({&inputs[0], &inputs[1], &inputs[2]},
+                                             {1.0, 0.9, 0.8, -0.5}, {1.3, 1.35, 1.4, 0.7}, 0.9, 3);
+       },
+       "0x1.c8ff972474539p+1 0x1.c07ef9db22d1p+2 0x1.8c12a27068deap-12;"
+       "0x1.c07ef9db22d1p+2 0x1.4c97c1bda511bp+3 0x1.b5af4fa270164p-11;"
+       "0x1.4c97c1bda511bp+3 0x1.8726e978d4fep+3 0x1.7820665fc8a7dp-11;"
+       "0x1.8726e978d4fep+3 0x1.b3c504816f008p+3 0x1.7187b850865c6p-11;"
+       "0x1.b3c504816f008p+3 0x1.ec9a027525462p+3 0x1.2398250e5e8f5p-10;"
+       "0x1.ec9a027525462p+3 0x1.20af9db22d0e6p+4 0x1.0fef7b19c83dfp-9;"
+       "0x1.20af9db22d0e6p+4 0x1.41e4a8c154c99p+4 0x1.f1f41c3c73db8p-10;"
+       "0x1.41e4a8c154c99p+4 0x1.b69141205bc02p+4 0x1.e20405abd0dadp-8;"
+       "0x1.b69141205bc02p+4 0x1.eec7e28240b78p+4 0x1.96f2cefcc0eefp-9;"
+       "0x1.eec7e28240b78p+4 0x1.0a1db8bac710dp+5 0x1.bc79186df7bb1p-10;"
+       "0x1.0a1db8bac710dp+5 0x1.15b0346dc5d64p+5 0x1.cc0bfc1d9ecc4p-11;"
+       "0x1.15b0346dc5d64p+5 0x1.2bf1a9fbe76cap+5 0x1.5afcdd65f0f9ap-10;"
+       "0x1.2bf1a9fbe76cap+5 0x1.3b6d7dbf487fep+5 0x1.5d34df6efbae2p-11;"
+       "0x1.3b6d7dbf487fep+5 0x1.55b288ce703b1p+5 0x1.8c234d1bea2d8p-11;"
+       "0x1.55b288ce703b1p+5 0x1.740bedfa43fe7p+5 0x1.e18b58499c146p-12;"},
   };
   return cases;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -157,6 +158,21 @@ TEST(ProbBoundInterval, BlocksOfCombinationsGiveTheBitsOfOneRun) {
   const RealPUD unit = Make({{0, 1, 0.2}});                        // 20 segments
   const RealPUD points = Make({{0, 0, 0.1}, {1, 1, 0.05}});        // 15 segments
   const RealPUD uneven = Make({{0, 0.3, 0.1}, {0.3, 1.7, 0.17}});  // 28 segments
+  // Fifteen pieces of random widths each, 30 segments: nearly every combination's bounds
+  // at positions of their own, as in the benchmark of unequal widths.
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> width(0.05, 1.0);
+  std::vector<RealPUD> random_widths;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<Piece> pieces;
+    double x = 0.1 * k;
+    for (int i = 0; i < 15; ++i) {
+      const double w = width(rng);
+      pieces.push_back({x, x + w, 0.02});
+      x += w;
+    }
+    random_widths.push_back(Make(pieces));
+  }
   struct Case {
     const char* name;
     std::vector<const RealPUD*> inputs;
@@ -172,6 +188,10 @@ TEST(ProbBoundInterval, BlocksOfCombinationsGiveTheBitsOfOneRun) {
        {&uneven, &unit, &uneven},
        {-1, 0.9, -0.8, 0},
        {1.3, -1, 1.4, 2}},
+      {"unequal random widths",
+       {&random_widths[0], &random_widths[1], &random_widths[2]},
+       {1, 0.9, 0.8, -0.5},
+       {1.3, 1.35, 1.4, 0.7}},
   };
   constexpr std::uint64_t kOneRun = ~std::uint64_t{0};
   for (const Case& c : cases) {

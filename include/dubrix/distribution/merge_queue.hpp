@@ -4,8 +4,8 @@
 // simplifications: removing the piece (its probability is lost) or merging it with
 // the following piece into one uniform piece over both (and any gap between them).
 // The entities form a binary min-heap keyed by the cheaper of the two costs and, at
-// the same time, a doubly linked list in piece order, so each reduction step finds
-// the cheapest action at the root and the neighbours it affects in O(1), and
+// the same time, a list in piece order, so each reduction step finds the cheapest
+// action at the root and the neighbours it affects in a few word operations, and
 // repositions them in O(log N) through the heap index every entity keeps.
 //
 //   Numeric_PUD::PriorityQueue q(rp);              // rp: ascending, 1000 pieces
@@ -15,12 +15,13 @@
 // a sift moves an entity only past a strictly larger key, and of two equal children
 // the left one rises. Costs that are NaN (two points at one position) never win.
 // The queue owns its entities, kept internally as compact arrays indexed by piece
-// number (the Entity record below is their public form), 48 bytes per piece in one
-// allocation; from 4 MB on (about 87,000 pieces) that block is mapped from the system
+// number (the Entity record below is their public form), 40 bytes per piece in one
+// allocation; from 4 MB on (about 105,000 pieces) that block is mapped from the system
 // on its own and, on Linux, the system is asked to back it with huge pages. The queue
 // can be neither copied nor moved.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -67,7 +68,7 @@ class PriorityQueue {
     std::size_t n = 0;
     emit([this, &n, capacity](double lower, double upper, double prob) {
       if (n == capacity) ThrowOverCapacity(capacity);
-      pieces_[n++] = {lower, upper, prob, kNone, kNone};
+      pieces_[n++] = {lower, upper, prob};
     });
     Build(n);
   }
@@ -141,22 +142,74 @@ class PriorityQueue {
   // the heap does not have.
   static constexpr double kPastTheEnd = std::numeric_limits<double>::infinity();
   static constexpr std::uint32_t EntityOf(std::uint32_t slot) noexcept { return slot & ~kMergeBit; }
-  // What a reduction step reads of an entity: its piece and links. error[0] is always
-  // prob, and error[1] is only ever needed for the key and action kept in the heap.
-  // 32 bytes: two entities per cache line, neighbours often in the same one.
+  // What a reduction step reads of an entity: its piece. error[0] is always prob, and
+  // error[1] is only ever needed for the key and action kept in the heap.
+  //
+  // The links are implicit: entities are numbered in piece order and a step only ever
+  // takes entities out, so an entity's neighbours are the nearest entities on either
+  // side still in the queue, found in Present. Without stored links a piece takes 24
+  // bytes instead of 32, which is what a reduction of millions of pieces is bounded by
+  // in memory.
   struct Piece {
     double lowerBound;
     double upperBound;
     double prob;
-    std::uint32_t next;  // kNone for the last piece
-    std::uint32_t prev;  // kNone for the first piece
+  };
+  // The entities still in the queue, as bits on levels of 64-bit words: bit e of level
+  // 0 for entity e, and bit w of level k + 1 set when word w of level k is not zero. A
+  // neighbour is found in the word beside it, or a few levels up and down again, all in
+  // an eighth of a byte a piece that stays in the nearer caches.
+  struct Present {
+    static constexpr unsigned kMaxLevels = 6;  // 64^6 covers every 32-bit entity number
+    static constexpr std::size_t Words(std::size_t bits) noexcept { return (bits + 63) / 64; }
+    // The words of every level for `capacity` entities, level 0's word of zeros included.
+    static std::size_t WordsFor(std::size_t capacity) noexcept;
+    // Lay the levels out from `words` (WordsFor(capacity) of them) with entities
+    // 0 … n − 1 present.
+    void Fill(std::uint64_t* words, std::size_t n) noexcept;
+    // The common cases are defined here, so that a step inlines them in a
+    // position-independent build too: the bit in a word that stays non-zero, and a
+    // neighbour in the same word.
+    void Erase(std::uint32_t e) noexcept {
+      std::uint64_t& word = level[0][e / 64];
+      word &= ~(std::uint64_t{1} << (e % 64));
+      if (word == 0) [[unlikely]]
+        EraseAbove(e / 64);
+    }
+    // The nearest present entity after e, or before e; kNone where there is none.
+    // Level 0 ends in a word of zeros, so that the word after the last entity's can be
+    // read; the bits below bit 0 are none.
+    std::uint32_t After(std::uint32_t e) const noexcept {
+      const std::size_t at = std::size_t{e} + 1;
+      const std::uint64_t rest = level[0][at / 64] & (~std::uint64_t{0} << (at % 64));
+      if (rest != 0) [[likely]]
+        return static_cast<std::uint32_t>(at / 64 * 64 +
+                                          static_cast<std::size_t>(std::countr_zero(rest)));
+      return AfterWord(at / 64);
+    }
+    std::uint32_t Before(std::uint32_t e) const noexcept {
+      const std::uint64_t upto = level[0][e / 64] & ((std::uint64_t{1} << (e % 64)) - 1);
+      if (upto != 0) [[likely]]
+        return static_cast<std::uint32_t>(e / 64 * 64 + 63 -
+                                          static_cast<std::size_t>(std::countl_zero(upto)));
+      return BeforeWord(e / 64);
+    }
+    // The rest, level by level: word w of level 0 has become zero; the first present
+    // entity in the words after w, or the last in the words before w.
+    void EraseAbove(std::size_t w) noexcept;
+    std::uint32_t AfterWord(std::size_t w) const noexcept;
+    std::uint32_t BeforeWord(std::size_t w) const noexcept;
+
+    std::uint64_t* level[kMaxLevels] = {};
+    std::size_t words[kMaxLevels] = {};
+    unsigned levels = 0;
   };
 
   // Allocate the arrays for `capacity` pieces; more than a 32-bit heap index holds
   // throws std::overflow_error.
   void Allocate(std::size_t capacity);
   [[noreturn]] static void ThrowOverCapacity(std::size_t capacity);
-  // Link the first n pieces in order and insert them into the heap one by one.
+  // Mark the first n pieces present and insert them into the heap one by one.
   void Build(std::size_t n);
   // Put key and slot at heap index i and record i as the entity's position.
   void Place(std::size_t i, double key, std::uint32_t slot) noexcept {
@@ -164,14 +217,17 @@ class PriorityQueue {
     slots_[i] = slot;
     pos_[EntityOf(slot)] = static_cast<std::uint32_t>(i);
   }
-  void Up(std::uint32_t pos);
-  void Down(std::uint32_t pos);
-  void Fix(std::uint32_t pos);
+  // The steps below are called only from the queue's own source file. Hidden, they
+  // cannot be interposed, so a position-independent build (the Python package's)
+  // inlines them into Pop as any other build does.
+  [[gnu::visibility("hidden")]] void Up(std::uint32_t pos);
+  [[gnu::visibility("hidden")]] void Down(std::uint32_t pos);
+  [[gnu::visibility("hidden")]] void Fix(std::uint32_t pos);
   // Take the slot at `pos` out: the last slot moves into it and is sifted.
-  void RemoveSlot(std::uint32_t pos);
-  // Recompute entity e's merge error against its current successor (2.0 when it has
-  // none), its action and key, and sift it.
-  void Rekey(std::uint32_t e);
+  [[gnu::visibility("hidden")]] void RemoveSlot(std::uint32_t pos);
+  // Recompute entity e's merge error against its successor `next` (kNone: it has none,
+  // and the error is 2.0), its action and key, and sift it.
+  [[gnu::visibility("hidden")]] void Rekey(std::uint32_t e, std::uint32_t next);
 
   std::uint32_t size_ = 0;     // slots in use
   std::uint32_t head = kNone;  // first piece; kNone when the queue is empty
@@ -191,8 +247,9 @@ class PriorityQueue {
   // Every entity's heap index (the entity's pos), by number: a dense array, so the
   // index updates of a sift stay in cache.
   std::uint32_t* pos_ = nullptr;
-  // Every entity's piece, by number. A popped entity is unlinked and left in place
-  // until the queue ends.
+  // The entities not popped, in piece order: the links of the list.
+  Present present_;
+  // Every entity's piece, by number; a popped entity's is no longer read.
   Piece* pieces_ = nullptr;
 };
 
