@@ -3,6 +3,8 @@
 Each pair is timed in the same run, alternating, and the medians compared:
   - the sum of two 15-piece distributions, x + y from Python at the operators' rule
     (with dubrix.precision():) against a C++ loop of the same sums (goal: within 10 %);
+  - the same sum certified, at the package's default precision (target 1e-4), against
+    C++'s certified Add at Precision::Target(1e-4) (goal: within 10 %);
   - x.cdf on an array of 10^6 points against a C++ loop over a prepared CdfTable
     (goal: within 2x);
   - four threads summing at once against one, which shows the GIL released;
@@ -12,10 +14,11 @@ Each pair is timed in the same run, alternating, and the medians compared:
     written with units once, units * (price - cost) (bench/profit_model_bench.cpp);
     and that form itself from Python against the same C++ (goal: within 10 %).
 
-    PYTHONPATH=build/bench/python python3 bench/python_timing.py [--repetitions N]
+    PYTHONPATH=build/bench/python python3 bench/python_timing.py [--repetitions N] [--json FILE]
 """
 
 import argparse
+import json
 import statistics
 import sys
 import threading
@@ -46,6 +49,25 @@ def time_python_sums(x, y, n):
 
 def profit_inputs():
     return dubrix.pert(800, 1000, 1500), dubrix.normal(10, 1), dubrix.triangular(4, 6, 9)
+
+
+def fresh(x):
+    """x's pieces as a new input of the package: exact, its bound 0."""
+    return dubrix.RealPUD(x.lows, x.highs, x.probs)
+
+
+def time_python_certified_sums(x, y, n):
+    start = time.perf_counter()
+    for _ in range(n):
+        s = x + y
+    elapsed = time.perf_counter() - start
+    return elapsed, s
+
+
+def time_cpp_certified_sums(x, y, n):
+    seconds, value, bound = _timing.certified_sum_loop(x, x.error_bound or 0.0, y,
+                                                       y.error_bound or 0.0, n)
+    return seconds, value, bound
 
 
 def time_profit_operators():
@@ -96,12 +118,27 @@ def time_threads(x, y, n, threads):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--repetitions", type=int, default=7)
+    parser.add_argument("--json", help="also write the rows to this file")
     args = parser.parse_args(argv)
     x, y = operands()
     n = 100
     ts = np.random.default_rng(1).uniform(x.support()[0], x.support()[1], 10**6)
 
     python_sum, cpp_sum, python_cdf, cpp_cdf, one, four = ([] for _ in range(6))
+    python_certified, cpp_certified = [], []
+    certified_n = 20
+    cx, cy = fresh(x), fresh(y)
+
+    def python_certified_time():
+        seconds, s = time_python_certified_sums(cx, cy, certified_n)
+        python_certified.append(seconds / certified_n)
+        return s
+
+    def cpp_certified_time():
+        seconds, value, bound = time_cpp_certified_sums(cx, cy, certified_n)
+        cpp_certified.append(seconds / certified_n)
+        return value, bound
+
     profit_operators, profit_evaluate, profit_factored, profit_cpp = [], [], [], []
     def python_cdf_time():
         start = time.perf_counter()
@@ -112,6 +149,7 @@ def main(argv=None):
         # Which of a pair runs first alternates, so that neither gains from the order.
         pairs = [(lambda: python_sum.append(time_python_sums(x, y, n) / n),
                   lambda: cpp_sum.append(_timing.sum_loop(x, y, n) / n)),
+                 (python_certified_time, cpp_certified_time),
                  (lambda: python_cdf.append(python_cdf_time()),
                   lambda: cpp_cdf.append(_timing.cdf_loop(x, ts))),
                  (lambda: one.append(time_threads(x, y, 20, 1)),
@@ -135,6 +173,7 @@ def main(argv=None):
         rows.append((what, p, r, ratio, f"<= {goal:g}: {verdict}"))
 
     row("sum of two 15-piece distributions", python_sum, cpp_sum, 1.10)
+    row("certified sum of two 15-piece ones", python_certified, cpp_certified, 1.10)
     row("x.cdf(array of 10^6)", python_cdf, cpp_cdf, 2.0)
     row("profit model units*(price - cost)", profit_factored, profit_cpp, 1.10)
     speedup = statistics.median(one) * 4 / statistics.median(four)
@@ -150,6 +189,14 @@ def main(argv=None):
               f"{median * 1e3:.1f} ms (goal under 50 ms: {'met' if median < 0.05 else 'missed'}); "
               f"{median / cpp:.2f}x the C++ of units*(price - cost), {cpp * 1e3:.1f} ms")
     print(f"default precision: {dubrix.get_precision()}")
+    if args.json:
+        profit = {what: statistics.median(times) for what, times in
+                  (("operators", profit_operators), ("evaluate", profit_evaluate))}
+        with open(args.json, "w", encoding="utf-8") as out:
+            json.dump({"rows": [{"what": w, "python_s": p, "cpp_s": r, "ratio": q}
+                                for w, p, r, q, _ in rows],
+                       "profit_s": profit, "profit_cpp_s": cpp, "threads_speedup": speedup},
+                      out, indent=1)
     print(f"(medians of {args.repetitions} repetitions)")
     return 0
 

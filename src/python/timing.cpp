@@ -41,6 +41,20 @@ void BindTiming(py::module_& m) {
       },
       py::arg("x"), py::arg("y"), py::arg("n"), "Seconds taken by n sums x + y in C++.");
   t.def(
+      "certified_sum_loop",
+      [](const RealPUD& x, double x_error, const RealPUD& y, double y_error, std::int64_t n) {
+        py::gil_scoped_release release;
+        const Numeric_PUD::Certified cx(x, x_error), cy(y, y_error);
+        const Numeric_PUD::Precision precision = Numeric_PUD::Precision::Target(1e-4);
+        Numeric_PUD::Certified sum;
+        const double seconds = Seconds([&] {
+          for (std::int64_t i = 0; i < n; ++i) sum = Add(cx, cy, precision);
+        });
+        return std::make_tuple(seconds, sum.value, sum.error);
+      },
+      py::arg("x"), py::arg("x_error"), py::arg("y"), py::arg("y_error"), py::arg("n"),
+      "(seconds, value, bound) of n certified sums x + y at Target(1e-4), in C++.");
+  t.def(
       "cdf_loop",
       [](const RealPUD& x, const DoubleArray& ts) {
         const double* data = ts.data();
