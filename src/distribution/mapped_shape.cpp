@@ -22,7 +22,7 @@ constexpr int kDepth = 6;
 constexpr int kGeometricCuts = 30;
 // Parts read per stretch at most, so that an f whose bend changes sign everywhere
 // costs a bounded number of calls.
-constexpr int kPartsPerStretch = 128;
+constexpr int kPartsPerStretch = 1024;
 
 // How f bends on a part: +1 convex, −1 concave, 0 straight within rounding.
 enum class Bend { Convex, Concave, Straight, Mixed };
@@ -65,7 +65,10 @@ class StretchShaper {
     const double e = 4.0 * u * largest;
     const double trusted = 4.0 * e + 16.0 * u * largest;
     bool convex = false, concave = false;
-    int last_sign = 0, last_j = 0, split_lo = -1, split_hi = -1;
+    // The parts between changes of sign at neighbouring samples: a cut at each end of
+    // the step over which the sign changes.
+    std::vector<int> splits;
+    int last_sign = 0, last_j = 0;
     for (int k : kScales) {
       for (int j = k; j + k <= kSteps; ++j) {
         const double d = v[j - k] - 2.0 * v[j] + v[j + k];
@@ -73,9 +76,9 @@ class StretchShaper {
         convex = convex || sign > 0;
         concave = concave || sign < 0;
         if (k != 1 || sign == 0) continue;
-        if (last_sign != 0 && sign != last_sign && split_lo < 0) {
-          split_lo = last_j;
-          split_hi = j;
+        if (last_sign != 0 && sign != last_sign) {
+          if (splits.empty() || splits.back() != last_j) splits.push_back(last_j);
+          splits.push_back(j);
         }
         last_sign = sign;
         last_j = j;
@@ -83,13 +86,13 @@ class StretchShaper {
     }
     if (convex && concave) {
       if (depth >= kDepth) return Emit(fa, fb, Bend::Mixed, kNothing);
-      if (split_lo < 0) {
-        split_lo = kSteps / 2;
-        split_hi = kSteps / 2;
+      if (splits.empty()) splits.push_back(kSteps / 2);
+      int from = 0;
+      for (int j : splits) {
+        Read(x[from], v[from], x[j], v[j], depth + 1);
+        from = j;
       }
-      Read(a, fa, x[split_lo], v[split_lo], depth + 1);
-      Read(x[split_lo], v[split_lo], x[split_hi], v[split_hi], depth + 1);
-      Read(x[split_hi], v[split_hi], b, fb, depth + 1);
+      Read(x[from], v[from], b, fb, depth + 1);
       return;
     }
     if (!convex && !concave) return Straight(x, v, e + trusted);

@@ -11,9 +11,10 @@
 //   - Each stretch is sampled at 33 equally spaced points. Its second differences at
 //     spacings of 1, 2, 4, 8 and 16 steps are trusted where they exceed what f's
 //     rounding can make (f taken within 2 ulps of a smooth function). One trusted sign
-//     makes the part convex or concave, none straight; both split it at the first
-//     change of sign between neighbouring samples (or at its middle), and each part is
-//     read again, six times deep at most; what is still mixed is promised nothing.
+//     makes the part convex or concave, none straight; both split it at each change
+//     of sign between neighbouring samples (or at its middle), and each part is read
+//     again, six times deep at most (1024 parts a stretch); what is still mixed is
+//     promised nothing.
 //   - A computed f is a staircase: the CDF of the rounded f(X) passes from that of the
 //     smooth f by the probability of a shift of f's rounding, d·e/|f'| for a rounding
 //     e. A convex or concave part is cut at distances w·2^-k (k = 1 … 29) from its end
