@@ -49,17 +49,19 @@ struct Cell {
 double Bend(const Cell& c, const Side& s) {
   const double rounding = s.slack;
   const double h = c.b - c.a;
-  const double chord = (s.below_b - s.at_a) / h;
+  // h·|d| from the rises, each neighbour's scaled to the cell's width: a slope itself
+  // overflows on a cell of subnormal width, and the bend would be lost.
+  const double rise = s.below_b - s.at_a;
   double bend = std::numeric_limits<double>::infinity();
   if (!std::isnan(s.left_x)) {
     const double hl = c.a - s.left_x;
-    const double d = std::fabs(chord - (s.at_a - s.left_v) / hl);
-    bend = std::min(bend, h * d + 2.0 * rounding * (1.0 + h / hl));
+    const double hd = std::fabs(rise - (s.at_a - s.left_v) * (h / hl));
+    bend = std::min(bend, hd + 2.0 * rounding * (1.0 + h / hl));
   }
   if (!std::isnan(s.right_x)) {
     const double hr = s.right_x - c.b;
-    const double d = std::fabs((s.right_v - s.below_b) / hr - chord);
-    bend = std::min(bend, h * d + 2.0 * rounding * (1.0 + h / hr));
+    const double hd = std::fabs((s.right_v - s.below_b) * (h / hr) - rise);
+    bend = std::min(bend, hd + 2.0 * rounding * (1.0 + h / hr));
   }
   return bend + 2.0 * s.shape;
 }
