@@ -85,6 +85,19 @@ void BM_CertifiedSinOfUniform(benchmark::State& state) {
   });
 }
 
+// A straight map of a narrow piece far from 0 at Exact(3): f as it computes steps at
+// every double near 1, and the proof must stop at those steps rather than chase them.
+void BM_CertifiedLinearMapOfNarrowPiece(benchmark::State& state) {
+  const Certified x = Uniform(0.0005, 0.00325);
+  Certified r;
+  for (auto _ : state) {
+    r = Map(
+        x, [](double v) { return 2.0 * v + 1.0; }, Precision::Exact(3));
+    benchmark::DoNotOptimize(r.value.pieces.data());
+  }
+  Report(state, r, 1);
+}
+
 // Nine sums: the time per operation, the bound of the whole chain.
 void BM_CertifiedChainOfTenSums(benchmark::State& state) {
   const Precision precision = Precision::Target(state.range(0) == 4 ? 1e-4 : 1e-6);
@@ -130,6 +143,7 @@ BENCHMARK(BM_CertifiedQuotientOfUniforms)->Arg(4)->Arg(6)->Unit(benchmark::kMill
 BENCHMARK(BM_CertifiedSumOfNormals)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedSquareOfNarrowPiece)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedSinOfUniform)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CertifiedLinearMapOfNarrowPiece)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedChainOfTenSums)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedSumAndCdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedChainOfHundredSumsAndCdf)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -188,4 +188,16 @@ TEST(MappedShape, CertifiedMapBoundHoldsAgainstClosedForms) {
   }
 }
 
+// 2v + 1 over a piece 0.00275 wide maps it near 1, where f as it computes steps at
+// every double: its CDF is a staircase of steps 4e-14, above the rounding alone. The
+// proof stops at a few shape allowances there, and its bound still holds.
+TEST(MappedShape, StaircaseOfARoundedLinearMapIsBounded) {
+  const RealPUD x = Make({{0.0005, 0.00325, 0.2}});
+  const Certified r = Map(
+      Certified(x), [](double v) { return 2.0 * v + 1.0; }, Precision::Exact(3));
+  const auto exact = [](double t) { return Clamped(((t - 1.0) / 2.0 - 0.0005) / 0.00275); };
+  EXPECT_LE(dubrix_test::SampledDistance(r.value, exact, 1.001, 1.0065), r.error);
+  EXPECT_LE(r.error, 1e-10);
+}
+
 }  // namespace

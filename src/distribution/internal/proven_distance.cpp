@@ -66,6 +66,9 @@ double Bend(const Cell& c, const Side& s) {
   return bend + 2.0 * s.shape;
 }
 
+// A shape allowance where a bend is promised, 0 where none is.
+double Promised(double shape) { return std::isfinite(shape) ? shape : 0.0; }
+
 // A bound on sup |F − G| over the open cell, the smaller of two that hold: both CDFs
 // monotone, so each lies between its values at the ends; and each within its bend of
 // its chord, the two chords' difference linear, so largest at an end.
@@ -202,7 +205,11 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
   const auto judge = [&](const Cell& c) {
     const double bracket = Bracket(c);
     const double m = c.a / 2.0 + c.b / 2.0;
-    if (!(bracket > threshold) || !(bracket > found * (1.0 + kSlack)) || !(c.a < m && m < c.b) ||
+    // Nor below a few shape allowances where a bend is promised within them: the
+    // bent bracket holds them whatever the cell's size (a mapped CDF of f as it
+    // computes steps at every double of f), and halving would chase them to no end.
+    const double floor = std::max(threshold, 16.0 * (Promised(c.f.shape) + Promised(c.g.shape)));
+    if (!(bracket > floor) || !(bracket > found * (1.0 + kSlack)) || !(c.a < m && m < c.b) ||
         evaluations >= evaluation_limit) {
       bound = std::max(bound, bracket);
       return;
