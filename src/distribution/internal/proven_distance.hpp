@@ -25,13 +25,14 @@ namespace Numeric_PUD::internal {
 // The first needs cells that rise by less than the distance sought, the second only
 // cells on which the CDF is nearly straight, which is why a promise of monotone
 // density saves most evaluations. A cell whose bracket exceeds both `threshold` (at
-// least a few roundings) and the largest difference found so far (by a thousandth)
-// is halved, and halved again, until none does, a cell can no longer be halved, or
+// least a few roundings, and a few shape allowances where a bend is promised within
+// them) and the largest difference found so far (by a thousandth) is halved, and
+// halved again, until none does, a cell can no longer be halved, or
 // `evaluation_limit` evaluations have been spent; what is left stands as it is, so
 // the result is sound whatever the threshold. Within the limit it is at most
-// max(threshold, 1.001 × the distance) plus the rounding: a threshold at a target
-// proves the target wherever the distance lies below it. Both CDFs' RoundingError()
-// and the rounding of the normalisation are added.
+// max(threshold, 1.001 × the distance, 16 × the shape allowances) plus the rounding: a threshold at
+// a target proves the target wherever the distance lies below it. Both CDFs' RoundingError() and
+// the rounding of the normalisation are added.
 double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<double>& positions,
                       double threshold, std::size_t evaluation_limit);
 
