@@ -18,8 +18,12 @@ constexpr double kNothing = std::numeric_limits<double>::infinity();
 constexpr int kSteps = 32;
 constexpr int kScales[] = {1, 2, 4, 8, 16};
 constexpr int kDepth = 6;
-// Cuts towards the flat end: the innermost, promised nothing, holds 2^-29 of the part.
-constexpr int kGeometricCuts = 30;
+// Cuts towards the flat end at distances w·16^-k, k = 1 … 7: the innermost, promised
+// nothing, holds 2^-28 of the part. Each cut is a position the proof evaluates, so
+// they are spaced widely; a cut's bound on the slope, from the next cut inwards,
+// loosens by at most that ratio.
+constexpr int kGeometricCuts = 7;
+constexpr int kGeometricRatioLog2 = 4;
 // Parts read per stretch at most, so that an f whose bend changes sign everywhere
 // costs a bounded number of calls.
 constexpr int kPartsPerStretch = 1024;
@@ -130,8 +134,8 @@ class StretchShaper {
     const double f_flat = flat_left ? fa : fb, f_far = flat_left ? fb : fa;
     const double w = b - a;
     std::vector<double> c = {flat}, fc = {f_flat};
-    for (int k = 1; k < kGeometricCuts; ++k) {
-      const double step = std::ldexp(w, k - kGeometricCuts);
+    for (int k = kGeometricCuts; k >= 1; --k) {
+      const double step = std::ldexp(w, -kGeometricRatioLog2 * k);
       const double at = flat_left ? flat + step : flat - step;
       if (at == c.back() || !(flat_left ? at < far : at > far)) continue;
       const double value = f_(at);

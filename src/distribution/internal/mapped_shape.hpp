@@ -17,10 +17,10 @@
 //     promised nothing.
 //   - A computed f is a staircase: the CDF of the rounded f(X) passes from that of the
 //     smooth f by the probability of a shift of f's rounding, d·e/|f'| for a rounding
-//     e. A convex or concave part is cut at distances w·2^-k (k = 1 … 29) from its end
+//     e. A convex or concave part is cut at distances w·16^-k (k = 1 … 7) from its end
 //     where |f'| is smallest; on each cut but the innermost, |f'| is at least the
 //     slope of the chord over the next cut inwards (convexity), which gives the
-//     allowance d·2e/slope. The innermost (2^-29 of the part, where the slope may
+//     allowance d·2e/slope. The innermost (2^-28 of the part, where the slope may
 //     vanish at a turning point) is promised nothing. A straight part is within its
 //     largest sampled departure from its chord, plus rounding, of a straight f.
 //   - An interval of t takes the sum of the allowances of the parts that cover it, and
