@@ -94,12 +94,12 @@ TEST(MappedShape, PromisesWhereTheBendKeepsItsSign) {
   }
 }
 
-// Where f bends both ways over one interval of t the promise is withheld: -v² on
-// [-1, 0] is concave, v² on [0, 1] convex, and both cover (0, 1) once shifted there.
+// Where f bends both ways over one interval of t the promise is withheld: over
+// [-1, 0] f = 1 − (v + 1)² is concave and falls from 1 to 0, over [0, 1] f = v² is
+// convex and rises from 0 to 1, so both cover (0, 1), their densities running
+// opposite ways.
 TEST(MappedShape, WithholdsWhereConvexAndConcaveOverlap) {
   const auto f = [](double v) { return v >= 0.0 ? v * v : 1.0 - (v + 1.0) * (v + 1.0); };
-  // Two pieces mapped onto [0, 1]: v² over [0, 1] and 1 − (v + 1)² over [-1, 0],
-  // both rising from 0 to 1 (the second falling: (v+1)² rises, so 1 − it falls).
   const auto cdf =
       Numeric_PUD::internal::MapExactly(Make({{-1.0, 0.0, 0.5}, {0.0, 1.0, 0.5}}), f, "Map");
   const ExactCdf::DensityShape shape = cdf->Shape();
