@@ -68,7 +68,7 @@ TEST(MappedShape, PromisesWhereTheBendKeepsItsSign) {
        [](double v) { return v * v; },
        {0.01, 0.5, 1.5, 3.9},
        {1e-30}},
-      // Over (sin 6, 0) a falling convex branch and a rising convex one; over (-1, sin 6)
+      // Over (-1, sin 6) a falling convex branch and a rising convex one; over (sin 6, 0)
       // the falling one alone; over (0, 1) two concave branches, sin turning at 1.
       {"sin over U(0, 6)",
        Uniform(0.0, 6.0),
