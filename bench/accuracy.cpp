@@ -954,6 +954,23 @@ void PrintCertified(const std::vector<Case>& cases) {
   }
 }
 
+// sin(X) for X = U(0, 6): sin rises over [0, π/2], falls over [π/2, 3π/2] and rises
+// again to sin 6 < 0, so t >= 0 is reached on two stretches and t < 0 on the other two.
+double SineOfUniform06Cdf(double t) {
+  const double pi = 3.14159265358979323846;
+  if (t >= 1.0) return 1.0;
+  if (t < -1.0) return 0.0;
+  if (t >= 0.0) return (6.0 - pi + 2.0 * std::asin(t)) / 6.0;
+  const double a = std::asin(-t);
+  return std::max(0.0, std::min(6.0, 2.0 * pi - a) - (pi + a)) / 6.0;
+}
+
+// X² for X = U(-1, 2): P(-√t <= X <= √t).
+double SquareOfUniformM12Cdf(double t) {
+  const double r = std::sqrt(std::max(t, 0.0));
+  return std::max(0.0, std::min(r, 2.0) - std::max(-r, -1.0)) / 3.0;
+}
+
 // The cases of the arithmetic at each precision, and a template.
 void PrecisionReport() {
   using Numeric_PUD::Precision;
@@ -963,6 +980,12 @@ void PrecisionReport() {
   const RealPUD um11({{RealInterval(-1.0, 1.0, false), 1.0}}, false);
   const RealPUD narrow({{RealInterval(1e-7, 5e-7, false), 1.0}}, false);
   const RealPUD half_micro({{RealInterval(0.0, 5e-7, false), 1.0}}, false);
+  const RealPUD narrow_square({{RealInterval(1.0, 1.001, false), 1.0}}, false);
+  const RealPUD u06({{RealInterval(0.0, 6.0, false), 1.0}}, false);
+  const RealPUD um12({{RealInterval(-1.0, 2.0, false), 1.0}}, false);
+  const std::function<double(double)> square = [](double t) { return t * t; };
+  const std::function<double(double)> cube = [](double t) { return t * t * t; };
+  const std::function<double(double)> sine = [](double t) { return std::sin(t); };
   const RealPUD n15 = StandardNormal15();
   const RealPUD n100 = StandardNormal(100);
   const SumOfPieces n15_sum(n15, n15), n100_sum(n100, n100);
@@ -1063,6 +1086,37 @@ void PrecisionReport() {
          return Map(
              C(u01), [](double t) { return std::exp(t); }, p);
        }},
+      // Maps whose proof reads where the density is monotone: the square of a narrow
+      // piece (nearly straight), sin (turning twice, infinite density at its turns),
+      // the cube across 0 (an inflection there) and the square across 0.
+      {"Map(U(1,1.001), square)", [&](P p) { return Map(narrow_square, square, p); },
+       [](double t) {
+         return t <= 1.0 ? 0.0 : std::min(1.0, (t - 1.0) / (std::sqrt(t) + 1.0) / 0.001);
+       },
+       1.0, 1.001 * 1.001, (1.001 * 1.001 * 1.001 - 1.0) / 0.003,
+       [&](std::mt19937_64& g) {
+         const double v = 1.0 + 0.001 * unit(g);
+         return v * v;
+       },
+       true, [&](P p) { return Map(C(narrow_square), square, p); }},
+      {"Map(U(0,6), sin)", [&](P p) { return Map(u06, sine, p); }, SineOfUniform06Cdf, -1.0, 1.0,
+       (1.0 - std::cos(6.0)) / 6.0, [&](std::mt19937_64& g) { return std::sin(6.0 * unit(g)); },
+       true, [&](P p) { return Map(C(u06), sine, p); }},
+      {"Map(U(-1,1), cube)", [&](P p) { return Map(um11, cube, p); },
+       [](double t) { return t <= -1.0 ? 0.0 : (t >= 1.0 ? 1.0 : (std::cbrt(t) + 1.0) / 2.0); },
+       -1.0, 1.0, 0.0,
+       [&](std::mt19937_64& g) {
+         const double v = 2.0 * unit(g) - 1.0;
+         return v * v * v;
+       },
+       true, [&](P p) { return Map(C(um11), cube, p); }},
+      {"Map(U(-1,2), square)", [&](P p) { return Map(um12, square, p); }, SquareOfUniformM12Cdf,
+       0.0, 4.0, 1.0,
+       [&](std::mt19937_64& g) {
+         const double v = 3.0 * unit(g) - 1.0;
+         return v * v;
+       },
+       true, [&](P p) { return Map(C(um12), square, p); }},
       {"template X-1 .. X+1, X=U(0,1)",
        [&](P) { return RealPUD::fromTemplateString(tpl, tpl_inputs, 1); }, TrapezoidCdf, -1.0, 2.0,
        0.5, [&](std::mt19937_64& g) { return unit(g) + (2.0 * unit(g) - 1.0); }, false},
@@ -1212,25 +1266,13 @@ void ExactCdfReport() {
          return MapExactly(
              uniform(0, 6), [](double t) { return std::sin(t); }, "Map");
        },
-       [](double t) {
-         const double pi = 3.14159265358979323846;
-         if (t >= 1.0) return 1.0;
-         if (t < -1.0) return 0.0;
-         if (t >= 0.0) return (6.0 - pi + 2.0 * std::asin(t)) / 6.0;
-         const double a = std::asin(-t);
-         return std::max(0.0, std::min(6.0, 2.0 * pi - a) - (pi + a)) / 6.0;
-       },
-       -1.0, 1.0},
+       SineOfUniform06Cdf, -1.0, 1.0},
       {"U(-1,2)^2",
        [&] {
          return MapExactly(
              uniform(-1, 2), [](double t) { return t * t; }, "Map");
        },
-       [](double t) {
-         const double r = std::sqrt(std::max(t, 0.0));
-         return std::max(0.0, std::min(r, 2.0) - std::max(-r, -1.0)) / 3.0;
-       },
-       0.0, 4.0},
+       SquareOfUniformM12Cdf, 0.0, 4.0},
   };
   std::printf("\nExact CDFs before reduction: the stated rounding bound beside the true error\n");
   std::printf("%-24s | %11s | %11s | %11s | %10s\n", "case", "bound", "true error", "breakpoints",

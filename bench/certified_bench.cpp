@@ -6,6 +6,7 @@
 // most 1e-6 per operation.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -66,6 +67,37 @@ void BM_CertifiedSumOfNormals(benchmark::State& state) {
   Operation(state, [&](const Precision& p) { return Add(n, n, p); });
 }
 
+// Maps, whose exact CDF is F_X(f⁻¹(t)) stretch by stretch: the square of a narrow piece
+// (its density nearly flat, the proof's tangents decide) and sin over U(0, 6), which
+// turns twice and whose density is infinite at its turning points.
+void BM_CertifiedSquareOfNarrowPiece(benchmark::State& state) {
+  const Certified x = Uniform(1.0, 1.001);
+  Operation(state, [&](const Precision& p) {
+    return Map(
+        x, [](double v) { return v * v; }, p);
+  });
+}
+void BM_CertifiedSinOfUniform(benchmark::State& state) {
+  const Certified x = Uniform(0.0, 6.0);
+  Operation(state, [&](const Precision& p) {
+    return Map(
+        x, [](double v) { return std::sin(v); }, p);
+  });
+}
+
+// A straight map of a narrow piece far from 0 at Exact(3): f as it computes steps at
+// every double near 1, and the proof must stop at those steps rather than chase them.
+void BM_CertifiedLinearMapOfNarrowPiece(benchmark::State& state) {
+  const Certified x = Uniform(0.0005, 0.00325);
+  Certified r;
+  for (auto _ : state) {
+    r = Map(
+        x, [](double v) { return 2.0 * v + 1.0; }, Precision::Exact(3));
+    benchmark::DoNotOptimize(r.value.pieces.data());
+  }
+  Report(state, r, 1);
+}
+
 // Nine sums: the time per operation, the bound of the whole chain.
 void BM_CertifiedChainOfTenSums(benchmark::State& state) {
   const Precision precision = Precision::Target(state.range(0) == 4 ? 1e-4 : 1e-6);
@@ -109,6 +141,9 @@ BENCHMARK(BM_CertifiedSumOfUniforms)->Arg(4)->Arg(6)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_CertifiedProductOfUniforms12)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedQuotientOfUniforms)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedSumOfNormals)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CertifiedSquareOfNarrowPiece)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CertifiedSinOfUniform)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CertifiedLinearMapOfNarrowPiece)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedChainOfTenSums)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedSumAndCdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CertifiedChainOfHundredSumsAndCdf)->Unit(benchmark::kMillisecond)->Iterations(1);

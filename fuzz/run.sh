@@ -15,8 +15,9 @@ cd "$(dirname "$0")/.."
 mode=(-max_total_time=60)
 python_mode=(--time 60)
 # An input slower than this is a finding when fuzzing; the smoke run replays the seed
-# corpora, some of whose inputs take tens of seconds under the sanitizers (certified
-# maps at tight targets), and fails only on an input that does not end at all.
+# corpora (the slowest, certified maps and reductions at tight targets, about 2 s
+# under the sanitizers) on machines that may be loaded, and fails only on an input
+# that does not end at all.
 per_input=5
 targets=()
 while [ $# -gt 0 ]; do

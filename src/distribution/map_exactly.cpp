@@ -10,6 +10,7 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/double_double.hpp"
+#include "distribution/internal/mapped_shape.hpp"
 #include "distribution/internal/monotone_stretches.hpp"
 #include "distribution/internal/segmentation.hpp"
 #include "distribution/internal/swept_cdf.hpp"
@@ -53,6 +54,7 @@ class MappedCdf final : public ExactCdf {
       }
     }
     atoms_ = std::move(merged);
+    shape_ = MappedShape(stretches_, f_, breakpoints_);
   }
 
   double Lower() const override { return breakpoints_.front(); }
@@ -61,6 +63,7 @@ class MappedCdf final : public ExactCdf {
   const std::vector<Atom>& Atoms() const override { return atoms_; }
   const std::vector<double>& Breakpoints() const override { return breakpoints_; }
   double RoundingError() const override { return error_; }
+  DensityShape Shape() const override { return shape_; }
 
   void Evaluate(const std::vector<double>& ts, std::vector<double>& out) const override {
     out.assign(ts.size(), 0.0);
@@ -212,6 +215,7 @@ class MappedCdf final : public ExactCdf {
   std::vector<TablePoint> table_;
   std::vector<std::size_t> table_start_;  // per stretch, its first point in table_
   double error_ = 0.0;
+  DensityShape shape_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "distribution/internal/exact_reduction.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
 #include "distribution/internal/proven_distance.hpp"
+#include "dubrix/distribution/certified.hpp"
 #include "dubrix/distribution/queries.hpp"
 #include "support/exact_reference.hpp"
 #include "support/expect.hpp"
@@ -140,6 +141,18 @@ TEST(ProvenDistance, NeverBelowTheExactSupremum) {
     EXPECT_LE(tight, std::max(1.001 * exact, 1e-5) + 1e-12);
     EXPECT_GE(ProvenDistance(f, g, {}, 1e-5, 0), tight - 1e-14);
   }
+}
+
+// On a cell of subnormal width a CDF's slope overflows: the bend must still be read,
+// or the proof halves the cell to its evaluation limit and ends far above the
+// distance. A piece against itself, 3.75e-311 wide: distance 0, proven at once.
+TEST(ProvenDistance, SubnormalWidthKeepsItsBend) {
+  const RealPUD x = Make({{-6.5e-310, -6.125e-310, 0.5}});
+  const PiecesCdf f(x, "test"), g(x, "test");
+  std::vector<double> positions;
+  for (int i = 1; i < 8; ++i) positions.push_back(-6.5e-310 + 3.75e-311 * i / 8.0);
+  EXPECT_LE(ProvenDistance(f, g, positions, 0.0, std::size_t{1} << 16), 1e-12);
+  EXPECT_LE(Reduce(Numeric_PUD::Certified(x), Precision::Exact(1)).error, 1e-12);
 }
 
 // What every exact reduction keeps: its pieces ascending, its probability added in

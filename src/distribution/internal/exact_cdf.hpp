@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace Numeric_PUD::internal {
@@ -51,6 +52,24 @@ class ExactCdf {
   // density, a quotient α + β/z²), and so does a sum of them over one interval. The
   // default, false, is always sound.
   virtual bool MonotoneDensityBetweenBreakpoints() const { return false; }
+
+  // DensityShape: the same promise interval by interval, for a CDF that can keep it
+  // on some stretches only. `cuts` are ascending positions, the breakpoints among
+  // them; for the interval between cuts[i] and cuts[i + 1], `allowance[i]` promises
+  // that the exact CDF lies within it of a CDF that is convex or concave there (0:
+  // the exact CDF is so itself), and infinity promises nothing. The default reads the
+  // breakpoints and MonotoneDensityBetweenBreakpoints.
+  struct DensityShape {
+    std::vector<double> cuts;
+    std::vector<double> allowance;
+  };
+  virtual DensityShape Shape() const {
+    const std::vector<double>& breakpoints = Breakpoints();
+    const double allowance =
+        MonotoneDensityBetweenBreakpoints() ? 0.0 : std::numeric_limits<double>::infinity();
+    return {breakpoints,
+            std::vector<double>(breakpoints.empty() ? 0 : breakpoints.size() - 1, allowance)};
+  }
 };
 
 }  // namespace Numeric_PUD::internal

@@ -22,7 +22,9 @@ namespace Numeric_PUD::internal {
 // units of roundoff of the position, which RoundingError() counts, for f as it
 // computes: a function that rounds to a constant near its extrema (sin within 1.5e-8
 // of π/2) has a CDF that steps there, as the rounded function does. The CDF keeps a
-// copy of f and calls it when made (the table) and in Evaluate.
+// copy of f and calls it when made (the table, and the samples from which Shape()
+// promises a monotone density where f bends one way, as
+// distribution/internal/mapped_shape.hpp says) and in Evaluate.
 // Errors: x's pieces checked as CombineExactly checks them, an x without positive
 // probability is std::domain_error, and a value of f that is not finite is
 // std::domain_error naming f and the position.

@@ -24,11 +24,14 @@ constexpr double kSlack = 1e-3;
 
 // One CDF on a cell (a, b): its normalised value at a and just below b, and the
 // neighbouring positions within the same interval between its breakpoints with the
-// values there (x NaN where the cell ends on a breakpoint), which give its bend.
+// values there (x NaN where the cell ends on a breakpoint), which give its bend;
+// `shape`, how far the CDF may pass from one that is convex or concave on the cell
+// (infinite: no bend is promised), and `slack`, that and the values' rounding.
 struct Side {
   double at_a, below_b;
   double left_x, left_v;
   double right_x, right_v;
+  double slack, shape;
 };
 
 struct Cell {
@@ -39,34 +42,41 @@ struct Cell {
 // How far a CDF can pass from its chord over the cell, if its density is monotone
 // there: the chord's slope differs from a neighbouring chord's by d, and a convex (or
 // concave) CDF lies between its chord and the neighbours' chords extended, at most
-// h·|d| from its chord; of the two neighbours the smaller holds. The rounding of the
-// values, `rounding` each, moves each slope by 2·rounding over its width. Infinite
-// without a neighbour, or without the promise.
-double Bend(const Cell& c, const Side& s, double rounding) {
+// h·|d| from its chord; of the two neighbours the smaller holds. The values lie
+// within s.slack each of that convex CDF, which moves each slope by 2·slack over its
+// width, and the CDF itself within s.shape of it. Infinite without a neighbour, or
+// without the promise.
+double Bend(const Cell& c, const Side& s) {
+  const double rounding = s.slack;
   const double h = c.b - c.a;
-  const double chord = (s.below_b - s.at_a) / h;
+  // h·|d| from the rises, each neighbour's scaled to the cell's width: a slope itself
+  // overflows on a cell of subnormal width, and the bend would be lost.
+  const double rise = s.below_b - s.at_a;
   double bend = std::numeric_limits<double>::infinity();
   if (!std::isnan(s.left_x)) {
     const double hl = c.a - s.left_x;
-    const double d = std::fabs(chord - (s.at_a - s.left_v) / hl);
-    bend = std::min(bend, h * d + 2.0 * rounding * (1.0 + h / hl));
+    const double hd = std::fabs(rise - (s.at_a - s.left_v) * (h / hl));
+    bend = std::min(bend, hd + 2.0 * rounding * (1.0 + h / hl));
   }
   if (!std::isnan(s.right_x)) {
     const double hr = s.right_x - c.b;
-    const double d = std::fabs((s.right_v - s.below_b) / hr - chord);
-    bend = std::min(bend, h * d + 2.0 * rounding * (1.0 + h / hr));
+    const double hd = std::fabs((s.right_v - s.below_b) * (h / hr) - rise);
+    bend = std::min(bend, hd + 2.0 * rounding * (1.0 + h / hr));
   }
-  return bend;
+  return bend + 2.0 * s.shape;
 }
+
+// A shape allowance where a bend is promised, 0 where none is.
+double Promised(double shape) { return std::isfinite(shape) ? shape : 0.0; }
 
 // A bound on sup |F − G| over the open cell, the smaller of two that hold: both CDFs
 // monotone, so each lies between its values at the ends; and each within its bend of
 // its chord, the two chords' difference linear, so largest at an end.
-double Bracket(const Cell& c, double f_rounding, double g_rounding) {
+double Bracket(const Cell& c) {
   const double monotone = std::max(c.g.below_b - c.f.at_a, c.f.below_b - c.g.at_a);
   const double ends =
       std::max(std::fabs(c.f.at_a - c.g.at_a), std::fabs(c.f.below_b - c.g.below_b));
-  const double bent = ends + Bend(c, c.f, f_rounding) + Bend(c, c.g, g_rounding) + 8.0 * kEpsilon;
+  const double bent = ends + Bend(c, c.f) + Bend(c, c.g) + 8.0 * kEpsilon;
   return std::min(monotone, bent);
 }
 
@@ -100,11 +110,28 @@ std::vector<char> BreakpointsAmong(const std::vector<double>& grid,
   return is;
 }
 
-// One CDF on the grid's cell i: neighbours only where the cell's ends are not
-// breakpoints and the CDF promises its bend.
+// For each of the grid's cells, the CDF's shape allowance there, normalised: that of
+// the interval between its cuts that holds the cell, infinite outside them.
+std::vector<double> ShapeOfCells(const std::vector<double>& grid,
+                                 const ExactCdf::DensityShape& shape, double total) {
+  std::vector<double> of(grid.size(), std::numeric_limits<double>::infinity());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i + 1 < grid.size(); ++i) {
+    while (k + 1 < shape.cuts.size() && shape.cuts[k + 1] <= grid[i]) ++k;
+    if (k + 1 < shape.cuts.size() && shape.cuts[k] <= grid[i] && grid[i] < shape.cuts[k + 1]) {
+      of[i] = shape.allowance[k] / total;
+    }
+  }
+  return of;
+}
+
+// One CDF on the grid's cell i: neighbours only where the cell's ends are not cuts
+// and the CDF promises its bend there.
 Side SideOf(std::size_t i, const std::vector<double>& grid, const std::vector<double>& at,
-            const std::vector<double>& before, const std::vector<char>& breakpoint, bool bends) {
-  Side s{at[i], before[i + 1], kNone, kNone, kNone, kNone};
+            const std::vector<double>& before, const std::vector<char>& breakpoint,
+            const std::vector<double>& shape, double rounding) {
+  const bool bends = std::isfinite(shape[i]);
+  Side s{at[i], before[i + 1], kNone, kNone, kNone, kNone, rounding + shape[i], shape[i]};
   if (bends && i > 0 && !breakpoint[i]) {
     s.left_x = grid[i - 1];
     s.left_v = at[i - 1];
@@ -121,22 +148,25 @@ Side SideOf(std::size_t i, const std::vector<double>& grid, const std::vector<do
 // its bend. Without the promise a half has no neighbour: the cube of a uniform across
 // 0 is straight from end to middle on both sides of it, and a bend read from there
 // would call it so everywhere between.
-Side LeftHalf(const Side& s, double b, double v, bool bends) {
-  return {s.at_a, v, s.left_x, s.left_v, bends ? b : kNone, s.below_b};
+Side LeftHalf(const Side& s, double b, double v) {
+  const bool bends = std::isfinite(s.shape);
+  return {s.at_a, v, s.left_x, s.left_v, bends ? b : kNone, s.below_b, s.slack, s.shape};
 }
-Side RightHalf(const Side& s, double a, double v, bool bends) {
-  return {v, s.below_b, bends ? a : kNone, s.at_a, s.right_x, s.right_v};
+Side RightHalf(const Side& s, double a, double v) {
+  const bool bends = std::isfinite(s.shape);
+  return {v, s.below_b, bends ? a : kNone, s.at_a, s.right_x, s.right_v, s.slack, s.shape};
 }
 
 }  // namespace
 
 double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<double>& positions,
                       double threshold, std::size_t evaluation_limit) {
+  const ExactCdf::DensityShape f_shape = f.Shape(), g_shape = g.Shape();
   std::vector<double> grid;
   {
     std::vector<double> breakpoints;
-    std::merge(f.Breakpoints().begin(), f.Breakpoints().end(), g.Breakpoints().begin(),
-               g.Breakpoints().end(), std::back_inserter(breakpoints));
+    std::merge(f_shape.cuts.begin(), f_shape.cuts.end(), g_shape.cuts.begin(), g_shape.cuts.end(),
+               std::back_inserter(breakpoints));
     grid.reserve(breakpoints.size() + positions.size());
     std::merge(breakpoints.begin(), breakpoints.end(), positions.begin(), positions.end(),
                std::back_inserter(grid));
@@ -145,10 +175,10 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
   std::vector<double> f_at, f_before, g_at, g_before;
   Values(f, grid, f_at, f_before);
   Values(g, grid, g_at, g_before);
-  const std::vector<char> f_breakpoint = BreakpointsAmong(grid, f.Breakpoints());
-  const std::vector<char> g_breakpoint = BreakpointsAmong(grid, g.Breakpoints());
-  const bool f_bends = f.MonotoneDensityBetweenBreakpoints();
-  const bool g_bends = g.MonotoneDensityBetweenBreakpoints();
+  const std::vector<char> f_breakpoint = BreakpointsAmong(grid, f_shape.cuts);
+  const std::vector<char> g_breakpoint = BreakpointsAmong(grid, g_shape.cuts);
+  const std::vector<double> f_cell_shape = ShapeOfCells(grid, f_shape, f.Total());
+  const std::vector<double> g_cell_shape = ShapeOfCells(grid, g_shape, g.Total());
   // Each normalised value is off by at most this, the normalisation's rounding included.
   const double f_rounding = f.RoundingError() / f.Total() + 2.0 * kEpsilon;
   const double g_rounding = g.RoundingError() / g.Total() + 2.0 * kEpsilon;
@@ -173,9 +203,13 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
   std::vector<Cell> stack, split;
   std::vector<double> mids, fm_at, fm_before, gm_at, gm_before;
   const auto judge = [&](const Cell& c) {
-    const double bracket = Bracket(c, f_rounding, g_rounding);
+    const double bracket = Bracket(c);
     const double m = c.a / 2.0 + c.b / 2.0;
-    if (!(bracket > threshold) || !(bracket > found * (1.0 + kSlack)) || !(c.a < m && m < c.b) ||
+    // Nor below a few shape allowances where a bend is promised within them: the
+    // bent bracket holds them whatever the cell's size (a mapped CDF of f as it
+    // computes steps at every double of f), and halving would chase them to no end.
+    const double floor = std::max(threshold, 16.0 * (Promised(c.f.shape) + Promised(c.g.shape)));
+    if (!(bracket > floor) || !(bracket > found * (1.0 + kSlack)) || !(c.a < m && m < c.b) ||
         evaluations >= evaluation_limit) {
       bound = std::max(bound, bracket);
       return;
@@ -190,8 +224,9 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
     if (stack.empty()) {
       for (; next_grid + 1 < grid.size() && taken < kChunk; ++next_grid, ++taken) {
         const std::size_t i = next_grid;
-        judge({grid[i], grid[i + 1], SideOf(i, grid, f_at, f_before, f_breakpoint, f_bends),
-               SideOf(i, grid, g_at, g_before, g_breakpoint, g_bends)});
+        judge({grid[i], grid[i + 1],
+               SideOf(i, grid, f_at, f_before, f_breakpoint, f_cell_shape, f_rounding),
+               SideOf(i, grid, g_at, g_before, g_breakpoint, g_cell_shape, g_rounding)});
       }
     } else {
       const std::size_t count = std::min(stack.size(), kChunk);
@@ -207,10 +242,8 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
       const Cell& c = split[k];
       const double m = mids[k];
       found = std::max(found, std::fabs(fm_at[k] - gm_at[k]));
-      stack.push_back(
-          {m, c.b, RightHalf(c.f, c.a, fm_at[k], f_bends), RightHalf(c.g, c.a, gm_at[k], g_bends)});
-      stack.push_back(
-          {c.a, m, LeftHalf(c.f, c.b, fm_at[k], f_bends), LeftHalf(c.g, c.b, gm_at[k], g_bends)});
+      stack.push_back({m, c.b, RightHalf(c.f, c.a, fm_at[k]), RightHalf(c.g, c.a, gm_at[k])});
+      stack.push_back({c.a, m, LeftHalf(c.f, c.b, fm_at[k]), LeftHalf(c.g, c.b, gm_at[k])});
     }
     bound = std::max(bound, found);
   }
