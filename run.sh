@@ -5,6 +5,8 @@
 #                      then the concurrency test under ThreadSanitizer
 #                      and the Python package's tests against the release build
 #   ./run.sh bench     build and run the benchmarks (Release); extra args go to the runner
+#   ./run.sh goals     build the benchmarks and print the performance goals' table from one
+#                      run (--readme also writes it into README.md)
 #   ./run.sh accuracy  build and run the accuracy report (Release)
 #   ./run.sh docs      build the API documentation (HTML) into build/docs; fails on any warning
 set -euo pipefail
@@ -12,7 +14,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake make g++ pkg-config libpugixml-dev libboost-dev libgtest-dev libgmock-dev)
 case "${1:-}" in
-  bench | accuracy) packages+=(libbenchmark-dev) ;;
+  bench | goals | accuracy) packages+=(libbenchmark-dev) ;;
   docs) packages=(doxygen) ;;
 esac
 
@@ -21,7 +23,7 @@ case "${1:-}" in
   test) packages+=(pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest
                    python3-dask python3-distributed python3-venv python3-pip python3-setuptools
                    python3-wheel) ;;
-  bench) packages+=(pybind11-dev python3-dev python3-numpy) ;;
+  bench | goals) packages+=(pybind11-dev python3-dev python3-numpy) ;;
 esac
 
 install_missing() {
@@ -88,6 +90,13 @@ case "${1:-}" in
     echo "== The Python package against the same work in C++ =="
     PYTHONPATH="$PWD/build/bench/python" /usr/bin/python3 bench/python_timing.py
     ;;
+  goals)
+    install_missing
+    configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_TESTS=OFF \
+      -DDUBRIX_BUILD_EXAMPLES=OFF -DDUBRIX_BUILD_BENCHMARKS=ON -DDUBRIX_BUILD_PYTHON=ON
+    shift
+    PYTHONPATH="$PWD/build/bench/python" /usr/bin/python3 bench/goal_table.py "$@"
+    ;;
   accuracy)
     install_missing
     configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DDUBRIX_BUILD_TESTS=OFF \
@@ -106,7 +115,7 @@ case "${1:-}" in
     echo "API documentation: build/docs/html/index.html"
     ;;
   *)
-    echo "usage: $0 example|test|bench|accuracy|docs [benchmark args...]" >&2
+    echo "usage: $0 example|test|bench|goals|accuracy|docs [benchmark args...]" >&2
     exit 2
     ;;
 esac
