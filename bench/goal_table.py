@@ -162,7 +162,7 @@ def main(argv=None):
     for b in sorted(find(main_run, r"HighAccuracyBesidePeers/\d+"), key=case_number):
         row("6", f"{b['label']} at Target(1e-6) plus a 40,000-point CDF, against the peer's "
             f"{figure(b['peer_ms'])} ms", f"< {figure(b['peer_ms'])} ms",
-            f"{figure(b['library_ms'])} ms", b["library_ms"] < b["peer_ms"])
+            f"{figure(ms(b))} ms", ms(b) < b["peer_ms"])
     # 7. Python against C++.
     for r in python["rows"]:
         if r["what"].startswith("x.cdf"):
