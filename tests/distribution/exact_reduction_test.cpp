@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -140,6 +141,33 @@ TEST(ProvenDistance, NeverBelowTheExactSupremum) {
     EXPECT_LE(tight, std::max(1.001 * exact, 1e-5) + 1e-12);
     EXPECT_GE(ProvenDistance(f, g, {}, 1e-5, 0), tight - 1e-14);
   }
+}
+
+// Values the caller already holds stand for F's evaluation only on a grid that holds
+// both CDFs' breakpoints: there they give the same bound to the bit; on a grid that
+// misses one they are ignored, however wrong.
+TEST(ProvenDistance, ReadsTheCallersValuesOnlyOnAFullGrid) {
+  const RealPUD x = Mixed();
+  const RealPUD y = Make({{-1.0, 2.0, 0.5}, {2.0, 5.0, 0.5}});
+  const PiecesCdf f(x, "test"), g(y, "test");
+  std::vector<double> full;
+  std::merge(f.Breakpoints().begin(), f.Breakpoints().end(), g.Breakpoints().begin(),
+             g.Breakpoints().end(), std::back_inserter(full));
+  for (double t = -1.0; t < 5.0; t += 0.37) full.push_back(t);
+  std::sort(full.begin(), full.end());
+  full.erase(std::unique(full.begin(), full.end()), full.end());
+  std::vector<double> at;
+  f.Evaluate(full, at);
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  EXPECT_EQ(ProvenDistance(f, g, full, 1e-6, kLimit, &at),
+            ProvenDistance(f, g, full, 1e-6, kLimit));
+  std::vector<double> missing(full.begin() + 1, full.end());  // without the lowest breakpoint
+  const std::vector<double> wrong(missing.size(), 0.5);
+  EXPECT_EQ(ProvenDistance(f, g, missing, 1e-6, kLimit, &wrong),
+            ProvenDistance(f, g, missing, 1e-6, kLimit));
+  const std::vector<double> short_of_one(full.size() - 1, 0.5);
+  EXPECT_EQ(ProvenDistance(f, g, full, 1e-6, kLimit, &short_of_one),
+            ProvenDistance(f, g, full, 1e-6, kLimit));
 }
 
 // What every exact reduction keeps: its pieces ascending, its probability added in

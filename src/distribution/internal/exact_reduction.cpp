@@ -13,6 +13,7 @@
 #include "distribution/internal/chord_kernel.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
 #include "distribution/internal/proven_distance.hpp"
+#include "distribution/internal/swept_cdf.hpp"
 
 namespace Numeric_PUD::internal {
 
@@ -56,45 +57,86 @@ constexpr double kThinning = 2.5e-7;
 // the chain's tolerance: the bound then lies close to the distance itself.
 constexpr double kBracketSlack = 1.25;
 
-// The exact CDF at ascending distinct positions, its left limits, and the kernel's
-// vertices: one per position, two at an atom (the value below it, then at it).
+// The exact CDF at ascending distinct positions (`at`, as evaluated), and the
+// kernel's vertices: one per position, two at an atom (the value below it, then at it).
 struct Grid {
   std::vector<double> positions;
+  std::vector<double> at;
   std::vector<double> x;  // vertices
   std::vector<double> f;
   std::vector<std::size_t> vertex;  // positions[i]'s last vertex
 };
 
-// Sorts `values`, made of ascending runs starting at `runs` (the first at 0), by
-// merging neighbouring runs until one is left: the grid comes in a few long runs, and
-// merging them costs a fraction of sorting it whole.
-void MergeRuns(std::vector<double>& values, std::vector<std::size_t>& runs) {
-  std::vector<double> merged(values.size());
-  while (runs.size() > 1) {
-    std::vector<std::size_t> next;
-    for (std::size_t r = 0; r < runs.size(); r += 2) {
-      const std::size_t first = runs[r];
-      const std::size_t middle = r + 1 < runs.size() ? runs[r + 1] : values.size();
-      const std::size_t last = r + 2 < runs.size() ? runs[r + 2] : values.size();
-      std::merge(values.begin() + static_cast<std::ptrdiff_t>(first),
-                 values.begin() + static_cast<std::ptrdiff_t>(middle),
-                 values.begin() + static_cast<std::ptrdiff_t>(middle),
-                 values.begin() + static_cast<std::ptrdiff_t>(last),
-                 merged.begin() + static_cast<std::ptrdiff_t>(first));
-      next.push_back(first);
+// Positions and the exact CDF's values there, as each stage evaluated them, so that
+// the next stages and the proof read them instead of evaluating the CDF again.
+struct Sampled {
+  std::vector<double> t;
+  std::vector<double> value;
+};
+
+// A range of Sampled values.
+struct SampledRange {
+  const Sampled& s;
+  std::size_t first, last;
+};
+
+// The ascending ranges `a` and `b` merged into `to` from `out` on, stable as
+// std::merge is (on a tie a's goes first).
+void MergeRange(SampledRange a, SampledRange b, Sampled& to, std::size_t out) {
+  std::size_t i = a.first, j = b.first;
+  while (i < a.last && j < b.last) {
+    if (b.s.t[j] < a.s.t[i]) {
+      to.t[out] = b.s.t[j];
+      to.value[out++] = b.s.value[j++];
+    } else {
+      to.t[out] = a.s.t[i];
+      to.value[out++] = a.s.value[i++];
     }
-    values.swap(merged);
-    runs = std::move(next);
+  }
+  for (; i < a.last; ++i, ++out) {
+    to.t[out] = a.s.t[i];
+    to.value[out] = a.s.value[i];
+  }
+  for (; j < b.last; ++j, ++out) {
+    to.t[out] = b.s.t[j];
+    to.value[out] = b.s.value[j];
   }
 }
+
+// Sorts `s`, made of ascending runs starting at `runs` (the first at 0), by merging
+// neighbouring runs until one is left: the grid comes in a few long runs, and merging
+// them costs a fraction of sorting it whole.
+void MergeRuns(Sampled& s, std::vector<std::size_t>& runs) {
+  const std::size_t size = s.t.size();
+  Sampled merged{std::vector<double>(size), std::vector<double>(size)};
+  std::vector<std::size_t> next;
+  while (runs.size() > 1) {
+    next.clear();
+    for (std::size_t r = 0; r < runs.size(); r += 2) {
+      const std::size_t first = runs[r];
+      const std::size_t middle = r + 1 < runs.size() ? runs[r + 1] : size;
+      const std::size_t last = r + 2 < runs.size() ? runs[r + 2] : size;
+      MergeRange({s, first, middle}, {s, middle, last}, merged, first);
+      next.push_back(first);
+    }
+    std::swap(s, merged);
+    runs.swap(next);
+  }
+}
+
+// The values of `s`, evaluated in separate batches, made those of one evaluation of
+// all its ascending positions: each producer's Evaluate takes the running maximum
+// of its computed values along a batch (MakeMonotone), and that of the batches'
+// values along the merged positions is the same maximum. For any CDF the running
+// maximum stays within its rounding of the exact values, which do not fall.
+void AsOneEvaluation(const ExactCdf& cdf, Sampled& s) { MakeMonotone(s.t, s.value, cdf.Total()); }
 
 // Breakpoints and, between them, positions placed where the CDF bends: a cell is
 // halved while its CDF at the middle lies more than `deviation` from the middle of
 // its end values, or it rises by more than `rise`, until kGridLimit positions are
 // added. The grid only decides where chords may end; what they add is proven
 // afterwards, so a bend the middle misses costs accuracy, never soundness.
-std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double rise,
-                                double tail_share) {
+Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double tail_share) {
   struct Cell {
     double a, b, fa, fb;
   };
@@ -102,7 +144,7 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
   std::vector<double> at;
   cdf.Evaluate(breakpoints, at);
   const std::vector<Atom>& atoms = cdf.Atoms();
-  std::vector<double> positions = breakpoints;
+  Sampled positions{breakpoints, at};
   std::vector<Cell> stack, split;
   std::vector<double> mids, values;
   // Where each ascending run of positions starts: the breakpoints, then each batch.
@@ -139,12 +181,13 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
     for (const Cell& c : split) mids.push_back(c.a / 2.0 + c.b / 2.0);
     if (mids.empty()) continue;
     cdf.Evaluate(mids, values);
-    runs.push_back(positions.size());
+    runs.push_back(positions.t.size());
     for (std::size_t i = split.size(); i-- > 0;) {
       const Cell& c = split[i];
       const double m = mids[i];
-      if (!(c.a < m && m < c.b) || positions.size() - breakpoints.size() >= kGridLimit) continue;
-      positions.push_back(m);
+      if (!(c.a < m && m < c.b) || positions.t.size() - breakpoints.size() >= kGridLimit) continue;
+      positions.t.push_back(m);
+      positions.value.push_back(values[i]);
       const bool bent = std::fabs(values[i] - (c.fa / 2.0 + c.fb / 2.0)) > allowed(c);
       if (!bent && !(c.fb - c.fa > rise)) continue;
       const Cell right{m, c.b, values[i], c.fb};
@@ -153,20 +196,23 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
       if (wants_split(left)) stack.push_back(left);
     }
     // A batch's positions went in from its right end.
-    std::reverse(positions.begin() + static_cast<std::ptrdiff_t>(runs.back()), positions.end());
+    const auto batch = static_cast<std::ptrdiff_t>(runs.back());
+    std::reverse(positions.t.begin() + batch, positions.t.end());
+    std::reverse(positions.value.begin() + batch, positions.value.end());
   }
   MergeRuns(positions, runs);
+  AsOneEvaluation(cdf, positions);
   return positions;
 }
 
 // The geometric tail levels tolerance·2^k near both ends, from kTailTop of the total
 // down to kTailFloor of it, as positions: where the CDF first reaches each level,
 // bisected between the grid positions around it, all levels in one evaluation per
-// step (a level the CDF passes by a jump gives the jump's position).
-std::vector<double> TailPositions(const ExactCdf& cdf, const std::vector<double>& positions,
-                                  double tolerance) {
-  std::vector<double> at;
-  cdf.Evaluate(positions, at);
+// step (a level the CDF passes by a jump gives the jump's position), with the CDF's
+// value there. `grid` holds the positions with their values, as one evaluation.
+Sampled TailPositions(const ExactCdf& cdf, const Sampled& grid, double tolerance) {
+  const std::vector<double>& positions = grid.t;
+  const std::vector<double>& at = grid.value;
   const double total = cdf.Total();
   std::vector<double> levels;
   double top = tolerance;
@@ -176,44 +222,60 @@ std::vector<double> TailPositions(const ExactCdf& cdf, const std::vector<double>
     levels.push_back(total - level);
   }
   std::sort(levels.begin(), levels.end());
-  std::vector<double> lo(levels.size()), hi(levels.size());
+  std::vector<double> lo(levels.size());
+  Sampled hi{std::vector<double>(levels.size()), std::vector<double>(levels.size())};
   for (std::size_t k = 0; k < levels.size(); ++k) {
     const std::size_t i =
         static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), levels[k]) - at.begin());
-    if (i > 0 && i < positions.size()) {
-      lo[k] = positions[i - 1];
-      hi[k] = positions[i];
-    } else {
-      lo[k] = hi[k] = i == 0 ? positions.front() : positions.back();
-    }
+    const std::size_t h = i == positions.size() ? i - 1 : i;
+    lo[k] = i > 0 && i < positions.size() ? positions[i - 1] : positions[h];
+    hi.t[k] = positions[h];
+    hi.value[k] = at[h];
   }
   std::vector<std::pair<double, std::size_t>> mids;
   std::vector<double> ts, values;
   for (int step = 0; step < 64; ++step) {
     mids.clear();
     for (std::size_t k = 0; k < levels.size(); ++k) {
-      const double mid = lo[k] / 2.0 + hi[k] / 2.0;
-      if (lo[k] < mid && mid < hi[k]) mids.emplace_back(mid, k);
+      const double mid = lo[k] / 2.0 + hi.t[k] / 2.0;
+      if (lo[k] < mid && mid < hi.t[k]) mids.emplace_back(mid, k);
     }
     if (mids.empty()) break;
-    std::sort(mids.begin(), mids.end());  // Evaluate takes ascending positions
+    // Evaluate takes ascending positions. The brackets of ascending levels never
+    // cross (a midpoint moves the ones above it up and the ones below it down), so
+    // the midpoints come ascending and the sort is only a guard.
+    if (!std::is_sorted(mids.begin(), mids.end())) std::sort(mids.begin(), mids.end());
     ts.clear();
     for (const auto& m : mids) ts.push_back(m.first);
     cdf.Evaluate(ts, values);
     for (std::size_t j = 0; j < mids.size(); ++j) {
       const auto [mid, k] = mids[j];
-      (values[j] >= levels[k] ? hi[k] : lo[k]) = mid;
+      if (values[j] >= levels[k]) {
+        hi.t[k] = mid;
+        hi.value[k] = values[j];
+      } else {
+        lo[k] = mid;
+      }
     }
   }
   return hi;
 }
 
-// The grid at ascending `positions` (repeats allowed).
-Grid GridOf(const ExactCdf& cdf, std::vector<double> positions) {
+// The grid at ascending `sampled` positions (repeats allowed), with their values as
+// evaluated in batches.
+Grid GridOf(const ExactCdf& cdf, Sampled sampled) {
   Grid grid;
-  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-  std::vector<double> at;
-  cdf.Evaluate(positions, at);
+  AsOneEvaluation(cdf, sampled);
+  std::vector<double>& positions = sampled.t;
+  std::vector<double>& at = sampled.value;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (kept > 0 && positions[i] == positions[kept - 1]) continue;
+    positions[kept] = positions[i];
+    at[kept++] = at[i];
+  }
+  positions.resize(kept);
+  at.resize(kept);
   const double total = cdf.Total();
   const std::vector<Atom>& atoms = cdf.Atoms();
   grid.x.reserve(positions.size() + atoms.size());
@@ -244,6 +306,7 @@ Grid GridOf(const ExactCdf& cdf, std::vector<double> positions) {
     previous = value;
   }
   grid.positions = std::move(positions);
+  grid.at = std::move(at);
   return grid;
 }
 
@@ -268,18 +331,20 @@ RealPUD PiecesOf(const std::vector<double>& x, const std::vector<ChordKnot>& kno
   return RealPUD(std::move(pieces), false);
 }
 
-// The result with its proven distance. With a target, cells are refined down to the
-// target less the rounding the bound adds, so that a result within it proves it.
+// The result with its proven distance, `at` the exact CDF's values at `positions`.
+// With a target, cells are refined down to the target less the rounding the bound
+// adds, so that a result within it proves it.
 ExactlyReduced WithProvenDistance(const ExactCdf& cdf, RealPUD value,
-                                  const std::vector<double>& positions, double threshold,
-                                  bool to_target, std::string_view operation) {
+                                  const std::vector<double>& positions,
+                                  const std::vector<double>& at, double threshold, bool to_target,
+                                  std::string_view operation) {
   const PiecesCdf result(value, operation);
   if (to_target) {
     const double rounding = cdf.RoundingError() / cdf.Total() +
                             result.RoundingError() / result.Total() + 64.0 * kEpsilon;
     if (threshold > 2.0 * rounding) threshold -= rounding;
   }
-  const double added = ProvenDistance(cdf, result, positions, threshold, kEvaluationLimit);
+  const double added = ProvenDistance(cdf, result, positions, threshold, kEvaluationLimit, &at);
   return {std::move(value), added};
 }
 
@@ -300,7 +365,8 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
   const ChordChain chain = ChainForBudget({grid.x.data(), grid.f.data(), grid.x.size()}, pieces);
   RealPUD value = PiecesOf(grid.x, chain.knots, total);
   const double threshold = kBracketSlack * (chain.tolerance + thinned) / total;
-  return WithProvenDistance(cdf, std::move(value), grid.positions, threshold, false, operation);
+  return WithProvenDistance(cdf, std::move(value), grid.positions, grid.at, threshold, false,
+                            operation);
 }
 
 // Chords at `tolerance` between knots pinned on the exact CDF (the ends, the tail
@@ -309,18 +375,28 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
 bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, Grid& grid,
                     std::vector<ChordKnot>& knots) {
   const double total = cdf.Total();
-  std::vector<double> positions =
+  const Sampled positions =
       PositionsOf(cdf, kGridDeviation * tolerance, total / 64.0, kGridDeviation * kTailShare);
-  const std::vector<double> tails = TailPositions(cdf, positions, tolerance);
-  const std::size_t before_tails = positions.size();
-  positions.insert(positions.end(), tails.begin(), tails.end());
-  std::sort(positions.begin() + static_cast<std::ptrdiff_t>(before_tails), positions.end());
-  std::inplace_merge(positions.begin(),
-                     positions.begin() + static_cast<std::ptrdiff_t>(before_tails),
-                     positions.end());
-  grid = GridOf(cdf, std::move(positions));
+  Sampled tails = TailPositions(cdf, positions, tolerance);
+  // The tails ascend as their levels do (see TailPositions); sorting them is a guard.
+  if (!std::is_sorted(tails.t.begin(), tails.t.end())) {
+    std::vector<std::size_t> order(tails.t.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return tails.t[a] < tails.t[b]; });
+    Sampled sorted;
+    for (const std::size_t k : order) {
+      sorted.t.push_back(tails.t[k]);
+      sorted.value.push_back(tails.value[k]);
+    }
+    tails = std::move(sorted);
+  }
+  const std::size_t size = positions.t.size() + tails.t.size();
+  Sampled merged{std::vector<double>(size), std::vector<double>(size)};
+  MergeRange({positions, 0, positions.t.size()}, {tails, 0, tails.t.size()}, merged, 0);
+  grid = GridOf(cdf, std::move(merged));
   std::vector<std::size_t> pinned = {0, grid.x.size() - 1};
-  for (const double t : tails) {
+  for (const double t : tails.t) {
     const std::size_t i = static_cast<std::size_t>(
         std::lower_bound(grid.positions.begin(), grid.positions.end(), t) - grid.positions.begin());
     pinned.push_back(grid.vertex[i]);
@@ -371,7 +447,7 @@ ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision,
       break;
     }
     ExactlyReduced result = WithProvenDistance(cdf, PiecesOf(grid.x, knots, total), grid.positions,
-                                               precision.target, true, operation);
+                                               grid.at, precision.target, true, operation);
     if (result.added < best.added) best = std::move(result);
     if (best.added <= precision.target) break;
   }
@@ -428,7 +504,7 @@ std::optional<ExactlyReduced> AlongBreakpoints(const ExactCdf& cdf, std::int32_t
   if (total - sum > 0.0) pieces_of.back().prob = total - sum;
   RealPUD value(std::move(pieces_of), false);
   ExactlyReduced result =
-      WithProvenDistance(cdf, std::move(value), breaks, slack, false, operation);
+      WithProvenDistance(cdf, std::move(value), breaks, at_breaks, slack, false, operation);
   if (!(result.added <= slack)) return {};
   return result;
 }

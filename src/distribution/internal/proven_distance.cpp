@@ -59,22 +59,27 @@ double Bend(const Cell& c, const Side& s, double rounding) {
   return bend;
 }
 
-// A bound on sup |F − G| over the open cell, the smaller of two that hold: both CDFs
-// monotone, so each lies between its values at the ends; and each within its bend of
-// its chord, the two chords' difference linear, so largest at an end.
+// A bound on sup |F − G| over the open cell (a, b) from both CDFs being monotone: each
+// lies between its values at the ends.
+double MonotoneBracket(double f_at_a, double f_below_b, double g_at_a, double g_below_b) {
+  return std::max(g_below_b - f_at_a, f_below_b - g_at_a);
+}
+
+// A bound on sup |F − G| over the open cell, the smaller of two that hold: the
+// monotone one; and each CDF within its bend of its chord, the two chords'
+// difference linear, so largest at an end.
 double Bracket(const Cell& c, double f_rounding, double g_rounding) {
-  const double monotone = std::max(c.g.below_b - c.f.at_a, c.f.below_b - c.g.at_a);
+  const double monotone = MonotoneBracket(c.f.at_a, c.f.below_b, c.g.at_a, c.g.below_b);
   const double ends =
       std::max(std::fabs(c.f.at_a - c.g.at_a), std::fabs(c.f.below_b - c.g.below_b));
   const double bent = ends + Bend(c, c.f, f_rounding) + Bend(c, c.g, g_rounding) + 8.0 * kEpsilon;
   return std::min(monotone, bent);
 }
 
-// The normalised values at ascending positions, and their left limits: the value
-// less the atom there.
-void Values(const ExactCdf& cdf, const std::vector<double>& ts, std::vector<double>& at,
-            std::vector<double>& before) {
-  cdf.Evaluate(ts, at);
+// Values at ascending positions, `at` as evaluated there, normalised, and their left
+// limits: the value less the atom there.
+void Normalise(const ExactCdf& cdf, const std::vector<double>& ts, std::vector<double>& at,
+               std::vector<double>& before) {
   const double scale = 1.0 / cdf.Total();
   const std::vector<Atom>& atoms = cdf.Atoms();
   before.resize(ts.size());
@@ -86,6 +91,13 @@ void Values(const ExactCdf& cdf, const std::vector<double>& ts, std::vector<doub
     before[i] = left * scale;
     at[i] *= scale;
   }
+}
+
+// The normalised values at ascending positions, and their left limits.
+void Values(const ExactCdf& cdf, const std::vector<double>& ts, std::vector<double>& at,
+            std::vector<double>& before) {
+  cdf.Evaluate(ts, at);
+  Normalise(cdf, ts, at, before);
 }
 
 // Whether each of the ascending `grid` positions is one of the ascending `breakpoints`.
@@ -131,7 +143,8 @@ Side RightHalf(const Side& s, double a, double v, bool bends) {
 }  // namespace
 
 double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<double>& positions,
-                      double threshold, std::size_t evaluation_limit) {
+                      double threshold, std::size_t evaluation_limit,
+                      const std::vector<double>* f_at_positions) {
   std::vector<double> grid;
   {
     std::vector<double> breakpoints;
@@ -143,7 +156,13 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
     grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
   }
   std::vector<double> f_at, f_before, g_at, g_before;
-  Values(f, grid, f_at, f_before);
+  if (f_at_positions != nullptr && f_at_positions->size() == positions.size() &&
+      grid == positions) {
+    f_at = *f_at_positions;
+    Normalise(f, grid, f_at, f_before);
+  } else {
+    Values(f, grid, f_at, f_before);
+  }
   Values(g, grid, g_at, g_before);
   const std::vector<char> f_breakpoint = BreakpointsAmong(grid, f.Breakpoints());
   const std::vector<char> g_breakpoint = BreakpointsAmong(grid, g.Breakpoints());
@@ -190,6 +209,12 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
     if (stack.empty()) {
       for (; next_grid + 1 < grid.size() && taken < kChunk; ++next_grid, ++taken) {
         const std::size_t i = next_grid;
+        // A cell whose monotone bracket already lies within the bound, and would stand,
+        // leaves the bound as it is whatever its bend: most of the grid's cells do.
+        const double monotone = MonotoneBracket(f_at[i], f_before[i + 1], g_at[i], g_before[i + 1]);
+        if (monotone <= bound && (monotone <= threshold || monotone <= found * (1.0 + kSlack))) {
+          continue;
+        }
         judge({grid[i], grid[i + 1], SideOf(i, grid, f_at, f_before, f_breakpoint, f_bends),
                SideOf(i, grid, g_at, g_before, g_breakpoint, g_bends)});
       }
