@@ -134,9 +134,12 @@ void AsOneEvaluation(const ExactCdf& cdf, Sampled& s) { MakeMonotone(s.t, s.valu
 // Breakpoints and, between them, positions placed where the CDF bends: a cell is
 // halved while its CDF at the middle lies more than `deviation` from the middle of
 // its end values, or it rises by more than `rise`, until kGridLimit positions are
-// added. The grid only decides where chords may end; what they add is proven
-// afterwards, so a bend the middle misses costs accuracy, never soundness.
-Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double tail_share) {
+// added. In a tail the deviation is at most `tail_share` of the tail's probability,
+// which counts as at least `tail_floor` of the total. The grid only decides where
+// chords may end; what they add is proven afterwards, so a bend the middle misses
+// costs accuracy, never soundness.
+Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double tail_share,
+                    double tail_floor) {
   struct Cell {
     double a, b, fa, fb;
   };
@@ -144,7 +147,15 @@ Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double t
   std::vector<double> at;
   cdf.Evaluate(breakpoints, at);
   const std::vector<Atom>& atoms = cdf.Atoms();
-  Sampled positions{breakpoints, at};
+  Sampled positions;
+  // Room for a few positions per breakpoint, reserved and not yet touched: growing
+  // from the breakpoints alone would copy the grid into fresh memory at every
+  // doubling, and fresh memory costs a page fault per page.
+  const std::size_t room = std::min(kGridLimit, 8 * breakpoints.size() + 4096) + breakpoints.size();
+  positions.t.reserve(room);
+  positions.value.reserve(room);
+  positions.t.assign(breakpoints.begin(), breakpoints.end());
+  positions.value.assign(at.begin(), at.end());
   std::vector<Cell> stack, split;
   std::vector<double> mids, values;
   // Where each ascending run of positions starts: the breakpoints, then each batch.
@@ -154,7 +165,7 @@ Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double t
   const double total = cdf.Total();
   // In a tail the deviation allowed is a share of the tail's probability there.
   const auto allowed = [&](const Cell& c) {
-    const double tail = std::max(std::min(c.fb, total - c.fa), kTailFloor * total);
+    const double tail = std::max(std::min(c.fb, total - c.fa), tail_floor * total);
     return std::min(deviation, tail_share * tail);
   };
   const auto wants_split = [&](const Cell& c) {
@@ -353,8 +364,8 @@ ExactlyReduced WithProvenDistance(const ExactCdf& cdf, RealPUD value,
 ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
                               std::string_view operation) {
   const double total = cdf.Total();
-  Grid grid = GridOf(
-      cdf, PositionsOf(cdf, kBudgetDeviation * total / pieces, kBudgetRise * total / pieces, 1.0));
+  Grid grid = GridOf(cdf, PositionsOf(cdf, kBudgetDeviation * total / pieces,
+                                      kBudgetRise * total / pieces, 1.0, kTailFloor));
   double thinned = 0.0;
   if (grid.x.size() > kThinAbove) {
     thinned = kThinning * total;
@@ -375,8 +386,11 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
 bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, Grid& grid,
                     std::vector<ChordKnot>& knots) {
   const double total = cdf.Total();
-  const Sampled positions =
-      PositionsOf(cdf, kGridDeviation * tolerance, total / 64.0, kGridDeviation * kTailShare);
+  // The grid follows the tolerance the chords are laid at below: in a tail a share of
+  // the tail's probability, which stops falling where it reaches kTailFloor of the
+  // total; a grid finer than that would only cost evaluations.
+  const Sampled positions = PositionsOf(cdf, kGridDeviation * tolerance, total / 64.0,
+                                        kGridDeviation * kTailShare, kTailFloor / kTailShare);
   Sampled tails = TailPositions(cdf, positions, tolerance);
   // The tails ascend as their levels do (see TailPositions); sorting them is a guard.
   if (!std::is_sorted(tails.t.begin(), tails.t.end())) {
