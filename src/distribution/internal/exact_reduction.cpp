@@ -20,6 +20,8 @@ namespace Numeric_PUD::internal {
 namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+// The end of a list of indices.
+constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
 // With a target: the share of it the chords may pass from the exact CDF. The rest is
 // room for what the chords do between the grid's positions and for the bracketing's
 // own slack, so that the first tolerance tried mostly proves the target.
@@ -103,25 +105,16 @@ void MergeRange(SampledRange a, SampledRange b, Sampled& to, std::size_t out) {
   }
 }
 
-// Sorts `s`, made of ascending runs starting at `runs` (the first at 0), by merging
-// neighbouring runs until one is left: the grid comes in a few long runs, and merging
-// them costs a fraction of sorting it whole.
-void MergeRuns(Sampled& s, std::vector<std::size_t>& runs) {
-  const std::size_t size = s.t.size();
-  Sampled merged{std::vector<double>(size), std::vector<double>(size)};
-  std::vector<std::size_t> next;
-  while (runs.size() > 1) {
-    next.clear();
-    for (std::size_t r = 0; r < runs.size(); r += 2) {
-      const std::size_t first = runs[r];
-      const std::size_t middle = r + 1 < runs.size() ? runs[r + 1] : size;
-      const std::size_t last = r + 2 < runs.size() ? runs[r + 2] : size;
-      MergeRange({s, first, middle}, {s, middle, last}, merged, first);
-      next.push_back(first);
-    }
-    std::swap(s, merged);
-    runs.swap(next);
+// `s` in the order of the list that starts at `first` and follows `next` (kEnd ends it).
+Sampled InListOrder(const Sampled& s, const std::vector<std::size_t>& next, std::size_t first) {
+  Sampled ordered;
+  ordered.t.reserve(s.t.size());
+  ordered.value.reserve(s.t.size());
+  for (std::size_t i = first; i != kEnd; i = next[i]) {
+    ordered.t.push_back(s.t[i]);
+    ordered.value.push_back(s.value[i]);
   }
+  return ordered;
 }
 
 // The values of `s`, evaluated in separate batches, made those of one evaluation of
@@ -140,8 +133,10 @@ void AsOneEvaluation(const ExactCdf& cdf, Sampled& s) { MakeMonotone(s.t, s.valu
 // costs accuracy, never soundness.
 Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double tail_share,
                     double tail_floor) {
+  // A cell, and the index of the position at its left end.
   struct Cell {
     double a, b, fa, fb;
+    std::size_t left;
   };
   const std::vector<double>& breakpoints = cdf.Breakpoints();
   std::vector<double> at;
@@ -156,10 +151,15 @@ Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double t
   positions.value.reserve(room);
   positions.t.assign(breakpoints.begin(), breakpoints.end());
   positions.value.assign(at.begin(), at.end());
+  // The positions in ascending order, as a list: each middle goes in after its cell's
+  // left end, so the grid comes out sorted without a sort or a merge.
+  std::vector<std::size_t> after;
+  after.reserve(room);
+  for (std::size_t i = 0; i < breakpoints.size(); ++i) {
+    after.push_back(i + 1 < breakpoints.size() ? i + 1 : kEnd);
+  }
   std::vector<Cell> stack, split;
   std::vector<double> mids, values;
-  // Where each ascending run of positions starts: the breakpoints, then each batch.
-  std::vector<std::size_t> runs = {0};
   std::size_t k = 0;  // the atoms below the next breakpoint
   std::size_t next = 0;
   const double total = cdf.Total();
@@ -180,7 +180,7 @@ Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double t
         while (k < atoms.size() && atoms[k].position < breakpoints[next + 1]) ++k;
         double below = at[next + 1];
         if (k < atoms.size() && atoms[k].position == breakpoints[next + 1]) below -= atoms[k].prob;
-        const Cell c{breakpoints[next], breakpoints[next + 1], at[next], below};
+        const Cell c{breakpoints[next], breakpoints[next + 1], at[next], below, next};
         if (wants_split(c)) split.push_back(c);
       }
     } else {
@@ -192,28 +192,26 @@ Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double t
     for (const Cell& c : split) mids.push_back(c.a / 2.0 + c.b / 2.0);
     if (mids.empty()) continue;
     cdf.Evaluate(mids, values);
-    runs.push_back(positions.t.size());
     for (std::size_t i = split.size(); i-- > 0;) {
       const Cell& c = split[i];
       const double m = mids[i];
       if (!(c.a < m && m < c.b) || positions.t.size() - breakpoints.size() >= kGridLimit) continue;
+      const std::size_t middle = positions.t.size();
       positions.t.push_back(m);
       positions.value.push_back(values[i]);
+      after.push_back(after[c.left]);
+      after[c.left] = middle;
       const bool bent = std::fabs(values[i] - (c.fa / 2.0 + c.fb / 2.0)) > allowed(c);
       if (!bent && !(c.fb - c.fa > rise)) continue;
-      const Cell right{m, c.b, values[i], c.fb};
-      const Cell left{c.a, m, c.fa, values[i]};
+      const Cell right{m, c.b, values[i], c.fb, middle};
+      const Cell left{c.a, m, c.fa, values[i], c.left};
       if (wants_split(right)) stack.push_back(right);
       if (wants_split(left)) stack.push_back(left);
     }
-    // A batch's positions went in from its right end.
-    const auto batch = static_cast<std::ptrdiff_t>(runs.back());
-    std::reverse(positions.t.begin() + batch, positions.t.end());
-    std::reverse(positions.value.begin() + batch, positions.value.end());
   }
-  MergeRuns(positions, runs);
-  AsOneEvaluation(cdf, positions);
-  return positions;
+  Sampled sorted = InListOrder(positions, after, breakpoints.empty() ? kEnd : 0);
+  AsOneEvaluation(cdf, sorted);
+  return sorted;
 }
 
 // The geometric tail levels tolerance·2^k near both ends, from kTailTop of the total
