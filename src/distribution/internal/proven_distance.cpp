@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -112,6 +113,11 @@ std::vector<char> BreakpointsAmong(const std::vector<double>& grid,
   return is;
 }
 
+// Whether `is` (from BreakpointsAmong) marks every one of the distinct `breakpoints`.
+bool HoldsAll(const std::vector<char>& is, const std::vector<double>& breakpoints) {
+  return static_cast<std::size_t>(std::count(is.begin(), is.end(), char{1})) == breakpoints.size();
+}
+
 // One CDF on the grid's cell i: neighbours only where the cell's ends are not
 // breakpoints and the CDF promises its bend.
 Side SideOf(std::size_t i, const std::vector<double>& grid, const std::vector<double>& at,
@@ -145,27 +151,36 @@ Side RightHalf(const Side& s, double a, double v, bool bends) {
 double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<double>& positions,
                       double threshold, std::size_t evaluation_limit,
                       const std::vector<double>* f_at_positions) {
-  std::vector<double> grid;
-  {
+  // Positions that ascend without repeats and hold both CDFs' breakpoints are the grid
+  // themselves (a reduction's are): nothing to merge, and the caller's values of F
+  // stand for its evaluation there.
+  std::vector<char> f_breakpoint = BreakpointsAmong(positions, f.Breakpoints());
+  std::vector<char> g_breakpoint = BreakpointsAmong(positions, g.Breakpoints());
+  const bool complete = std::adjacent_find(positions.begin(), positions.end(),
+                                           std::greater_equal<>()) == positions.end() &&
+                        HoldsAll(f_breakpoint, f.Breakpoints()) &&
+                        HoldsAll(g_breakpoint, g.Breakpoints());
+  std::vector<double> merged;
+  if (!complete) {
     std::vector<double> breakpoints;
     std::merge(f.Breakpoints().begin(), f.Breakpoints().end(), g.Breakpoints().begin(),
                g.Breakpoints().end(), std::back_inserter(breakpoints));
-    grid.reserve(breakpoints.size() + positions.size());
+    merged.reserve(breakpoints.size() + positions.size());
     std::merge(breakpoints.begin(), breakpoints.end(), positions.begin(), positions.end(),
-               std::back_inserter(grid));
-    grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+               std::back_inserter(merged));
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    f_breakpoint = BreakpointsAmong(merged, f.Breakpoints());
+    g_breakpoint = BreakpointsAmong(merged, g.Breakpoints());
   }
+  const std::vector<double>& grid = complete ? positions : merged;
   std::vector<double> f_at, f_before, g_at, g_before;
-  if (f_at_positions != nullptr && f_at_positions->size() == positions.size() &&
-      grid == positions) {
+  if (complete && f_at_positions != nullptr && f_at_positions->size() == positions.size()) {
     f_at = *f_at_positions;
     Normalise(f, grid, f_at, f_before);
   } else {
     Values(f, grid, f_at, f_before);
   }
   Values(g, grid, g_at, g_before);
-  const std::vector<char> f_breakpoint = BreakpointsAmong(grid, f.Breakpoints());
-  const std::vector<char> g_breakpoint = BreakpointsAmong(grid, g.Breakpoints());
   const bool f_bends = f.MonotoneDensityBetweenBreakpoints();
   const bool g_bends = g.MonotoneDensityBetweenBreakpoints();
   // Each normalised value is off by at most this, the normalisation's rounding included.
