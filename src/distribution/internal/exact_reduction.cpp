@@ -51,6 +51,11 @@ constexpr double kTailShare = 2e-3;
 constexpr int kAttempts = 4;
 // Evaluations the bracketing may spend on one result.
 constexpr std::size_t kEvaluationLimit = std::size_t{1} << 23;
+// A tail level's position is bisected until its bracket is this narrow relative to
+// its ends: the knot only has to sit on the exact CDF near where it reaches the
+// level, and a bracket of 2^-24 of the position moves the CDF there by some 1e-7 of
+// the level, far inside the 0.2 % the chords keep to.
+constexpr double kTailResolution = 0x1p-24;
 // A grid longer than this is thinned before the budget's search sweeps it.
 constexpr std::size_t kThinAbove = std::size_t{1} << 16;
 // How far thinning may move the grid's CDF, as a share of the total.
@@ -215,10 +220,10 @@ Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double t
 }
 
 // The geometric tail levels tolerance·2^k near both ends, from kTailTop of the total
-// down to kTailFloor of it, as positions: where the CDF first reaches each level,
-// bisected between the grid positions around it, all levels in one evaluation per
-// step (a level the CDF passes by a jump gives the jump's position), with the CDF's
-// value there. `grid` holds the positions with their values, as one evaluation.
+// down to kTailFloor of it, as positions: where the CDF first reaches each level (to
+// kTailResolution), bisected between the grid positions around it, all levels in one
+// evaluation per step (a level the CDF passes by a jump gives the jump's position),
+// with the CDF's value there. `grid` holds the positions with their values, as one evaluation.
 Sampled TailPositions(const ExactCdf& cdf, const Sampled& grid, double tolerance) {
   const std::vector<double>& positions = grid.t;
   const std::vector<double>& at = grid.value;
@@ -247,7 +252,10 @@ Sampled TailPositions(const ExactCdf& cdf, const Sampled& grid, double tolerance
     mids.clear();
     for (std::size_t k = 0; k < levels.size(); ++k) {
       const double mid = lo[k] / 2.0 + hi.t[k] / 2.0;
-      if (lo[k] < mid && mid < hi.t[k]) mids.emplace_back(mid, k);
+      const double scale = std::max(std::fabs(lo[k]), std::fabs(hi.t[k]));
+      if (lo[k] < mid && mid < hi.t[k] && hi.t[k] - lo[k] > kTailResolution * scale) {
+        mids.emplace_back(mid, k);
+      }
     }
     if (mids.empty()) break;
     // Evaluate takes ascending positions. The brackets of ascending levels never
