@@ -56,6 +56,9 @@ constexpr std::size_t kEvaluationLimit = std::size_t{1} << 23;
 // level, and a bracket of 2^-24 of the position moves the CDF there by some 1e-7 of
 // the level, far inside the 0.2 % the chords keep to.
 constexpr double kTailResolution = 0x1p-24;
+// Cells refined together while the grid is laid: enough to keep the evaluations
+// batched, few enough that the cells in flight stay small.
+constexpr std::size_t kBatch = 4096;
 // A grid longer than this is thinned before the budget's search sweeps it.
 constexpr std::size_t kThinAbove = std::size_t{1} << 16;
 // How far thinning may move the grid's CDF, as a share of the total.
@@ -165,6 +168,9 @@ Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double t
   }
   std::vector<Cell> stack, split;
   std::vector<double> mids, values;
+  split.reserve(kBatch);
+  mids.reserve(kBatch);
+  stack.reserve(2 * kBatch);
   std::size_t k = 0;  // the atoms below the next breakpoint
   std::size_t next = 0;
   const double total = cdf.Total();
@@ -181,7 +187,7 @@ Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double t
     split.clear();
     mids.clear();
     if (stack.empty()) {
-      for (; next + 1 < breakpoints.size() && split.size() < 4096; ++next) {
+      for (; next + 1 < breakpoints.size() && split.size() < kBatch; ++next) {
         while (k < atoms.size() && atoms[k].position < breakpoints[next + 1]) ++k;
         double below = at[next + 1];
         if (k < atoms.size() && atoms[k].position == breakpoints[next + 1]) below -= atoms[k].prob;
@@ -189,7 +195,7 @@ Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double t
         if (wants_split(c)) split.push_back(c);
       }
     } else {
-      while (!stack.empty() && split.size() < 4096) {
+      while (!stack.empty() && split.size() < kBatch) {
         split.push_back(stack.back());
         stack.pop_back();
       }
