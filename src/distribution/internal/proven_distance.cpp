@@ -104,11 +104,13 @@ void Values(const ExactCdf& cdf, const std::vector<double>& ts, std::vector<doub
 // Whether each of the ascending `grid` positions is one of the ascending `breakpoints`.
 std::vector<char> BreakpointsAmong(const std::vector<double>& grid,
                                    const std::vector<double>& breakpoints) {
+  // Each breakpoint searched from the last one found: the grid is far longer.
   std::vector<char> is(grid.size(), 0);
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < grid.size(); ++i) {
-    while (k < breakpoints.size() && breakpoints[k] < grid[i]) ++k;
-    is[i] = k < breakpoints.size() && breakpoints[k] == grid[i];
+  auto from = grid.begin();
+  for (const double b : breakpoints) {
+    from = std::lower_bound(from, grid.end(), b);
+    if (from == grid.end()) break;
+    if (*from == b) is[static_cast<std::size_t>(from - grid.begin())] = 1;
   }
   return is;
 }
