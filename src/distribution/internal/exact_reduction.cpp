@@ -84,35 +84,6 @@ struct Sampled {
   std::vector<double> value;
 };
 
-// A range of Sampled values.
-struct SampledRange {
-  const Sampled& s;
-  std::size_t first, last;
-};
-
-// The ascending ranges `a` and `b` merged into `to` from `out` on, stable as
-// std::merge is (on a tie a's goes first).
-void MergeRange(SampledRange a, SampledRange b, Sampled& to, std::size_t out) {
-  std::size_t i = a.first, j = b.first;
-  while (i < a.last && j < b.last) {
-    if (b.s.t[j] < a.s.t[i]) {
-      to.t[out] = b.s.t[j];
-      to.value[out++] = b.s.value[j++];
-    } else {
-      to.t[out] = a.s.t[i];
-      to.value[out++] = a.s.value[i++];
-    }
-  }
-  for (; i < a.last; ++i, ++out) {
-    to.t[out] = a.s.t[i];
-    to.value[out] = a.s.value[i];
-  }
-  for (; j < b.last; ++j, ++out) {
-    to.t[out] = b.s.t[j];
-    to.value[out] = b.s.value[j];
-  }
-}
-
 // `s` in the order of the list that starts at `first` and follows `next` (kEnd ends it).
 Sampled InListOrder(const Sampled& s, const std::vector<std::size_t>& next, std::size_t first) {
   Sampled ordered;
@@ -284,22 +255,27 @@ Sampled TailPositions(const ExactCdf& cdf, const Sampled& grid, double tolerance
   return hi;
 }
 
-// The grid at ascending `sampled` positions (repeats allowed), with their values as
-// evaluated in batches.
-Grid GridOf(const ExactCdf& cdf, Sampled sampled) {
+// The grid at the ascending positions of `a` and `b` merged (repeats allowed), with
+// their values as evaluated in batches, made those of one evaluation of them all as
+// AsOneEvaluation does.
+Grid GridOf(const ExactCdf& cdf, const Sampled& a, const Sampled& b) {
   Grid grid;
-  AsOneEvaluation(cdf, sampled);
-  std::vector<double>& positions = sampled.t;
-  std::vector<double>& at = sampled.value;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    if (kept > 0 && positions[i] == positions[kept - 1]) continue;
-    positions[kept] = positions[i];
-    at[kept++] = at[i];
-  }
-  positions.resize(kept);
-  at.resize(kept);
   const double total = cdf.Total();
+  grid.positions.reserve(a.t.size() + b.t.size());
+  grid.at.reserve(a.t.size() + b.t.size());
+  double running = 0.0;
+  for (std::size_t i = 0, j = 0; i < a.t.size() || j < b.t.size();) {
+    // On a tie a's goes first, as std::merge has it; a repeat counts in the running
+    // maximum and keeps the first value.
+    const bool from_b = j < b.t.size() && (i == a.t.size() || b.t[j] < a.t[i]);
+    const double t = from_b ? b.t[j] : a.t[i];
+    running = std::min(std::max(from_b ? b.value[j++] : a.value[i++], running), total);
+    if (!grid.positions.empty() && grid.positions.back() == t) continue;
+    grid.positions.push_back(t);
+    grid.at.push_back(running);
+  }
+  const std::vector<double>& positions = grid.positions;
+  const std::vector<double>& at = grid.at;
   const std::vector<Atom>& atoms = cdf.Atoms();
   grid.x.reserve(positions.size() + atoms.size());
   grid.f.reserve(positions.size() + atoms.size());
@@ -328,8 +304,6 @@ Grid GridOf(const ExactCdf& cdf, Sampled sampled) {
     grid.vertex.push_back(grid.x.size() - 1);
     previous = value;
   }
-  grid.positions = std::move(positions);
-  grid.at = std::move(at);
   return grid;
 }
 
@@ -376,8 +350,9 @@ ExactlyReduced WithProvenDistance(const ExactCdf& cdf, RealPUD value,
 ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
                               std::string_view operation) {
   const double total = cdf.Total();
-  Grid grid = GridOf(cdf, PositionsOf(cdf, kBudgetDeviation * total / pieces,
-                                      kBudgetRise * total / pieces, 1.0, kTailFloor));
+  const Sampled positions = PositionsOf(cdf, kBudgetDeviation * total / pieces,
+                                        kBudgetRise * total / pieces, 1.0, kTailFloor);
+  Grid grid = GridOf(cdf, positions, Sampled{});
   double thinned = 0.0;
   if (grid.x.size() > kThinAbove) {
     thinned = kThinning * total;
@@ -417,10 +392,7 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
     }
     tails = std::move(sorted);
   }
-  const std::size_t size = positions.t.size() + tails.t.size();
-  Sampled merged{std::vector<double>(size), std::vector<double>(size)};
-  MergeRange({positions, 0, positions.t.size()}, {tails, 0, tails.t.size()}, merged, 0);
-  grid = GridOf(cdf, std::move(merged));
+  grid = GridOf(cdf, positions, tails);
   std::vector<std::size_t> pinned = {0, grid.x.size() - 1};
   for (const double t : tails.t) {
     const std::size_t i = static_cast<std::size_t>(
