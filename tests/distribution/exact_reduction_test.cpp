@@ -159,15 +159,17 @@ TEST(ProvenDistance, ReadsTheCallersValuesOnlyOnAFullGrid) {
   std::vector<double> at;
   f.Evaluate(full, at);
   constexpr std::size_t kLimit = std::size_t{1} << 20;
-  EXPECT_EQ(ProvenDistance(f, g, full, 1e-6, kLimit, &at),
-            ProvenDistance(f, g, full, 1e-6, kLimit));
+  const double on_full = ProvenDistance(f, g, full, 1e-6, kLimit);
+  EXPECT_EQ(ProvenDistance(f, g, full, 1e-6, kLimit, &at), on_full);
+  EXPECT_TRUE(at.empty());                                    // taken
   std::vector<double> missing(full.begin() + 1, full.end());  // without the lowest breakpoint
-  const std::vector<double> wrong(missing.size(), 0.5);
+  const std::vector<double> half(missing.size(), 0.5);
+  std::vector<double> wrong = half;
   EXPECT_EQ(ProvenDistance(f, g, missing, 1e-6, kLimit, &wrong),
             ProvenDistance(f, g, missing, 1e-6, kLimit));
-  const std::vector<double> short_of_one(full.size() - 1, 0.5);
-  EXPECT_EQ(ProvenDistance(f, g, full, 1e-6, kLimit, &short_of_one),
-            ProvenDistance(f, g, full, 1e-6, kLimit));
+  EXPECT_EQ(wrong, half);  // ignored, and left as it was
+  std::vector<double> short_of_one(full.size() - 1, 0.5);
+  EXPECT_EQ(ProvenDistance(f, g, full, 1e-6, kLimit, &short_of_one), on_full);
 }
 
 // What every exact reduction keeps: its pieces ascending, its probability added in

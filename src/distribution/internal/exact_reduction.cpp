@@ -328,13 +328,13 @@ RealPUD PiecesOf(const std::vector<double>& x, const std::vector<ChordKnot>& kno
   return RealPUD(std::move(pieces), false);
 }
 
-// The result with its proven distance, `at` the exact CDF's values at `positions`.
+// The result with its proven distance, `at` the exact CDF's values at `positions`
+// (taken by the proof).
 // With a target, cells are refined down to the target less the rounding the bound
 // adds, so that a result within it proves it.
 ExactlyReduced WithProvenDistance(const ExactCdf& cdf, RealPUD value,
-                                  const std::vector<double>& positions,
-                                  const std::vector<double>& at, double threshold, bool to_target,
-                                  std::string_view operation) {
+                                  const std::vector<double>& positions, std::vector<double>& at,
+                                  double threshold, bool to_target, std::string_view operation) {
   const PiecesCdf result(value, operation);
   if (to_target) {
     const double rounding = cdf.RoundingError() / cdf.Total() +

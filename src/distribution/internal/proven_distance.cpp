@@ -152,7 +152,7 @@ Side RightHalf(const Side& s, double a, double v, bool bends) {
 
 double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<double>& positions,
                       double threshold, std::size_t evaluation_limit,
-                      const std::vector<double>* f_at_positions) {
+                      std::vector<double>* f_at_positions) {
   // Positions that ascend without repeats and hold both CDFs' breakpoints are the grid
   // themselves (a reduction's are): nothing to merge, and the caller's values of F
   // stand for its evaluation there.
@@ -177,7 +177,7 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
   const std::vector<double>& grid = complete ? positions : merged;
   std::vector<double> f_at, f_before, g_at, g_before;
   if (complete && f_at_positions != nullptr && f_at_positions->size() == positions.size()) {
-    f_at = *f_at_positions;
+    f_at.swap(*f_at_positions);
     Normalise(f, grid, f_at, f_before);
   } else {
     Values(f, grid, f_at, f_before);

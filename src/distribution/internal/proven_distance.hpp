@@ -35,9 +35,10 @@ namespace Numeric_PUD::internal {
 // `f_at_positions`, if given, holds F at `positions` as one Evaluate over them would
 // give it: when `positions` already hold both CDFs' breakpoints (ascending, without
 // repeats) it stands for F's evaluation on the grid, which the caller then need not
-// pay for twice; otherwise it is ignored.
+// pay for twice, and its storage is taken (the caller's vector is left empty);
+// otherwise it is ignored and left as it is.
 double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<double>& positions,
                       double threshold, std::size_t evaluation_limit,
-                      const std::vector<double>* f_at_positions = nullptr);
+                      std::vector<double>* f_at_positions = nullptr);
 
 }  // namespace Numeric_PUD::internal
