@@ -74,7 +74,6 @@ struct Grid {
   std::vector<double> at;
   std::vector<double> x;  // vertices
   std::vector<double> f;
-  std::vector<std::size_t> vertex;  // positions[i]'s last vertex
 };
 
 // Positions and the exact CDF's values there, as each stage evaluated them, so that
@@ -279,7 +278,6 @@ Grid GridOf(const ExactCdf& cdf, const Sampled& a, const Sampled& b) {
   const std::vector<Atom>& atoms = cdf.Atoms();
   grid.x.reserve(positions.size() + atoms.size());
   grid.f.reserve(positions.size() + atoms.size());
-  grid.vertex.reserve(positions.size());
   std::size_t k = 0;
   double previous = 0.0;
   for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -301,7 +299,6 @@ Grid GridOf(const ExactCdf& cdf, const Sampled& a, const Sampled& b) {
     if (i + 1 == positions.size()) value = total;
     grid.x.push_back(t);
     grid.f.push_back(value);
-    grid.vertex.push_back(grid.x.size() - 1);
     previous = value;
   }
   return grid;
@@ -395,9 +392,10 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
   grid = GridOf(cdf, positions, tails);
   std::vector<std::size_t> pinned = {0, grid.x.size() - 1};
   for (const double t : tails.t) {
-    const std::size_t i = static_cast<std::size_t>(
-        std::lower_bound(grid.positions.begin(), grid.positions.end(), t) - grid.positions.begin());
-    pinned.push_back(grid.vertex[i]);
+    // The last of the vertices at t (two at an atom: the value below it, then at it).
+    pinned.push_back(static_cast<std::size_t>(std::upper_bound(grid.x.begin(), grid.x.end(), t) -
+                                              grid.x.begin()) -
+                     1);
   }
   for (std::size_t v = 1; v < grid.x.size(); ++v) {
     if (grid.x[v] == grid.x[v - 1] && grid.f[v] - grid.f[v - 1] > tolerance) {
