@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -153,6 +154,35 @@ TEST(ProvenDistance, SubnormalWidthKeepsItsBend) {
   for (int i = 1; i < 8; ++i) positions.push_back(-6.5e-310 + 3.75e-311 * i / 8.0);
   EXPECT_LE(ProvenDistance(f, g, positions, 0.0, std::size_t{1} << 16), 1e-12);
   EXPECT_LE(Reduce(Numeric_PUD::Certified(x), Precision::Exact(1)).error, 1e-12);
+}
+
+// Values the caller already holds stand for F's evaluation only on a grid that holds
+// both CDFs' breakpoints: there they give the same bound to the bit; on a grid that
+// misses one they are ignored, however wrong.
+TEST(ProvenDistance, ReadsTheCallersValuesOnlyOnAFullGrid) {
+  const RealPUD x = Mixed();
+  const RealPUD y = Make({{-1.0, 2.0, 0.5}, {2.0, 5.0, 0.5}});
+  const PiecesCdf f(x, "test"), g(y, "test");
+  std::vector<double> full;
+  std::merge(f.Breakpoints().begin(), f.Breakpoints().end(), g.Breakpoints().begin(),
+             g.Breakpoints().end(), std::back_inserter(full));
+  for (double t = -1.0; t < 5.0; t += 0.37) full.push_back(t);
+  std::sort(full.begin(), full.end());
+  full.erase(std::unique(full.begin(), full.end()), full.end());
+  std::vector<double> at;
+  f.Evaluate(full, at);
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  const double on_full = ProvenDistance(f, g, full, 1e-6, kLimit);
+  EXPECT_EQ(ProvenDistance(f, g, full, 1e-6, kLimit, &at), on_full);
+  EXPECT_TRUE(at.empty());                                    // taken
+  std::vector<double> missing(full.begin() + 1, full.end());  // without the lowest breakpoint
+  const std::vector<double> half(missing.size(), 0.5);
+  std::vector<double> wrong = half;
+  EXPECT_EQ(ProvenDistance(f, g, missing, 1e-6, kLimit, &wrong),
+            ProvenDistance(f, g, missing, 1e-6, kLimit));
+  EXPECT_EQ(wrong, half);  // ignored, and left as it was
+  std::vector<double> short_of_one(full.size() - 1, 0.5);
+  EXPECT_EQ(ProvenDistance(f, g, full, 1e-6, kLimit, &short_of_one), on_full);
 }
 
 // What every exact reduction keeps: its pieces ascending, its probability added in

@@ -13,12 +13,15 @@
 #include "distribution/internal/chord_kernel.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
 #include "distribution/internal/proven_distance.hpp"
+#include "distribution/internal/swept_cdf.hpp"
 
 namespace Numeric_PUD::internal {
 
 namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+// The end of a list of indices.
+constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
 // With a target: the share of it the chords may pass from the exact CDF. The rest is
 // room for what the chords do between the grid's positions and for the bracketing's
 // own slack, so that the first tolerance tried mostly proves the target.
@@ -48,6 +51,14 @@ constexpr double kTailShare = 2e-3;
 constexpr int kAttempts = 4;
 // Evaluations the bracketing may spend on one result.
 constexpr std::size_t kEvaluationLimit = std::size_t{1} << 23;
+// A tail level's position is bisected until its bracket is this narrow relative to
+// its ends: the knot only has to sit on the exact CDF near where it reaches the
+// level, and a bracket of 2^-24 of the position moves the CDF there by some 1e-7 of
+// the level, far inside the 0.2 % the chords keep to.
+constexpr double kTailResolution = 0x1p-24;
+// Cells refined together while the grid is laid: enough to keep the evaluations
+// batched, few enough that the cells in flight stay small.
+constexpr std::size_t kBatch = 4096;
 // A grid longer than this is thinned before the budget's search sweeps it.
 constexpr std::size_t kThinAbove = std::size_t{1} << 16;
 // How far thinning may move the grid's CDF, as a share of the total.
@@ -56,63 +67,86 @@ constexpr double kThinning = 2.5e-7;
 // the chain's tolerance: the bound then lies close to the distance itself.
 constexpr double kBracketSlack = 1.25;
 
-// The exact CDF at ascending distinct positions, its left limits, and the kernel's
-// vertices: one per position, two at an atom (the value below it, then at it).
+// The exact CDF at ascending distinct positions (`at`, as evaluated), and the
+// kernel's vertices: one per position, two at an atom (the value below it, then at it).
 struct Grid {
   std::vector<double> positions;
+  std::vector<double> at;
   std::vector<double> x;  // vertices
   std::vector<double> f;
-  std::vector<std::size_t> vertex;  // positions[i]'s last vertex
 };
 
-// Sorts `values`, made of ascending runs starting at `runs` (the first at 0), by
-// merging neighbouring runs until one is left: the grid comes in a few long runs, and
-// merging them costs a fraction of sorting it whole.
-void MergeRuns(std::vector<double>& values, std::vector<std::size_t>& runs) {
-  std::vector<double> merged(values.size());
-  while (runs.size() > 1) {
-    std::vector<std::size_t> next;
-    for (std::size_t r = 0; r < runs.size(); r += 2) {
-      const std::size_t first = runs[r];
-      const std::size_t middle = r + 1 < runs.size() ? runs[r + 1] : values.size();
-      const std::size_t last = r + 2 < runs.size() ? runs[r + 2] : values.size();
-      std::merge(values.begin() + static_cast<std::ptrdiff_t>(first),
-                 values.begin() + static_cast<std::ptrdiff_t>(middle),
-                 values.begin() + static_cast<std::ptrdiff_t>(middle),
-                 values.begin() + static_cast<std::ptrdiff_t>(last),
-                 merged.begin() + static_cast<std::ptrdiff_t>(first));
-      next.push_back(first);
-    }
-    values.swap(merged);
-    runs = std::move(next);
+// Positions and the exact CDF's values there, as each stage evaluated them, so that
+// the next stages and the proof read them instead of evaluating the CDF again.
+struct Sampled {
+  std::vector<double> t;
+  std::vector<double> value;
+};
+
+// `s` in the order of the list that starts at `first` and follows `next` (kEnd ends it).
+Sampled InListOrder(const Sampled& s, const std::vector<std::size_t>& next, std::size_t first) {
+  Sampled ordered;
+  ordered.t.reserve(s.t.size());
+  ordered.value.reserve(s.t.size());
+  for (std::size_t i = first; i != kEnd; i = next[i]) {
+    ordered.t.push_back(s.t[i]);
+    ordered.value.push_back(s.value[i]);
   }
+  return ordered;
 }
+
+// The values of `s`, evaluated in separate batches, made those of one evaluation of
+// all its ascending positions: each producer's Evaluate takes the running maximum
+// of its computed values along a batch (MakeMonotone), and that of the batches'
+// values along the merged positions is the same maximum. For any CDF the running
+// maximum stays within its rounding of the exact values, which do not fall.
+void AsOneEvaluation(const ExactCdf& cdf, Sampled& s) { MakeMonotone(s.t, s.value, cdf.Total()); }
 
 // Breakpoints and, between them, positions placed where the CDF bends: a cell is
 // halved while its CDF at the middle lies more than `deviation` from the middle of
 // its end values, or it rises by more than `rise`, until kGridLimit positions are
-// added. The grid only decides where chords may end; what they add is proven
-// afterwards, so a bend the middle misses costs accuracy, never soundness.
-std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double rise,
-                                double tail_share) {
+// added. In a tail the deviation is at most `tail_share` of the tail's probability,
+// which counts as at least `tail_floor` of the total. The grid only decides where
+// chords may end; what they add is proven afterwards, so a bend the middle misses
+// costs accuracy, never soundness.
+Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double tail_share,
+                    double tail_floor) {
+  // A cell, and the index of the position at its left end.
   struct Cell {
     double a, b, fa, fb;
+    std::size_t left;
   };
   const std::vector<double>& breakpoints = cdf.Breakpoints();
   std::vector<double> at;
   cdf.Evaluate(breakpoints, at);
   const std::vector<Atom>& atoms = cdf.Atoms();
-  std::vector<double> positions = breakpoints;
+  Sampled positions;
+  // Room for a few positions per breakpoint, reserved and not yet touched: growing
+  // from the breakpoints alone would copy the grid into fresh memory at every
+  // doubling, and fresh memory costs a page fault per page.
+  const std::size_t room = std::min(kGridLimit, 8 * breakpoints.size() + 4096) + breakpoints.size();
+  positions.t.reserve(room);
+  positions.value.reserve(room);
+  positions.t.assign(breakpoints.begin(), breakpoints.end());
+  positions.value.assign(at.begin(), at.end());
+  // The positions in ascending order, as a list: each middle goes in after its cell's
+  // left end, so the grid comes out sorted without a sort or a merge.
+  std::vector<std::size_t> after;
+  after.reserve(room);
+  for (std::size_t i = 0; i < breakpoints.size(); ++i) {
+    after.push_back(i + 1 < breakpoints.size() ? i + 1 : kEnd);
+  }
   std::vector<Cell> stack, split;
   std::vector<double> mids, values;
-  // Where each ascending run of positions starts: the breakpoints, then each batch.
-  std::vector<std::size_t> runs = {0};
+  split.reserve(kBatch);
+  mids.reserve(kBatch);
+  stack.reserve(2 * kBatch);
   std::size_t k = 0;  // the atoms below the next breakpoint
   std::size_t next = 0;
   const double total = cdf.Total();
   // In a tail the deviation allowed is a share of the tail's probability there.
   const auto allowed = [&](const Cell& c) {
-    const double tail = std::max(std::min(c.fb, total - c.fa), kTailFloor * total);
+    const double tail = std::max(std::min(c.fb, total - c.fa), tail_floor * total);
     return std::min(deviation, tail_share * tail);
   };
   const auto wants_split = [&](const Cell& c) {
@@ -123,15 +157,15 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
     split.clear();
     mids.clear();
     if (stack.empty()) {
-      for (; next + 1 < breakpoints.size() && split.size() < 4096; ++next) {
+      for (; next + 1 < breakpoints.size() && split.size() < kBatch; ++next) {
         while (k < atoms.size() && atoms[k].position < breakpoints[next + 1]) ++k;
         double below = at[next + 1];
         if (k < atoms.size() && atoms[k].position == breakpoints[next + 1]) below -= atoms[k].prob;
-        const Cell c{breakpoints[next], breakpoints[next + 1], at[next], below};
+        const Cell c{breakpoints[next], breakpoints[next + 1], at[next], below, next};
         if (wants_split(c)) split.push_back(c);
       }
     } else {
-      while (!stack.empty() && split.size() < 4096) {
+      while (!stack.empty() && split.size() < kBatch) {
         split.push_back(stack.back());
         stack.pop_back();
       }
@@ -139,34 +173,36 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
     for (const Cell& c : split) mids.push_back(c.a / 2.0 + c.b / 2.0);
     if (mids.empty()) continue;
     cdf.Evaluate(mids, values);
-    runs.push_back(positions.size());
     for (std::size_t i = split.size(); i-- > 0;) {
       const Cell& c = split[i];
       const double m = mids[i];
-      if (!(c.a < m && m < c.b) || positions.size() - breakpoints.size() >= kGridLimit) continue;
-      positions.push_back(m);
+      if (!(c.a < m && m < c.b) || positions.t.size() - breakpoints.size() >= kGridLimit) continue;
+      const std::size_t middle = positions.t.size();
+      positions.t.push_back(m);
+      positions.value.push_back(values[i]);
+      after.push_back(after[c.left]);
+      after[c.left] = middle;
       const bool bent = std::fabs(values[i] - (c.fa / 2.0 + c.fb / 2.0)) > allowed(c);
       if (!bent && !(c.fb - c.fa > rise)) continue;
-      const Cell right{m, c.b, values[i], c.fb};
-      const Cell left{c.a, m, c.fa, values[i]};
+      const Cell right{m, c.b, values[i], c.fb, middle};
+      const Cell left{c.a, m, c.fa, values[i], c.left};
       if (wants_split(right)) stack.push_back(right);
       if (wants_split(left)) stack.push_back(left);
     }
-    // A batch's positions went in from its right end.
-    std::reverse(positions.begin() + static_cast<std::ptrdiff_t>(runs.back()), positions.end());
   }
-  MergeRuns(positions, runs);
-  return positions;
+  Sampled sorted = InListOrder(positions, after, breakpoints.empty() ? kEnd : 0);
+  AsOneEvaluation(cdf, sorted);
+  return sorted;
 }
 
 // The geometric tail levels tolerance·2^k near both ends, from kTailTop of the total
-// down to kTailFloor of it, as positions: where the CDF first reaches each level,
-// bisected between the grid positions around it, all levels in one evaluation per
-// step (a level the CDF passes by a jump gives the jump's position).
-std::vector<double> TailPositions(const ExactCdf& cdf, const std::vector<double>& positions,
-                                  double tolerance) {
-  std::vector<double> at;
-  cdf.Evaluate(positions, at);
+// down to kTailFloor of it, as positions: where the CDF first reaches each level (to
+// kTailResolution), bisected between the grid positions around it, all levels in one
+// evaluation per step (a level the CDF passes by a jump gives the jump's position),
+// with the CDF's value there. `grid` holds the positions with their values, as one evaluation.
+Sampled TailPositions(const ExactCdf& cdf, const Sampled& grid, double tolerance) {
+  const std::vector<double>& positions = grid.t;
+  const std::vector<double>& at = grid.value;
   const double total = cdf.Total();
   std::vector<double> levels;
   double top = tolerance;
@@ -176,49 +212,72 @@ std::vector<double> TailPositions(const ExactCdf& cdf, const std::vector<double>
     levels.push_back(total - level);
   }
   std::sort(levels.begin(), levels.end());
-  std::vector<double> lo(levels.size()), hi(levels.size());
+  std::vector<double> lo(levels.size());
+  Sampled hi{std::vector<double>(levels.size()), std::vector<double>(levels.size())};
   for (std::size_t k = 0; k < levels.size(); ++k) {
     const std::size_t i =
         static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), levels[k]) - at.begin());
-    if (i > 0 && i < positions.size()) {
-      lo[k] = positions[i - 1];
-      hi[k] = positions[i];
-    } else {
-      lo[k] = hi[k] = i == 0 ? positions.front() : positions.back();
-    }
+    const std::size_t h = i == positions.size() ? i - 1 : i;
+    lo[k] = i > 0 && i < positions.size() ? positions[i - 1] : positions[h];
+    hi.t[k] = positions[h];
+    hi.value[k] = at[h];
   }
   std::vector<std::pair<double, std::size_t>> mids;
   std::vector<double> ts, values;
   for (int step = 0; step < 64; ++step) {
     mids.clear();
     for (std::size_t k = 0; k < levels.size(); ++k) {
-      const double mid = lo[k] / 2.0 + hi[k] / 2.0;
-      if (lo[k] < mid && mid < hi[k]) mids.emplace_back(mid, k);
+      const double mid = lo[k] / 2.0 + hi.t[k] / 2.0;
+      const double scale = std::max(std::fabs(lo[k]), std::fabs(hi.t[k]));
+      if (lo[k] < mid && mid < hi.t[k] && hi.t[k] - lo[k] > kTailResolution * scale) {
+        mids.emplace_back(mid, k);
+      }
     }
     if (mids.empty()) break;
-    std::sort(mids.begin(), mids.end());  // Evaluate takes ascending positions
+    // Evaluate takes ascending positions. The brackets of ascending levels never
+    // cross (a midpoint moves the ones above it up and the ones below it down), so
+    // the midpoints come ascending and the sort is only a guard.
+    if (!std::is_sorted(mids.begin(), mids.end())) std::sort(mids.begin(), mids.end());
     ts.clear();
     for (const auto& m : mids) ts.push_back(m.first);
     cdf.Evaluate(ts, values);
     for (std::size_t j = 0; j < mids.size(); ++j) {
       const auto [mid, k] = mids[j];
-      (values[j] >= levels[k] ? hi[k] : lo[k]) = mid;
+      if (values[j] >= levels[k]) {
+        hi.t[k] = mid;
+        hi.value[k] = values[j];
+      } else {
+        lo[k] = mid;
+      }
     }
   }
   return hi;
 }
 
-// The grid at ascending `positions` (repeats allowed).
-Grid GridOf(const ExactCdf& cdf, std::vector<double> positions) {
+// The grid at the ascending positions of `a` and `b` merged (repeats allowed), with
+// their values as evaluated in batches, made those of one evaluation of them all as
+// AsOneEvaluation does.
+Grid GridOf(const ExactCdf& cdf, const Sampled& a, const Sampled& b) {
   Grid grid;
-  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-  std::vector<double> at;
-  cdf.Evaluate(positions, at);
   const double total = cdf.Total();
+  grid.positions.reserve(a.t.size() + b.t.size());
+  grid.at.reserve(a.t.size() + b.t.size());
+  double running = 0.0;
+  for (std::size_t i = 0, j = 0; i < a.t.size() || j < b.t.size();) {
+    // On a tie a's goes first, as std::merge has it; a repeat counts in the running
+    // maximum and keeps the first value.
+    const bool from_b = j < b.t.size() && (i == a.t.size() || b.t[j] < a.t[i]);
+    const double t = from_b ? b.t[j] : a.t[i];
+    running = std::min(std::max(from_b ? b.value[j++] : a.value[i++], running), total);
+    if (!grid.positions.empty() && grid.positions.back() == t) continue;
+    grid.positions.push_back(t);
+    grid.at.push_back(running);
+  }
+  const std::vector<double>& positions = grid.positions;
+  const std::vector<double>& at = grid.at;
   const std::vector<Atom>& atoms = cdf.Atoms();
   grid.x.reserve(positions.size() + atoms.size());
   grid.f.reserve(positions.size() + atoms.size());
-  grid.vertex.reserve(positions.size());
   std::size_t k = 0;
   double previous = 0.0;
   for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -240,10 +299,8 @@ Grid GridOf(const ExactCdf& cdf, std::vector<double> positions) {
     if (i + 1 == positions.size()) value = total;
     grid.x.push_back(t);
     grid.f.push_back(value);
-    grid.vertex.push_back(grid.x.size() - 1);
     previous = value;
   }
-  grid.positions = std::move(positions);
   return grid;
 }
 
@@ -268,18 +325,20 @@ RealPUD PiecesOf(const std::vector<double>& x, const std::vector<ChordKnot>& kno
   return RealPUD(std::move(pieces), false);
 }
 
-// The result with its proven distance. With a target, cells are refined down to the
-// target less the rounding the bound adds, so that a result within it proves it.
+// The result with its proven distance, `at` the exact CDF's values at `positions`
+// (taken by the proof).
+// With a target, cells are refined down to the target less the rounding the bound
+// adds, so that a result within it proves it.
 ExactlyReduced WithProvenDistance(const ExactCdf& cdf, RealPUD value,
-                                  const std::vector<double>& positions, double threshold,
-                                  bool to_target, std::string_view operation) {
+                                  const std::vector<double>& positions, std::vector<double>& at,
+                                  double threshold, bool to_target, std::string_view operation) {
   const PiecesCdf result(value, operation);
   if (to_target) {
     const double rounding = cdf.RoundingError() / cdf.Total() +
                             result.RoundingError() / result.Total() + 64.0 * kEpsilon;
     if (threshold > 2.0 * rounding) threshold -= rounding;
   }
-  const double added = ProvenDistance(cdf, result, positions, threshold, kEvaluationLimit);
+  const double added = ProvenDistance(cdf, result, positions, threshold, kEvaluationLimit, &at);
   return {std::move(value), added};
 }
 
@@ -288,8 +347,9 @@ ExactlyReduced WithProvenDistance(const ExactCdf& cdf, RealPUD value,
 ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
                               std::string_view operation) {
   const double total = cdf.Total();
-  Grid grid = GridOf(
-      cdf, PositionsOf(cdf, kBudgetDeviation * total / pieces, kBudgetRise * total / pieces, 1.0));
+  const Sampled positions = PositionsOf(cdf, kBudgetDeviation * total / pieces,
+                                        kBudgetRise * total / pieces, 1.0, kTailFloor);
+  Grid grid = GridOf(cdf, positions, Sampled{});
   double thinned = 0.0;
   if (grid.x.size() > kThinAbove) {
     thinned = kThinning * total;
@@ -300,7 +360,8 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
   const ChordChain chain = ChainForBudget({grid.x.data(), grid.f.data(), grid.x.size()}, pieces);
   RealPUD value = PiecesOf(grid.x, chain.knots, total);
   const double threshold = kBracketSlack * (chain.tolerance + thinned) / total;
-  return WithProvenDistance(cdf, std::move(value), grid.positions, threshold, false, operation);
+  return WithProvenDistance(cdf, std::move(value), grid.positions, grid.at, threshold, false,
+                            operation);
 }
 
 // Chords at `tolerance` between knots pinned on the exact CDF (the ends, the tail
@@ -309,21 +370,32 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
 bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, Grid& grid,
                     std::vector<ChordKnot>& knots) {
   const double total = cdf.Total();
-  std::vector<double> positions =
-      PositionsOf(cdf, kGridDeviation * tolerance, total / 64.0, kGridDeviation * kTailShare);
-  const std::vector<double> tails = TailPositions(cdf, positions, tolerance);
-  const std::size_t before_tails = positions.size();
-  positions.insert(positions.end(), tails.begin(), tails.end());
-  std::sort(positions.begin() + static_cast<std::ptrdiff_t>(before_tails), positions.end());
-  std::inplace_merge(positions.begin(),
-                     positions.begin() + static_cast<std::ptrdiff_t>(before_tails),
-                     positions.end());
-  grid = GridOf(cdf, std::move(positions));
+  // The grid follows the tolerance the chords are laid at below: in a tail a share of
+  // the tail's probability, which stops falling where it reaches kTailFloor of the
+  // total; a grid finer than that would only cost evaluations.
+  const Sampled positions = PositionsOf(cdf, kGridDeviation * tolerance, total / 64.0,
+                                        kGridDeviation * kTailShare, kTailFloor / kTailShare);
+  Sampled tails = TailPositions(cdf, positions, tolerance);
+  // The tails ascend as their levels do (see TailPositions); sorting them is a guard.
+  if (!std::is_sorted(tails.t.begin(), tails.t.end())) {
+    std::vector<std::size_t> order(tails.t.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return tails.t[a] < tails.t[b]; });
+    Sampled sorted;
+    for (const std::size_t k : order) {
+      sorted.t.push_back(tails.t[k]);
+      sorted.value.push_back(tails.value[k]);
+    }
+    tails = std::move(sorted);
+  }
+  grid = GridOf(cdf, positions, tails);
   std::vector<std::size_t> pinned = {0, grid.x.size() - 1};
-  for (const double t : tails) {
-    const std::size_t i = static_cast<std::size_t>(
-        std::lower_bound(grid.positions.begin(), grid.positions.end(), t) - grid.positions.begin());
-    pinned.push_back(grid.vertex[i]);
+  for (const double t : tails.t) {
+    // The last of the vertices at t (two at an atom: the value below it, then at it).
+    pinned.push_back(static_cast<std::size_t>(std::upper_bound(grid.x.begin(), grid.x.end(), t) -
+                                              grid.x.begin()) -
+                     1);
   }
   for (std::size_t v = 1; v < grid.x.size(); ++v) {
     if (grid.x[v] == grid.x[v - 1] && grid.f[v] - grid.f[v - 1] > tolerance) {
@@ -371,7 +443,7 @@ ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision,
       break;
     }
     ExactlyReduced result = WithProvenDistance(cdf, PiecesOf(grid.x, knots, total), grid.positions,
-                                               precision.target, true, operation);
+                                               grid.at, precision.target, true, operation);
     if (result.added < best.added) best = std::move(result);
     if (best.added <= precision.target) break;
   }
@@ -428,7 +500,7 @@ std::optional<ExactlyReduced> AlongBreakpoints(const ExactCdf& cdf, std::int32_t
   if (total - sum > 0.0) pieces_of.back().prob = total - sum;
   RealPUD value(std::move(pieces_of), false);
   ExactlyReduced result =
-      WithProvenDistance(cdf, std::move(value), breaks, slack, false, operation);
+      WithProvenDistance(cdf, std::move(value), breaks, at_breaks, slack, false, operation);
   if (!(result.added <= slack)) return {};
   return result;
 }

@@ -29,12 +29,12 @@ struct ExactlyReduced {
 //   - With precision.target == 0 the tolerance is the smallest the budget allows (the
 //     chord kernel's search). With target > 0 the chords are laid within 0.9·target
 //     (in the normalised CDF), the tolerance tightened while the proven distance
-//     passes the target; knots are pinned on the exact CDF at the geometric tail
-//     levels target·2^k from an eighth of the total down to about 1e-12 of it, near
-//     both ends, and between two of them the chords pass within 0.2 % of the tail's
-//     probability, so that a tail stays right in relative terms; the budget is the
-//     most pieces allowed, and a budget too small for the target gives the budget's
-//     best.
+//     passes the target; knots are pinned on the exact CDF where it reaches (to
+//     2^-24 of the position) the geometric tail levels target·2^k from an eighth of
+//     the total down to about 1e-12 of it, near both ends, and between two of them
+//     the chords pass within 0.2 % of the tail's probability, so that a tail stays
+//     right in relative terms; the budget is the most pieces allowed, and a budget
+//     too small for the target gives the budget's best.
 // `added` comes from ProvenDistance against the result's own pieces, so it holds
 // whatever the fit did. An empty total gives no pieces and added 0.
 ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,

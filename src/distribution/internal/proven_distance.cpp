@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -69,22 +70,27 @@ double Bend(const Cell& c, const Side& s) {
 // A shape allowance where a bend is promised, 0 where none is.
 double Promised(double shape) { return std::isfinite(shape) ? shape : 0.0; }
 
-// A bound on sup |F − G| over the open cell, the smaller of two that hold: both CDFs
-// monotone, so each lies between its values at the ends; and each within its bend of
-// its chord, the two chords' difference linear, so largest at an end.
+// A bound on sup |F − G| over the open cell (a, b) from both CDFs being monotone: each
+// lies between its values at the ends.
+double MonotoneBracket(double f_at_a, double f_below_b, double g_at_a, double g_below_b) {
+  return std::max(g_below_b - f_at_a, f_below_b - g_at_a);
+}
+
+// A bound on sup |F − G| over the open cell, the smaller of two that hold: the
+// monotone one; and each CDF within its bend of its chord, the two chords'
+// difference linear, so largest at an end.
 double Bracket(const Cell& c) {
-  const double monotone = std::max(c.g.below_b - c.f.at_a, c.f.below_b - c.g.at_a);
+  const double monotone = MonotoneBracket(c.f.at_a, c.f.below_b, c.g.at_a, c.g.below_b);
   const double ends =
       std::max(std::fabs(c.f.at_a - c.g.at_a), std::fabs(c.f.below_b - c.g.below_b));
   const double bent = ends + Bend(c, c.f) + Bend(c, c.g) + 8.0 * kEpsilon;
   return std::min(monotone, bent);
 }
 
-// The normalised values at ascending positions, and their left limits: the value
-// less the atom there.
-void Values(const ExactCdf& cdf, const std::vector<double>& ts, std::vector<double>& at,
-            std::vector<double>& before) {
-  cdf.Evaluate(ts, at);
+// Values at ascending positions, `at` as evaluated there, normalised, and their left
+// limits: the value less the atom there.
+void Normalise(const ExactCdf& cdf, const std::vector<double>& ts, std::vector<double>& at,
+               std::vector<double>& before) {
   const double scale = 1.0 / cdf.Total();
   const std::vector<Atom>& atoms = cdf.Atoms();
   before.resize(ts.size());
@@ -98,14 +104,23 @@ void Values(const ExactCdf& cdf, const std::vector<double>& ts, std::vector<doub
   }
 }
 
+// The normalised values at ascending positions, and their left limits.
+void Values(const ExactCdf& cdf, const std::vector<double>& ts, std::vector<double>& at,
+            std::vector<double>& before) {
+  cdf.Evaluate(ts, at);
+  Normalise(cdf, ts, at, before);
+}
+
 // Whether each of the ascending `grid` positions is one of the ascending `breakpoints`.
 std::vector<char> BreakpointsAmong(const std::vector<double>& grid,
                                    const std::vector<double>& breakpoints) {
+  // Each breakpoint searched from the last one found: the grid is far longer.
   std::vector<char> is(grid.size(), 0);
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < grid.size(); ++i) {
-    while (k < breakpoints.size() && breakpoints[k] < grid[i]) ++k;
-    is[i] = k < breakpoints.size() && breakpoints[k] == grid[i];
+  auto from = grid.begin();
+  for (const double b : breakpoints) {
+    from = std::lower_bound(from, grid.end(), b);
+    if (from == grid.end()) break;
+    if (*from == b) is[static_cast<std::size_t>(from - grid.begin())] = 1;
   }
   return is;
 }
@@ -123,6 +138,11 @@ std::vector<double> ShapeOfCells(const std::vector<double>& grid,
     }
   }
   return of;
+}
+
+// Whether `is` (from BreakpointsAmong) marks every one of the distinct `breakpoints`.
+bool HoldsAll(const std::vector<char>& is, const std::vector<double>& breakpoints) {
+  return static_cast<std::size_t>(std::count(is.begin(), is.end(), char{1})) == breakpoints.size();
 }
 
 // One CDF on the grid's cell i: neighbours only where the cell's ends are not cuts
@@ -160,23 +180,39 @@ Side RightHalf(const Side& s, double a, double v) {
 }  // namespace
 
 double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<double>& positions,
-                      double threshold, std::size_t evaluation_limit) {
+                      double threshold, std::size_t evaluation_limit,
+                      std::vector<double>* f_at_positions) {
   const ExactCdf::DensityShape f_shape = f.Shape(), g_shape = g.Shape();
-  std::vector<double> grid;
-  {
+  // Positions that ascend without repeats and hold both CDFs' cuts are the grid
+  // themselves (a reduction's are): nothing to merge, and the caller's values of F
+  // stand for its evaluation there.
+  std::vector<char> f_breakpoint = BreakpointsAmong(positions, f_shape.cuts);
+  std::vector<char> g_breakpoint = BreakpointsAmong(positions, g_shape.cuts);
+  const bool complete = std::adjacent_find(positions.begin(), positions.end(),
+                                           std::greater_equal<>()) == positions.end() &&
+                        HoldsAll(f_breakpoint, f_shape.cuts) &&
+                        HoldsAll(g_breakpoint, g_shape.cuts);
+  std::vector<double> merged;
+  if (!complete) {
     std::vector<double> breakpoints;
     std::merge(f_shape.cuts.begin(), f_shape.cuts.end(), g_shape.cuts.begin(), g_shape.cuts.end(),
                std::back_inserter(breakpoints));
-    grid.reserve(breakpoints.size() + positions.size());
+    merged.reserve(breakpoints.size() + positions.size());
     std::merge(breakpoints.begin(), breakpoints.end(), positions.begin(), positions.end(),
-               std::back_inserter(grid));
-    grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+               std::back_inserter(merged));
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    f_breakpoint = BreakpointsAmong(merged, f_shape.cuts);
+    g_breakpoint = BreakpointsAmong(merged, g_shape.cuts);
   }
+  const std::vector<double>& grid = complete ? positions : merged;
   std::vector<double> f_at, f_before, g_at, g_before;
-  Values(f, grid, f_at, f_before);
+  if (complete && f_at_positions != nullptr && f_at_positions->size() == positions.size()) {
+    f_at.swap(*f_at_positions);
+    Normalise(f, grid, f_at, f_before);
+  } else {
+    Values(f, grid, f_at, f_before);
+  }
   Values(g, grid, g_at, g_before);
-  const std::vector<char> f_breakpoint = BreakpointsAmong(grid, f_shape.cuts);
-  const std::vector<char> g_breakpoint = BreakpointsAmong(grid, g_shape.cuts);
   const std::vector<double> f_cell_shape = ShapeOfCells(grid, f_shape, f.Total());
   const std::vector<double> g_cell_shape = ShapeOfCells(grid, g_shape, g.Total());
   // Each normalised value is off by at most this, the normalisation's rounding included.
@@ -224,6 +260,12 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
     if (stack.empty()) {
       for (; next_grid + 1 < grid.size() && taken < kChunk; ++next_grid, ++taken) {
         const std::size_t i = next_grid;
+        // A cell whose monotone bracket already lies within the bound, and would stand,
+        // leaves the bound as it is whatever its bend: most of the grid's cells do.
+        const double monotone = MonotoneBracket(f_at[i], f_before[i + 1], g_at[i], g_before[i + 1]);
+        if (monotone <= bound && (monotone <= threshold || monotone <= found * (1.0 + kSlack))) {
+          continue;
+        }
         judge({grid[i], grid[i + 1],
                SideOf(i, grid, f_at, f_before, f_breakpoint, f_cell_shape, f_rounding),
                SideOf(i, grid, g_at, g_before, g_breakpoint, g_cell_shape, g_rounding)});

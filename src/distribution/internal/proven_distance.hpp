@@ -33,7 +33,14 @@ namespace Numeric_PUD::internal {
 // max(threshold, 1.001 × the distance, 16 × the shape allowances) plus the rounding: a threshold at
 // a target proves the target wherever the distance lies below it. Both CDFs' RoundingError() and
 // the rounding of the normalisation are added.
+//
+// `f_at_positions`, if given, holds F at `positions` as one Evaluate over them would
+// give it: when `positions` already hold both CDFs' breakpoints (ascending, without
+// repeats) it stands for F's evaluation on the grid, which the caller then need not
+// pay for twice, and its storage is taken (the caller's vector is left empty);
+// otherwise it is ignored and left as it is.
 double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<double>& positions,
-                      double threshold, std::size_t evaluation_limit);
+                      double threshold, std::size_t evaluation_limit,
+                      std::vector<double>* f_at_positions = nullptr);
 
 }  // namespace Numeric_PUD::internal
