@@ -14,6 +14,7 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/accumulation.hpp"
+#include "distribution/internal/fixed_point_sum.hpp"
 #include "dubrix/distribution/merge_queue.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/number_text.hpp"
@@ -87,19 +88,6 @@ void RadixSort(Bound* a, Bound* scratch, std::size_t n) {
 
 namespace {
 
-// Merge runs of equal positions of the ascending bounds in [from, from + n) into
-// out (which may be from itself, or lie before it), the densities added in order;
-// returns the number written.
-std::size_t MergeEqualPositions(const Bound* from, std::size_t n, Bound* out) noexcept {
-  std::size_t m = 0;
-  for (std::size_t i = 0; i < n;) {
-    Bound merged = from[i];
-    for (++i; i < n && from[i].bound == merged.bound; ++i) merged.density += from[i].density;
-    out[m++] = merged;
-  }
-  return m;
-}
-
 // Without merging: the ascending bounds in [from, from + n) moved to out (which may
 // be from itself, or lie before it) as they are.
 std::size_t KeepEqualPositions(const Bound* from, std::size_t n, Bound* out) noexcept {
@@ -115,20 +103,16 @@ std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect);
 
 }  // namespace
 
+namespace {
+
 // A bucket sort by value: the range of positions is cut into about n/2 equal
 // buckets (the bucket index is a non-decreasing function of the position, so the
 // buckets come in order and equal positions share one), the bounds are dealt into
 // them reading the input backwards, and each bucket is then sorted stably: by
 // insertion when short, by radix sort otherwise. Dealing backwards is what puts equal
-// positions in reverse input order; the stable sorts keep it. Each bucket is merged
+// positions in reverse input order; the stable sorts keep it. Each bucket is collected
 // as soon as it is sorted, straight from the scratch array into the result. Positions
 // spread over an infinite range go to the radix sort whole.
-std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
-  return SortBounds(bounds, MergeEqualPositions);
-}
-
-namespace {
-
 template <class Collect>
 std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect) {
   const std::size_t n = bounds.size();
@@ -218,6 +202,72 @@ std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect) {
 
 }  // namespace
 
+namespace {
+
+// The sweep in doubles is kept where its rounding provably moves at most this share
+// of its own total probability; elsewhere the running density is summed exactly.
+// It lies above what ordinary operands reach, so that their results keep their bits
+// (the most seen: 2.1e-6, for the countermonotone sum of two normals, whose pieces
+// of width 1e-16 about 0 carry densities near 1e15), and far below the absorption,
+// cancellation and overflow that lose a whole piece.
+constexpr double kSummedTolerance = 0x1p-16;
+
+// The error of s = fl(a + b), exactly (the sum of two doubles rounds by a double).
+inline double RoundingOf(double a, double b, double s) noexcept {
+  const double b_part = s - a;
+  return (a - (s - b_part)) + (b - b_part);
+}
+
+struct SummedSweep {
+  std::size_t positions;  // distinct positions among the bounds
+  bool accurate;
+};
+
+// Runs the sweep in doubles without emitting (the densities at one position added
+// in order, then their sum to the running density) and bounds what its rounding
+// moves. Every addition's exact error is carried in `error`, itself summed in
+// doubles, its own rounding bounded in `slack`; the running density is then within
+// |error| + slack of the exact sum of the densities, over the width of the elementary
+// interval that follows. Absorption (a density too small beside a huge one to move
+// it), cancellation after it, and overflow all show here; an ordinary sweep's bound
+// is a few ε of its total.
+SummedSweep CheckSummedSweep(const std::vector<Bound>& bounds) {
+  const std::size_t n = bounds.size();
+  double c = 0.0;
+  double error = 0.0;
+  double slack = 0.0;
+  double moved = 0.0;  // the bound on the probability the rounding moves
+  double total = 0.0;
+  const auto account = [&](double e) {
+    error += e;
+    slack += 0x1p-53 * std::abs(error);
+  };
+  std::size_t positions = 0;
+  double previous = 0.0;
+  for (std::size_t i = 0; i < n;) {
+    const double x = bounds[i].bound;
+    if (positions != 0) {
+      const double width = x - previous;
+      total += std::abs(c * width);
+      moved += (std::abs(error) + slack) * width;
+    }
+    double s = bounds[i].density;
+    for (++i; i < n && bounds[i].bound == x; ++i) {
+      const double t = s + bounds[i].density;
+      account(RoundingOf(s, bounds[i].density, t));
+      s = t;
+    }
+    const double t = c + s;
+    account(RoundingOf(c, s, t));
+    c = t;
+    previous = x;
+    ++positions;
+  }
+  return {positions, std::isfinite(total) && moved <= kSummedTolerance * total};
+}
+
+}  // namespace
+
 Accumulator::Accumulator(std::string_view operation, std::size_t pieces) : operation_(operation) {
   bounds_.reserve(2 * pieces);
 }
@@ -285,15 +335,16 @@ void Accumulator::EndBlock() {
 }
 
 std::size_t Accumulator::Combine() {
-  // One bound per position, its density the sum of the densities there in list order.
+  // Ascending bounds: with blocks, one per position, its density the sum of the
+  // densities there in list order; without, every bound, equal positions in the order
+  // the sweep adds their densities.
   if (blocked_) {
     if (block_open_) EndBlock();
     bounds_.swap(merged_);
     std::vector<RealPUD::_BOUND>().swap(merged_);  // the last block's room
   } else {
-    bounds_.resize(SortAndMergeBounds(bounds_));
+    SortBounds(bounds_, KeepEqualPositions);
   }
-  const std::size_t m = bounds_.size();
 
   // Points at one position combine, their probs added in input order; a combined
   // prob of exactly 0 leaves the point out.
@@ -310,19 +361,44 @@ std::size_t Accumulator::Combine() {
     }
     points_.resize(kept);
   }
-  return m + 2 * points_.size();
+  const SummedSweep summed = CheckSummedSweep(bounds_);
+  // An infinite or NaN density (an infinite or NaN probability given) has no exact
+  // sum: such pieces are swept in doubles, as they always were.
+  exact_ = (!faint_.empty() || !summed.accurate) &&
+           std::all_of(bounds_.begin(), bounds_.end(),
+                       [](const Bound& b) { return std::isfinite(b.density); });
+  return summed.positions + 2 * points_.size() + 2 * faint_.size();
 }
 
 template <class Sink>
 void Accumulator::Emit(Sink&& add) const {
+  if (exact_) {
+    EmitExactly(add);
+  } else {
+    EmitSummed(add);
+  }
+}
+
+template <class Sink>
+void Accumulator::EmitSummed(Sink&& add) const {
   const std::vector<Point>& points = points_;
-  const std::size_t m = bounds_.size();
+  const std::size_t n = bounds_.size();
   double c = 0.0;  // the running density
+  // The densities at one position are added in order, then their sum to c.
+  const auto run_at = [this, n](std::size_t& j) {
+    const double x = bounds_[j].bound;
+    double d = bounds_[j].density;
+    for (++j; j < n && bounds_[j].bound == x; ++j) d += bounds_[j].density;
+    return d;
+  };
   if (points.empty()) {
-    for (std::size_t j = 0; j + 1 < m; ++j) {
-      c += bounds_[j].density;
-      const double p = c * (bounds_[j + 1].bound - bounds_[j].bound);
-      if (p != 0.0) add(bounds_[j].bound, bounds_[j + 1].bound, p);
+    for (std::size_t j = 0; j < n;) {
+      const double x = bounds_[j].bound;
+      c += run_at(j);
+      if (j < n) {
+        const double p = c * (bounds_[j].bound - x);
+        if (p != 0.0) add(x, bounds_[j].bound, p);
+      }
     }
     return;
   }
@@ -334,16 +410,66 @@ void Accumulator::Emit(Sink&& add) const {
   std::size_t j = 0;  // bounds passed
   std::size_t k = 0;  // points passed
   double previous = 0.0;
-  while (j < m || k < points.size()) {
-    const bool at_point = k < points.size() && (j == m || !(bounds_[j].bound < points[k].position));
-    const bool at_bound = j < m && (k == points.size() || !(points[k].position < bounds_[j].bound));
+  while (j < n || k < points.size()) {
+    const bool at_point = k < points.size() && (j == n || !(bounds_[j].bound < points[k].position));
+    const bool at_bound = j < n && (k == points.size() || !(points[k].position < bounds_[j].bound));
     const double x = at_bound ? bounds_[j].bound : points[k].position;
-    if (j > 0 && j < m) {
+    if (j > 0 && j < n) {
       const double p = c * (x - previous);
       if (p != 0.0) add(previous, x, p);
     }
-    if (at_bound) c += bounds_[j++].density;
+    if (at_bound) c += run_at(j);
     if (at_point) add(x, x, points[k++].prob);
+    previous = x;
+  }
+}
+
+template <class Sink>
+void Accumulator::EmitExactly(Sink&& add) const {
+  // A faint piece's density as a significand in (0.5, 2) and a power of two, which
+  // no probability over any width takes out of the exact sum's range.
+  struct FaintBound {
+    double position;
+    double significand;
+    int exponent;
+  };
+  std::vector<FaintBound> faint;
+  faint.reserve(2 * faint_.size());
+  for (const FaintPiece& piece : faint_) {
+    int prob_exponent = 0;
+    int width_exponent = 0;
+    const double prob = std::frexp(piece.prob, &prob_exponent);
+    const double width = std::frexp(piece.upper - piece.lower, &width_exponent);
+    const double significand = prob / width;
+    faint.push_back({piece.lower, significand, prob_exponent - width_exponent});
+    faint.push_back({piece.upper, -significand, prob_exponent - width_exponent});
+  }
+  std::sort(faint.begin(), faint.end(),
+            [](const FaintBound& a, const FaintBound& b) { return a.position < b.position; });
+
+  // The same walk as the sweep in doubles, over the bounds, the faint bounds and the
+  // points; the density is exact, so it is 0 outside the pieces and in their gaps.
+  const std::vector<Point>& points = points_;
+  const std::size_t n = bounds_.size();
+  FixedPointSum density;
+  std::size_t j = 0;
+  std::size_t f = 0;
+  std::size_t k = 0;
+  double previous = 0.0;
+  while (j < n || f < faint.size() || k < points.size()) {
+    double x = std::numeric_limits<double>::infinity();
+    if (j < n) x = std::min(x, bounds_[j].bound);
+    if (f < faint.size()) x = std::min(x, faint[f].position);
+    if (k < points.size()) x = std::min(x, points[k].position);
+    if (!density.IsZero()) {
+      const double p = density.Times(x - previous);
+      if (p != 0.0) add(previous, x, p);
+    }
+    for (; j < n && bounds_[j].bound == x; ++j) density.Add(bounds_[j].density);
+    for (; f < faint.size() && faint[f].position == x; ++f) {
+      density.Add(faint[f].significand, faint[f].exponent);
+    }
+    if (k < points.size() && points[k].position == x) add(x, x, points[k++].prob);
     previous = x;
   }
 }
@@ -357,6 +483,7 @@ RealPUD Accumulator::Finish() {
   // Freed now, so that a reduction run on the pieces does not hold the bounds too.
   std::vector<RealPUD::_BOUND>().swap(bounds_);
   std::vector<Point>().swap(points_);
+  std::vector<FaintPiece>().swap(faint_);
   return RealPUD(std::move(pieces), false);
 }
 
@@ -370,6 +497,7 @@ RealPUD Accumulator::Reduce(std::int32_t granularity) {
     Emit(add);
     std::vector<RealPUD::_BOUND>().swap(bounds_);
     std::vector<Point>().swap(points_);
+    std::vector<FaintPiece>().swap(faint_);
   });
   return queue.GetRealPUDofSize(granularity);
 }

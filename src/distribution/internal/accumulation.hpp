@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -34,9 +35,16 @@ class Accumulator {
       const double d = prob / width;
       // A width so small that the density overflows holds its probability at one
       // position: it is kept as a point instead of spreading an infinite density.
+      // A density below the normal doubles (a tiny probability over a wide piece)
+      // has lost its digits or all of it: the piece is kept whole for the careful
+      // sweep, which scales it.
       if (!std::isinf(d) || std::isinf(prob)) [[likely]] {
-        bounds_.push_back({lower, d});
-        bounds_.push_back({upper, -d});
+        if (std::abs(d) < std::numeric_limits<double>::min() && prob != 0.0) [[unlikely]] {
+          faint_.push_back({lower, upper, prob});
+        } else {
+          bounds_.push_back({lower, d});
+          bounds_.push_back({upper, -d});
+        }
       } else {
         points_.push_back({lower, prob});
       }
@@ -81,6 +89,11 @@ class Accumulator {
     double position;
     double prob;
   };
+  struct FaintPiece {
+    double lower;
+    double upper;
+    double prob;
+  };
 
   [[noreturn]] void Reject(double lower, double upper) const;
   // Sort and combine the bounds and the points in place; returns the most pieces Emit
@@ -89,11 +102,22 @@ class Accumulator {
   // After Combine: add(lower, upper, prob) for every accumulated piece, ascending.
   template <class Sink>
   void Emit(Sink&& add) const;
+  // Emit's two sweeps: the running density summed in doubles, and summed exactly.
+  template <class Sink>
+  void EmitSummed(Sink&& add) const;
+  template <class Sink>
+  void EmitExactly(Sink&& add) const;
 
   std::string_view operation_;
   std::size_t count_ = 0;
-  std::vector<RealPUD::_BOUND> bounds_;  // in the order the pieces were added
+  // In the order the pieces were added; after Combine ascending, one entry per
+  // piece bound (equal positions in the order their densities are added).
+  std::vector<RealPUD::_BOUND> bounds_;
   std::vector<Point> points_;
+  std::vector<FaintPiece> faint_;
+  // Set by Combine: whether the sweep in doubles could be off by more than
+  // kSummedTolerance of the total, and so the exact sweep serves.
+  bool exact_ = false;
   // With blocks: the merged bounds of the blocks that ended, and where the points of
   // the open block begin in points_.
   bool blocked_ = false;
@@ -101,11 +125,5 @@ class Accumulator {
   std::vector<RealPUD::_BOUND> merged_;
   std::size_t block_points_ = 0;
 };
-
-// SortAndMergeBounds orders bounds ascending by position, bounds at one position
-// (0.0 and −0.0 are one) in the reverse of their order in `bounds`, and merges each
-// run of one position into its first bound, the densities added in that order. The
-// merged bounds are the first m of `bounds`, m returned; the rest is unspecified.
-std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds);
 
 }  // namespace Numeric_PUD::internal
