@@ -44,17 +44,25 @@ struct Cell {
 // without a neighbour, or without the promise.
 double Bend(const Cell& c, const Side& s, double rounding) {
   const double h = c.b - c.a;
-  const double chord = (s.below_b - s.at_a) / h;
+  const double rise = s.below_b - s.at_a;
+  const double chord = rise / h;
+  // h·|chord − neighbour's chord|. On cells so narrow (subnormal ones) that a slope
+  // overflows, the same quantity with the widths' ratio in place of the slopes:
+  // otherwise the bend would be infinite however far the cell is halved, and only the
+  // monotone bracket, which shrinks with the cell's rise alone, would be left.
+  const auto bend_beside = [h, rise, chord](double neighbour_rise, double neighbour_width) {
+    const double bend = h * std::fabs(chord - neighbour_rise / neighbour_width);
+    return std::isfinite(bend) ? bend
+                               : std::fabs(rise - neighbour_rise * (h / neighbour_width));
+  };
   double bend = std::numeric_limits<double>::infinity();
   if (!std::isnan(s.left_x)) {
     const double hl = c.a - s.left_x;
-    const double d = std::fabs(chord - (s.at_a - s.left_v) / hl);
-    bend = std::min(bend, h * d + 2.0 * rounding * (1.0 + h / hl));
+    bend = std::min(bend, bend_beside(s.at_a - s.left_v, hl) + 2.0 * rounding * (1.0 + h / hl));
   }
   if (!std::isnan(s.right_x)) {
     const double hr = s.right_x - c.b;
-    const double d = std::fabs((s.right_v - s.below_b) / hr - chord);
-    bend = std::min(bend, h * d + 2.0 * rounding * (1.0 + h / hr));
+    bend = std::min(bend, bend_beside(s.right_v - s.below_b, hr) + 2.0 * rounding * (1.0 + h / hr));
   }
   return bend;
 }
