@@ -206,11 +206,12 @@ namespace {
 
 // The sweep in doubles is kept where its rounding provably moves at most this share
 // of its own total probability; elsewhere the running density is summed exactly.
-// It lies above what ordinary operands reach, so that their results keep their bits
-// (the most seen: 2.1e-6, for the countermonotone sum of two normals, whose pieces
-// of width 1e-16 about 0 carry densities near 1e15), and far below the absorption,
-// cancellation and overflow that lose a whole piece.
-constexpr double kSummedTolerance = 0x1p-16;
+// Ordinary pieces stay well below it (random sums and products of the tests reach
+// 1.6e-13), so their results keep their bits; above it a result would break the
+// conservation its callers promise (within 1e-12), as the countermonotone sum of two
+// normals did, whose pieces of width 1e-16 about 0 carry densities near 1e15 and
+// lost 3e-9, and as absorption, cancellation and overflow did, losing whole pieces.
+constexpr double kSummedTolerance = 0x1p-40;
 
 // The error of s = fl(a + b), exactly (the sum of two doubles rounds by a double).
 inline double RoundingOf(double a, double b, double s) noexcept {

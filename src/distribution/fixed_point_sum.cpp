@@ -86,7 +86,8 @@ double FixedPointSum::Times(double factor) const noexcept {
   int factor_exponent = 0;
   const double factor_significand = std::frexp(factor, &factor_exponent);
   const double product = (negative ? -significand : significand) * factor_significand;
-  return std::ldexp(product, factor_exponent + 64 * static_cast<int>(top) - zeros + kLowestExponent);
+  return std::ldexp(product,
+                    factor_exponent + 64 * static_cast<int>(top) - zeros + kLowestExponent);
 }
 
 }  // namespace Numeric_PUD::internal

@@ -52,8 +52,7 @@ double Bend(const Cell& c, const Side& s, double rounding) {
   // monotone bracket, which shrinks with the cell's rise alone, would be left.
   const auto bend_beside = [h, rise, chord](double neighbour_rise, double neighbour_width) {
     const double bend = h * std::fabs(chord - neighbour_rise / neighbour_width);
-    return std::isfinite(bend) ? bend
-                               : std::fabs(rise - neighbour_rise * (h / neighbour_width));
+    return std::isfinite(bend) ? bend : std::fabs(rise - neighbour_rise * (h / neighbour_width));
   };
   double bend = std::numeric_limits<double>::infinity();
   if (!std::isnan(s.left_x)) {
