@@ -183,8 +183,8 @@ TEST(AccumulationTest, DensitiesBeyondTheSweepInDoublesKeepTheirProbability) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<Piece> got = Accumulate(c.input);
-    ASSERT_EQ(got.size(), c.expected.size()) << Show(got);
-    for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got.size(), c.expected.size()) << Show(got);
+    for (std::size_t i = 0; i < std::min(got.size(), c.expected.size()); ++i) {
       EXPECT_EQ(got[i].lower, c.expected[i].lower) << i;
       EXPECT_EQ(got[i].upper, c.expected[i].upper) << i;
       const double tolerance = 4.0 * std::numeric_limits<double>::epsilon() * c.expected[i].prob;

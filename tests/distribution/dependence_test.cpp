@@ -472,6 +472,7 @@ TEST(DependenceTest, ExtremeWidthsAndDensitiesKeepEveryPiecesProbability) {
   const RealPUD small = Make({{1.15e-05, 1.75625e-05, 0.054901960784313725},
                               {1.75625e-05, 1.75625e-05, 0.0},
                               {1.75625e-05, 1.75625e-05, 0.0}});
+  const RealPUD normal = Numeric_PUD::Normal(0.0, 1.0, 100);
   const RealPUD near_0 = Make({{-1.2499999999999999e-07, 1.2875e-05, 1.0}});
   const RealPUD across_0 = Make(
       {{-125000.0, 12875000.0, 1.0}, {12875000.0, 12875000.0, 0.0}, {12875000.0, 12875000.0, 0.0}});
@@ -484,6 +485,13 @@ TEST(DependenceTest, ExtremeWidthsAndDensitiesKeepEveryPiecesProbability) {
                                                 Dependence::Comonotone()));
        },
        1.0, 0.0, 165.765625, kNaN, kNaN, kNaN},
+      // Pieces of width 1e-16 about 0 with densities near 1e15 beside ones near 1 lost
+      // 3e-9 of the total to the sweep's rounding.
+      {"countermonotone Add of two normals",
+       [&] {
+         return Certified(Numeric_PUD::Add(normal, normal, kFine, Dependence::Countermonotone()));
+       },
+       1.0, -1e3, 1e3, kNaN, kNaN, kNaN},
       // A piece of density 4.7e297 beside one of 10.5 once absorbed the wide one's
       // 0.0578 of probability.
       {"countermonotone Max, density 4.7e297 beside 10.5",
@@ -519,9 +527,9 @@ TEST(DependenceTest, ExtremeWidthsAndDensitiesKeepEveryPiecesProbability) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Certified r = c.run();
-    ASSERT_FALSE(r.value.pieces.empty());
+    EXPECT_FALSE(r.value.pieces.empty());
     for (const auto& piece : r.value.pieces) {
-      ASSERT_TRUE(std::isfinite(piece.prob) && piece.prob >= 0.0) << piece.prob;
+      EXPECT_TRUE(std::isfinite(piece.prob) && piece.prob >= 0.0) << piece.prob;
       EXPECT_GE(piece.ri.getlowerBound(), c.lower);
       EXPECT_LE(piece.ri.getupperBound(), c.upper);
     }
@@ -529,7 +537,7 @@ TEST(DependenceTest, ExtremeWidthsAndDensitiesKeepEveryPiecesProbability) {
     if (!std::isnan(c.error)) {
       EXPECT_LE(r.error, c.error);
     }
-    if (!std::isnan(c.at)) {
+    if (!std::isnan(c.at) && TotalOf(r.value) > 0.0) {
       EXPECT_NEAR(Numeric_PUD::Cdf(r.value, c.at), c.cdf, r.error + 1e-12) << r.error;
     }
   }
