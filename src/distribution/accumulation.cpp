@@ -219,53 +219,60 @@ inline double RoundingOf(double a, double b, double s) noexcept {
   return (a - (s - b_part)) + (b - b_part);
 }
 
-struct SummedSweep {
-  std::size_t positions;  // distinct positions among the bounds
-  bool accurate;
-};
-
 // Runs the sweep in doubles without emitting (the densities at one position added
 // in order, then their sum to the running density) and bounds what its rounding
-// moves. Every addition's exact error is carried in `error`, itself summed in
-// doubles, its own rounding bounded in `slack`; the running density is then within
+// moves. Every addition's exact error is carried in `error_`, itself summed in
+// doubles, its own rounding bounded in `slack_`; the running density is then within
 // |error| + slack of the exact sum of the densities, over the width of the elementary
 // interval that follows. Absorption (a density too small beside a huge one to move
 // it), cancellation after it, and overflow all show here; an ordinary sweep's bound
-// is a few ε of its total.
-SummedSweep CheckSummedSweep(const std::vector<Bound>& bounds) {
-  const std::size_t n = bounds.size();
-  double c = 0.0;
-  double error = 0.0;
-  double slack = 0.0;
-  double moved = 0.0;  // the bound on the probability the rounding moves
-  double total = 0.0;
-  const auto account = [&](double e) {
-    error += e;
-    slack += 0x1p-53 * std::abs(error);
-  };
-  std::size_t positions = 0;
-  double previous = 0.0;
-  for (std::size_t i = 0; i < n;) {
-    const double x = bounds[i].bound;
-    if (positions != 0) {
-      const double width = x - previous;
-      total += std::abs(c * width);
-      moved += (std::abs(error) + slack) * width;
+// is a few ε of its total. The ascending bounds are fed in stretches as the sort
+// ends them, while they are in cache; a position's bounds lie in one stretch.
+class SummedSweepCheck {
+ public:
+  void Feed(const Bound* bounds, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n;) {
+      const double x = bounds[i].bound;
+      if (positions_ != 0) {
+        const double width = x - previous_;
+        total_ += std::abs(c_ * width);
+        moved_ += (std::abs(error_) + slack_) * width;
+      }
+      double s = bounds[i].density;
+      for (++i; i < n && bounds[i].bound == x; ++i) {
+        const double t = s + bounds[i].density;
+        Account(RoundingOf(s, bounds[i].density, t));
+        s = t;
+      }
+      const double t = c_ + s;
+      Account(RoundingOf(c_, s, t));
+      c_ = t;
+      previous_ = x;
+      ++positions_;
     }
-    double s = bounds[i].density;
-    for (++i; i < n && bounds[i].bound == x; ++i) {
-      const double t = s + bounds[i].density;
-      account(RoundingOf(s, bounds[i].density, t));
-      s = t;
-    }
-    const double t = c + s;
-    account(RoundingOf(c, s, t));
-    c = t;
-    previous = x;
-    ++positions;
   }
-  return {positions, std::isfinite(total) && moved <= kSummedTolerance * total};
-}
+
+  // Whether the sweep in doubles moves at most kSummedTolerance of its total.
+  bool Accurate() const noexcept {
+    return std::isfinite(total_) && moved_ <= kSummedTolerance * total_;
+  }
+  // The distinct positions among the bounds fed.
+  std::size_t Positions() const noexcept { return positions_; }
+
+ private:
+  void Account(double e) noexcept {
+    error_ += e;
+    slack_ += 0x1p-53 * std::abs(error_);
+  }
+
+  double c_ = 0.0;
+  double error_ = 0.0;
+  double slack_ = 0.0;
+  double moved_ = 0.0;  // the bound on the probability the rounding moves
+  double total_ = 0.0;
+  double previous_ = 0.0;
+  std::size_t positions_ = 0;
+};
 
 }  // namespace
 
@@ -339,12 +346,17 @@ std::size_t Accumulator::Combine() {
   // Ascending bounds: with blocks, one per position, its density the sum of the
   // densities there in list order; without, every bound, equal positions in the order
   // the sweep adds their densities.
+  SummedSweepCheck summed;
   if (blocked_) {
     if (block_open_) EndBlock();
     bounds_.swap(merged_);
     std::vector<RealPUD::_BOUND>().swap(merged_);  // the last block's room
+    summed.Feed(bounds_.data(), bounds_.size());
   } else {
-    SortBounds(bounds_, KeepEqualPositions);
+    SortBounds(bounds_, [&summed](const Bound* from, std::size_t n, Bound* out) {
+      summed.Feed(from, n);
+      return KeepEqualPositions(from, n, out);
+    });
   }
 
   // Points at one position combine, their probs added in input order; a combined
@@ -362,13 +374,12 @@ std::size_t Accumulator::Combine() {
     }
     points_.resize(kept);
   }
-  const SummedSweep summed = CheckSummedSweep(bounds_);
   // An infinite or NaN density (an infinite or NaN probability given) has no exact
   // sum: such pieces are swept in doubles, as they always were.
-  exact_ = (!faint_.empty() || !summed.accurate) &&
+  exact_ = (!faint_.empty() || !summed.Accurate()) &&
            std::all_of(bounds_.begin(), bounds_.end(),
                        [](const Bound& b) { return std::isfinite(b.density); });
-  return summed.positions + 2 * points_.size() + 2 * faint_.size();
+  return summed.Positions() + 2 * points_.size() + 2 * faint_.size();
 }
 
 template <class Sink>
