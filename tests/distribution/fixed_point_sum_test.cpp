@@ -46,7 +46,7 @@ TEST(FixedPointSumTest, TimesIsTheExactSumRounded) {
        3.0 * 0x1p-74},
       {"scaled below the doubles", {{1.5, -2000}, {0.5, -2000}}, 0x1p1000, 0x1p-999},
       {"the smallest scaled term breaks a tie",
-       {{1.0, -1100}, {0x1p-53, -1100}, {1.0, -2176}},
+       {{1.0, -1100}, {0x1p-53, -1100}, {1.0, -2124}},
        0x1p1023,
        0x1p-77 + 0x1p-129},
       {"negative", {{1.0, 0}, {-3.0, 0}}, 0.5, -1.0},

@@ -21,8 +21,10 @@ class FixedPointSum {
 
   FixedPointSum() = default;
 
-  // Add: the sum += value × 2^exponent, exactly. value must be finite, and
-  // value × 2^exponent must lie within [2^-2176, 2^1100) in magnitude or be 0.
+  // Add: the sum += value × 2^exponent, exactly. value must be finite, its lowest
+  // significand bit scaled by 2^exponent must weigh at least 2^-2176 (for a normal
+  // value: |value| × 2^exponent ≥ 2^-2124), and |value| × 2^exponent must stay below
+  // 2^1100; a density, and a faint density's significand and power, always do.
   void Add(double value, int exponent = 0) noexcept;
 
   // IsZero: whether the sum is exactly 0.
