@@ -409,7 +409,7 @@ void Accumulator::EmitSummed(Sink&& add) const {
       c += run_at(j);
       if (j < n) {
         const double p = c * (bounds_[j].bound - x);
-        if (p != 0.0) add(x, bounds_[j].bound, p);
+        if (p > 0.0 || (p < 0.0 && negative_)) add(x, bounds_[j].bound, p);
       }
     }
     return;
@@ -428,7 +428,7 @@ void Accumulator::EmitSummed(Sink&& add) const {
     const double x = at_bound ? bounds_[j].bound : points[k].position;
     if (j > 0 && j < n) {
       const double p = c * (x - previous);
-      if (p != 0.0) add(previous, x, p);
+      if (p > 0.0 || (p < 0.0 && negative_)) add(previous, x, p);
     }
     if (at_bound) c += run_at(j);
     if (at_point) add(x, x, points[k++].prob);

@@ -155,8 +155,9 @@ TEST(AccumulationTest, OverflowingDensityIsAPoint) {
 
 // Densities the sweep in doubles cannot sum: one absorbed beside another 1e298 times
 // its size (and lost when the large one ends), two near the largest double summing
-// past it, and ones below the normal doubles. Each piece's probability is kept to a
-// few roundings, and a gap between pieces holds no residue.
+// past it, ones below the normal doubles, and ones whose cancelling leaves a negative
+// residue. Each piece's probability is kept to a few roundings, and a gap between
+// pieces holds no negative residue.
 TEST(AccumulationTest, DensitiesBeyondTheSweepInDoublesKeepTheirProbability) {
   struct Case {
     std::string name;
@@ -176,6 +177,11 @@ TEST(AccumulationTest, DensitiesBeyondTheSweepInDoublesKeepTheirProbability) {
       {"1e-501 across 5e-302, and a gap",
        {{0, 2e301, 2e-200}, {0, 1e301, 0.5}, {3e301, 4e301, 0.25}},
        {{0, 1e301, 0.5}, {1e301, 2e301, 1e-200}, {3e301, 4e301, 0.25}}},
+      // The running density, 0.5 / 0.1 + 0.4 / 0.5 − 0.5 / 0.1 − 0.4 / 0.5 in doubles,
+      // left −1.5e-16 across the gap.
+      {"no negative residue in a gap",
+       {{0.5, 0.6, 0.5}, {0.4, 0.9, 0.4}, {3, 4, 0.5}},
+       {{0.4, 0.5, 0.08}, {0.5, 0.6, 0.58}, {0.6, 0.9, 0.24}, {3, 4, 0.5}}},
       {"subnormal probability over the widest width",
        {{-8e307, 8e307, 1e-320}, {0, 1, 0.5}},
        {{-8e307, 0, 0.5e-320}, {0, 1, 0.5}, {1, 8e307, 0.5e-320}}},

@@ -473,6 +473,10 @@ TEST(DependenceTest, ExtremeWidthsAndDensitiesKeepEveryPiecesProbability) {
                               {1.75625e-05, 1.75625e-05, 0.0},
                               {1.75625e-05, 1.75625e-05, 0.0}});
   const RealPUD normal = Numeric_PUD::Normal(0.0, 1.0, 100);
+  const RealPUD at_125 = Make({{125.0, 125.0, 1.0}});
+  const RealPUD three = Make({{-0.875, -0.6875, 0.39215686274509803},
+                              {-0.6875, 7.8125, 0.71764705882352942},
+                              {8.0625, 18.75, 0.76470588235294112}});
   const RealPUD near_0 = Make({{-1.2499999999999999e-07, 1.2875e-05, 1.0}});
   const RealPUD across_0 = Make(
       {{-125000.0, 12875000.0, 1.0}, {12875000.0, 12875000.0, 0.0}, {12875000.0, 12875000.0, 0.0}});
@@ -492,6 +496,12 @@ TEST(DependenceTest, ExtremeWidthsAndDensitiesKeepEveryPiecesProbability) {
          return Certified(Numeric_PUD::Add(normal, normal, kFine, Dependence::Countermonotone()));
        },
        1.0, -1e3, 1e3, kNaN, kNaN, kNaN},
+      // The sweep's residue in the gap [7.8125, 8.0625] was a piece of probability
+      // −1e-17.
+      {"countermonotone Min at the default precision, a gap",
+       [&] { return Certified(Min(at_125, three, Precision{}, Dependence::Countermonotone())); },
+       0.39215686274509803 + 0.71764705882352942 + 0.76470588235294112, -0.875, 18.75, kNaN, kNaN,
+       kNaN},
       // A piece of density 4.7e297 beside one of 10.5 once absorbed the wide one's
       // 0.0578 of probability.
       {"countermonotone Max, density 4.7e297 beside 10.5",

@@ -26,6 +26,8 @@ class Accumulator {
   // lower > upper, a NaN or infinite bound, or a width beyond the largest double,
   // naming the piece's index in input order.
   void Add(double lower, double upper, double prob) {
+    if (prob < 0.0) [[unlikely]]
+      negative_ = true;
     if (lower < upper) {
       const double width = upper - lower;
       // An infinite width (an infinite bound, or finite bounds whose difference
@@ -118,6 +120,10 @@ class Accumulator {
   // Set by Combine: whether the sweep in doubles could be off by more than
   // kSummedTolerance of the total, and so the exact sweep serves.
   bool exact_ = false;
+  // Whether a piece carries a negative probability: without one the exact density is
+  // nowhere negative, and a negative piece of the sweep in doubles is the residue of
+  // densities that should have cancelled to 0, which is left out.
+  bool negative_ = false;
   // With blocks: the merged bounds of the blocks that ended, and where the points of
   // the open block begin in points_.
   bool blocked_ = false;
