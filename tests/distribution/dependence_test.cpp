@@ -543,7 +543,8 @@ TEST(DependenceTest, ExtremeWidthsAndDensitiesKeepEveryPiecesProbability) {
       EXPECT_GE(piece.ri.getlowerBound(), c.lower);
       EXPECT_LE(piece.ri.getupperBound(), c.upper);
     }
-    EXPECT_NEAR(TotalOf(r.value), c.total, 1e-12 * c.total);
+    // The accumulation keeps its total within 2^-40 of it; the reductions conserve.
+    EXPECT_NEAR(TotalOf(r.value), c.total, 0x1p-40 * c.total);
     if (!std::isnan(c.error)) {
       EXPECT_LE(r.error, c.error);
     }

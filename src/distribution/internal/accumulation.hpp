@@ -4,6 +4,20 @@
 // accumulation needs: two density bounds per piece of positive width and one point
 // per piece of zero width. The sum and product of two distributions feed it their
 // combined segments directly, so the combined piece sequence is never stored.
+//
+// Each elementary interval between consecutive bounds gets the running density times
+// its width. The running density is summed in doubles, its rounding bounded as it
+// goes; where that bound could move more than 2^-40 of the result's total (a density
+// absorbed beside one 1e16 times larger, cancellation after it, a sum past the
+// largest double) or a piece's density is below the normal doubles, the running
+// density is summed exactly instead, and each elementary interval's probability is
+// then its exact density times its width, rounded. So the result's total is the
+// pieces' total within 2^-40 of it (and the rounding of its own sum), no probability
+// is infinite or NaN for finite ones, and no piece is lost to underflow; where no
+// probability is negative, no piece is negative either (the sweep in doubles leaves
+// out what cancelling densities leave below 0). The sweep in doubles gives the bits it
+// always gave. With blocks the densities met at one position are merged in doubles
+// as a block ends, so only the running sum of the merged densities is exact there.
 #pragma once
 
 #include <cmath>
