@@ -88,6 +88,19 @@ void RadixSort(Bound* a, Bound* scratch, std::size_t n) {
 
 namespace {
 
+// Merge runs of equal positions of the ascending bounds in [from, from + n) into
+// out (which may be from itself, or lie before it), the densities added in order;
+// returns the number written.
+std::size_t MergeEqualPositions(const Bound* from, std::size_t n, Bound* out) noexcept {
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < n;) {
+    Bound merged = from[i];
+    for (++i; i < n && from[i].bound == merged.bound; ++i) merged.density += from[i].density;
+    out[m++] = merged;
+  }
+  return m;
+}
+
 // Without merging: the ascending bounds in [from, from + n) moved to out (which may
 // be from itself, or lie before it) as they are.
 std::size_t KeepEqualPositions(const Bound* from, std::size_t n, Bound* out) noexcept {
@@ -98,8 +111,16 @@ std::size_t KeepEqualPositions(const Bound* from, std::size_t n, Bound* out) noe
 // Sorts bounds ascending by position, equal positions in the reverse of their order
 // in `bounds`, and hands each sorted stretch to collect(from, n, out), which writes
 // what it keeps of it to out and returns how many: the number kept in all is returned.
-template <class Collect>
-std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect);
+// Where the stretches were sorted apart from `bounds`, finish(sorted, n, bounds, kept)
+// is handed all of them, sorted, before that room is freed, and returns the number
+// kept instead.
+template <class Collect, class Finish>
+std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect, Finish finish);
+
+// The finish of SortBounds that keeps what the stretches' collect kept.
+std::size_t KeepCollected(const Bound*, std::size_t, Bound*, std::size_t kept) noexcept {
+  return kept;
+}
 
 }  // namespace
 
@@ -113,8 +134,8 @@ namespace {
 // positions in reverse input order; the stable sorts keep it. Each bucket is collected
 // as soon as it is sorted, straight from the scratch array into the result. Positions
 // spread over an infinite range go to the radix sort whole.
-template <class Collect>
-std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect) {
+template <class Collect, class Finish>
+std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect, Finish finish) {
   const std::size_t n = bounds.size();
   Bound* const a = bounds.data();
   if (n <= kInsertionLimit) {
@@ -197,7 +218,7 @@ std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect) {
     }
     begin = stop;
   }
-  return m;
+  return finish(dealt, n, a, m);
 }
 
 }  // namespace
@@ -221,35 +242,57 @@ inline double RoundingOf(double a, double b, double s) noexcept {
 
 // Runs the sweep in doubles without emitting (the densities at one position added
 // in order, then their sum to the running density) and bounds what its rounding
-// moves. Every addition's exact error is carried in `error_`, itself summed in
-// doubles, its own rounding bounded in `slack_`; the running density is then within
-// |error| + slack of the exact sum of the densities, over the width of the elementary
-// interval that follows. Absorption (a density too small beside a huge one to move
-// it), cancellation after it, and overflow all show here; an ordinary sweep's bound
-// is a few ε of its total. The ascending bounds are fed in stretches as the sort
-// ends them, while they are in cache; a position's bounds lie in one stretch.
+// moves. Every addition's exact error is summed into `error_`, in doubles; that sum
+// of k errors is itself within k·ε/2 of their absolute sum, `absolute_`, of the exact
+// one (a bound kept apart so that no addition waits on it). The running density is
+// then within |error| + k·ε·absolute of the exact sum of the densities, over the
+// width of the elementary interval that follows. Absorption (a density too small
+// beside a huge one to move it), cancellation after it, and overflow all show here;
+// an ordinary sweep's bound is a few ε of its total. The ascending bounds may be fed
+// in stretches, a position's bounds in one stretch.
 class SummedSweepCheck {
  public:
-  void Feed(const Bound* bounds, std::size_t n) noexcept {
+  // Feed: the ascending bounds checked, each position's densities merged into one
+  // bound written to `out` (which may be `bounds` itself, or lie before it) unless
+  // out is null; returns the number written.
+  std::size_t Feed(const Bound* bounds, std::size_t n, Bound* out) noexcept {
+    // The state in locals, so that it stays in registers through the loop.
+    double c = c_, error = error_, absolute = absolute_, moved = moved_, total = total_;
+    double previous = previous_;
+    double additions = additions_;
+    std::size_t positions = positions_;
+    std::size_t m = 0;
     for (std::size_t i = 0; i < n;) {
       const double x = bounds[i].bound;
-      if (positions_ != 0) {
-        const double width = x - previous_;
-        total_ += std::abs(c_ * width);
-        moved_ += (std::abs(error_) + slack_) * width;
+      if (positions != 0) {
+        const double width = x - previous;
+        total += std::abs(c * width);
+        moved += (std::abs(error) + additions * 0x1p-52 * absolute) * width;
       }
       double s = bounds[i].density;
       for (++i; i < n && bounds[i].bound == x; ++i) {
         const double t = s + bounds[i].density;
-        Account(RoundingOf(s, bounds[i].density, t));
+        const double e = RoundingOf(s, bounds[i].density, t);
+        error += e;
+        absolute += std::abs(e);
+        additions += 1.0;
         s = t;
       }
-      const double t = c_ + s;
-      Account(RoundingOf(c_, s, t));
-      c_ = t;
-      previous_ = x;
-      ++positions_;
+      if (out != nullptr) out[m++] = {x, s};
+      const double t = c + s;
+      const double e = RoundingOf(c, s, t);
+      error += e;
+      absolute += std::abs(e);
+      additions += 1.0;
+      c = t;
+      previous = x;
+      ++positions;
     }
+    c_ = c, error_ = error, absolute_ = absolute, moved_ = moved, total_ = total;
+    previous_ = previous;
+    additions_ = additions;
+    positions_ = positions;
+    return m;
   }
 
   // Whether the sweep in doubles moves at most kSummedTolerance of its total.
@@ -260,17 +303,13 @@ class SummedSweepCheck {
   std::size_t Positions() const noexcept { return positions_; }
 
  private:
-  void Account(double e) noexcept {
-    error_ += e;
-    slack_ += 0x1p-53 * std::abs(error_);
-  }
-
   double c_ = 0.0;
   double error_ = 0.0;
-  double slack_ = 0.0;
+  double absolute_ = 0.0;
   double moved_ = 0.0;  // the bound on the probability the rounding moves
   double total_ = 0.0;
   double previous_ = 0.0;
+  double additions_ = 0.0;  // a double, as it only scales a bound
   std::size_t positions_ = 0;
 };
 
@@ -312,7 +351,7 @@ void Accumulator::EndBlock() {
   // block's ones are added to it in that order. This is the order in which one
   // accumulation of every piece adds the densities there (the last piece's first), so
   // the sums are the same to the last bit, and only the block is ever sorted.
-  const std::size_t n = SortBounds(bounds_, KeepEqualPositions);
+  const std::size_t n = SortBounds(bounds_, KeepEqualPositions, KeepCollected);
   const Bound* block = bounds_.data();
   std::vector<Bound> all;
   all.reserve(n + merged_.size());
@@ -343,20 +382,30 @@ void Accumulator::EndBlock() {
 }
 
 std::size_t Accumulator::Combine() {
-  // Ascending bounds: with blocks, one per position, its density the sum of the
-  // densities there in list order; without, every bound, equal positions in the order
-  // the sweep adds their densities.
+  // Ascending bounds, one per position, its density the sum of the densities there in
+  // list order; without blocks, where the sweep in doubles does not serve, every
+  // bound instead, equal positions in that order.
   SummedSweepCheck summed;
   if (blocked_) {
     if (block_open_) EndBlock();
     bounds_.swap(merged_);
     std::vector<RealPUD::_BOUND>().swap(merged_);  // the last block's room
-    summed.Feed(bounds_.data(), bounds_.size());
+    summed.Feed(bounds_.data(), bounds_.size(), nullptr);
   } else {
-    SortBounds(bounds_, [&summed](const Bound* from, std::size_t n, Bound* out) {
-      summed.Feed(from, n);
-      return KeepEqualPositions(from, n, out);
-    });
+    // Each stretch checked and merged as it is sorted, for the sweep in doubles; where
+    // that sweep does not serve, every bound as it is, for the exact sweep.
+    const auto collect = [&summed](const Bound* from, std::size_t n, Bound* out) {
+      summed.Feed(from, n, nullptr);
+      if (from == out && !summed.Accurate()) return n;
+      return MergeEqualPositions(from, n, out);
+    };
+    const auto finish = [&summed](const Bound* sorted, std::size_t n, Bound* out,
+                                  std::size_t merged) {
+      if (summed.Accurate()) return merged;
+      std::copy(sorted, sorted + n, out);
+      return n;
+    };
+    bounds_.resize(SortBounds(bounds_, collect, finish));
   }
 
   // Points at one position combine, their probs added in input order; a combined
@@ -393,24 +442,15 @@ void Accumulator::Emit(Sink&& add) const {
 
 template <class Sink>
 void Accumulator::EmitSummed(Sink&& add) const {
+  // One bound per position here (but where an infinite or NaN density was given).
   const std::vector<Point>& points = points_;
-  const std::size_t n = bounds_.size();
+  const std::size_t m = bounds_.size();
   double c = 0.0;  // the running density
-  // The densities at one position are added in order, then their sum to c.
-  const auto run_at = [this, n](std::size_t& j) {
-    const double x = bounds_[j].bound;
-    double d = bounds_[j].density;
-    for (++j; j < n && bounds_[j].bound == x; ++j) d += bounds_[j].density;
-    return d;
-  };
   if (points.empty()) {
-    for (std::size_t j = 0; j < n;) {
-      const double x = bounds_[j].bound;
-      c += run_at(j);
-      if (j < n) {
-        const double p = c * (bounds_[j].bound - x);
-        if (p > 0.0 || (p < 0.0 && negative_)) add(x, bounds_[j].bound, p);
-      }
+    for (std::size_t j = 0; j + 1 < m; ++j) {
+      c += bounds_[j].density;
+      const double p = c * (bounds_[j + 1].bound - bounds_[j].bound);
+      if (p > 0.0 || (p < 0.0 && negative_)) add(bounds_[j].bound, bounds_[j + 1].bound, p);
     }
     return;
   }
@@ -422,15 +462,15 @@ void Accumulator::EmitSummed(Sink&& add) const {
   std::size_t j = 0;  // bounds passed
   std::size_t k = 0;  // points passed
   double previous = 0.0;
-  while (j < n || k < points.size()) {
-    const bool at_point = k < points.size() && (j == n || !(bounds_[j].bound < points[k].position));
-    const bool at_bound = j < n && (k == points.size() || !(points[k].position < bounds_[j].bound));
+  while (j < m || k < points.size()) {
+    const bool at_point = k < points.size() && (j == m || !(bounds_[j].bound < points[k].position));
+    const bool at_bound = j < m && (k == points.size() || !(points[k].position < bounds_[j].bound));
     const double x = at_bound ? bounds_[j].bound : points[k].position;
-    if (j > 0 && j < n) {
+    if (j > 0 && j < m) {
       const double p = c * (x - previous);
       if (p > 0.0 || (p < 0.0 && negative_)) add(previous, x, p);
     }
-    if (at_bound) c += run_at(j);
+    if (at_bound) c += bounds_[j++].density;
     if (at_point) add(x, x, points[k++].prob);
     previous = x;
   }

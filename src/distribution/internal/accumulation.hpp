@@ -126,8 +126,7 @@ class Accumulator {
 
   std::string_view operation_;
   std::size_t count_ = 0;
-  // In the order the pieces were added; after Combine ascending, one entry per
-  // piece bound (equal positions in the order their densities are added).
+  // In the order the pieces were added; after Combine ascending (see Combine).
   std::vector<RealPUD::_BOUND> bounds_;
   std::vector<Point> points_;
   std::vector<FaintPiece> faint_;
