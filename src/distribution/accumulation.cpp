@@ -392,15 +392,18 @@ std::size_t Accumulator::Combine() {
     std::vector<RealPUD::_BOUND>().swap(merged_);  // the last block's room
     summed.Feed(bounds_.data(), bounds_.size(), nullptr);
   } else {
-    // Each stretch checked and merged as it is sorted, for the sweep in doubles; where
-    // that sweep does not serve, every bound as it is, for the exact sweep.
+    // One pass over the sorted bounds checks the sweep in doubles and merges each
+    // position for it (where the buckets were sorted apart, after the last: buckets
+    // hold two bounds on average, too few to carry the check's state from one to the
+    // next); where that sweep does not serve, every bound is kept as it is, for the
+    // exact sweep.
     const auto collect = [&summed](const Bound* from, std::size_t n, Bound* out) {
+      if (from != out) return std::size_t{0};  // merged by finish
       summed.Feed(from, n, nullptr);
-      if (from == out && !summed.Accurate()) return n;
-      return MergeEqualPositions(from, n, out);
+      return summed.Accurate() ? MergeEqualPositions(from, n, out) : n;
     };
-    const auto finish = [&summed](const Bound* sorted, std::size_t n, Bound* out,
-                                  std::size_t merged) {
+    const auto finish = [&summed](const Bound* sorted, std::size_t n, Bound* out, std::size_t) {
+      const std::size_t merged = summed.Feed(sorted, n, out);
       if (summed.Accurate()) return merged;
       std::copy(sorted, sorted + n, out);
       return n;
