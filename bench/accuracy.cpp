@@ -257,6 +257,36 @@ void PrintEdgeCases() {
     std::printf("%-30s | %13.6e | %13.6e | %9.1e | %10s\n", c.name, c.value, c.exact,
                 RelativeError(c.value, c.exact), "");
   }
+
+  // The accumulation's total against the pieces' own total, beside what it states:
+  // the sweep in doubles within 2^-40 of its total where it serves, the exact sweep
+  // within a few roundings.
+  const auto accumulated_total = [&](std::vector<std::array<double, 3>> rows) {
+    double total = 0.0;
+    for (const auto& piece : RealPUD::accum_no_overlap(pud(std::move(rows)).pieces).pieces) {
+      total += piece.prob;
+    }
+    return total;
+  };
+  const RealPUD normal = Numeric_PUD::Normal(0.0, 1.0, 100);
+  const RealPUD antithetic = Numeric_PUD::Add(
+      normal, normal, Numeric_PUD::Precision{400, 0.001, Numeric_PUD::Reduction::Conserve},
+      Numeric_PUD::Dependence::Countermonotone());
+  double antithetic_total = 0.0;
+  for (const auto& piece : antithetic.pieces) antithetic_total += piece.prob;
+  const ValueCase accumulation_cases[] = {
+      {"accum 10.5 beside 5e297", accumulated_total({{0, 0.0055, 0.0578}, {0, 2e-299, 0.1}}),
+       0.1578},
+      {"accum 1.25e308 twice", accumulated_total({{0, 4e-309, 0.5}, {0, 4e-309, 0.5}}), 1.0},
+      {"accum 1e-200 over 1e301", accumulated_total({{0, 1e301, 1e-200}}), 1e-200},
+      {"N + N countermonotone, total", antithetic_total, 1.0},
+  };
+  std::printf("\n%-30s | %13s | %13s | %9s | %10s\n", "accumulated total", "library", "exact",
+              "rel err", "stated");
+  for (const ValueCase& c : accumulation_cases) {
+    std::printf("%-30s | %13.6e | %13.6e | %9.1e | %10.1e\n", c.name, c.value, c.exact,
+                RelativeError(c.value, c.exact), 0x1p-40);
+  }
 }
 
 // The exact p-quantile, by bisection of the exact CDF over [lo, hi].

@@ -14,6 +14,7 @@
 
 #include "detail/checks.hpp"
 #include "distribution/internal/accumulation.hpp"
+#include "distribution/internal/fixed_point_sum.hpp"
 #include "dubrix/distribution/merge_queue.hpp"
 #include "dubrix/distribution/real_pud.hpp"
 #include "dubrix/xml/number_text.hpp"
@@ -110,27 +111,31 @@ std::size_t KeepEqualPositions(const Bound* from, std::size_t n, Bound* out) noe
 // Sorts bounds ascending by position, equal positions in the reverse of their order
 // in `bounds`, and hands each sorted stretch to collect(from, n, out), which writes
 // what it keeps of it to out and returns how many: the number kept in all is returned.
-template <class Collect>
-std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect);
+// Where the stretches were sorted apart from `bounds`, finish(sorted, n, bounds, kept)
+// is handed all of them, sorted, before that room is freed, and returns the number
+// kept instead.
+template <class Collect, class Finish>
+std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect, Finish finish);
+
+// The finish of SortBounds that keeps what the stretches' collect kept.
+std::size_t KeepCollected(const Bound*, std::size_t, Bound*, std::size_t kept) noexcept {
+  return kept;
+}
 
 }  // namespace
+
+namespace {
 
 // A bucket sort by value: the range of positions is cut into about n/2 equal
 // buckets (the bucket index is a non-decreasing function of the position, so the
 // buckets come in order and equal positions share one), the bounds are dealt into
 // them reading the input backwards, and each bucket is then sorted stably: by
 // insertion when short, by radix sort otherwise. Dealing backwards is what puts equal
-// positions in reverse input order; the stable sorts keep it. Each bucket is merged
+// positions in reverse input order; the stable sorts keep it. Each bucket is collected
 // as soon as it is sorted, straight from the scratch array into the result. Positions
 // spread over an infinite range go to the radix sort whole.
-std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds) {
-  return SortBounds(bounds, MergeEqualPositions);
-}
-
-namespace {
-
-template <class Collect>
-std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect) {
+template <class Collect, class Finish>
+std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect, Finish finish) {
   const std::size_t n = bounds.size();
   Bound* const a = bounds.data();
   if (n <= kInsertionLimit) {
@@ -213,8 +218,100 @@ std::size_t SortBounds(std::vector<RealPUD::_BOUND>& bounds, Collect collect) {
     }
     begin = stop;
   }
-  return m;
+  return finish(dealt, n, a, m);
 }
+
+}  // namespace
+
+namespace {
+
+// The sweep in doubles is kept where its rounding provably moves at most this share
+// of its own total probability; elsewhere the running density is summed exactly.
+// Ordinary pieces stay well below it (random sums and products of the tests reach
+// 1.6e-13), so their results keep their bits; above it a result would break the
+// conservation its callers promise (within 1e-12), as the countermonotone sum of two
+// normals did, whose pieces of width 1e-16 about 0 carry densities near 1e15 and
+// lost 3e-9, and as absorption, cancellation and overflow did, losing whole pieces.
+constexpr double kSummedTolerance = 0x1p-40;
+
+// The error of s = fl(a + b), exactly (the sum of two doubles rounds by a double).
+inline double RoundingOf(double a, double b, double s) noexcept {
+  const double b_part = s - a;
+  return (a - (s - b_part)) + (b - b_part);
+}
+
+// Runs the sweep in doubles without emitting (the densities at one position added
+// in order, then their sum to the running density) and bounds what its rounding
+// moves. Every addition's exact error is summed into `error_`, in doubles; that sum
+// of k errors is itself within k·ε/2 of their absolute sum, `absolute_`, of the exact
+// one (a bound kept apart so that no addition waits on it). The running density is
+// then within |error| + k·ε·absolute of the exact sum of the densities, over the
+// width of the elementary interval that follows. Absorption (a density too small
+// beside a huge one to move it), cancellation after it, and overflow all show here;
+// an ordinary sweep's bound is a few ε of its total. The ascending bounds may be fed
+// in stretches, a position's bounds in one stretch.
+class SummedSweepCheck {
+ public:
+  // Feed: the ascending bounds checked, each position's densities merged into one
+  // bound written to `out` (which may be `bounds` itself, or lie before it) unless
+  // out is null; returns the number written.
+  std::size_t Feed(const Bound* bounds, std::size_t n, Bound* out) noexcept {
+    // The state in locals, so that it stays in registers through the loop.
+    double c = c_, error = error_, absolute = absolute_, moved = moved_, total = total_;
+    double previous = previous_;
+    double additions = additions_;
+    std::size_t positions = positions_;
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n;) {
+      const double x = bounds[i].bound;
+      if (positions != 0) {
+        const double width = x - previous;
+        total += std::abs(c * width);
+        moved += (std::abs(error) + additions * 0x1p-52 * absolute) * width;
+      }
+      double s = bounds[i].density;
+      for (++i; i < n && bounds[i].bound == x; ++i) {
+        const double t = s + bounds[i].density;
+        const double e = RoundingOf(s, bounds[i].density, t);
+        error += e;
+        absolute += std::abs(e);
+        additions += 1.0;
+        s = t;
+      }
+      if (out != nullptr) out[m++] = {x, s};
+      const double t = c + s;
+      const double e = RoundingOf(c, s, t);
+      error += e;
+      absolute += std::abs(e);
+      additions += 1.0;
+      c = t;
+      previous = x;
+      ++positions;
+    }
+    c_ = c, error_ = error, absolute_ = absolute, moved_ = moved, total_ = total;
+    previous_ = previous;
+    additions_ = additions;
+    positions_ = positions;
+    return m;
+  }
+
+  // Whether the sweep in doubles moves at most kSummedTolerance of its total.
+  bool Accurate() const noexcept {
+    return std::isfinite(total_) && moved_ <= kSummedTolerance * total_;
+  }
+  // The distinct positions among the bounds fed.
+  std::size_t Positions() const noexcept { return positions_; }
+
+ private:
+  double c_ = 0.0;
+  double error_ = 0.0;
+  double absolute_ = 0.0;
+  double moved_ = 0.0;  // the bound on the probability the rounding moves
+  double total_ = 0.0;
+  double previous_ = 0.0;
+  double additions_ = 0.0;  // a double, as it only scales a bound
+  std::size_t positions_ = 0;
+};
 
 }  // namespace
 
@@ -254,7 +351,7 @@ void Accumulator::EndBlock() {
   // block's ones are added to it in that order. This is the order in which one
   // accumulation of every piece adds the densities there (the last piece's first), so
   // the sums are the same to the last bit, and only the block is ever sorted.
-  const std::size_t n = SortBounds(bounds_, KeepEqualPositions);
+  const std::size_t n = SortBounds(bounds_, KeepEqualPositions, KeepCollected);
   const Bound* block = bounds_.data();
   std::vector<Bound> all;
   all.reserve(n + merged_.size());
@@ -285,15 +382,34 @@ void Accumulator::EndBlock() {
 }
 
 std::size_t Accumulator::Combine() {
-  // One bound per position, its density the sum of the densities there in list order.
+  // Ascending bounds, one per position, its density the sum of the densities there in
+  // list order; without blocks, where the sweep in doubles does not serve, every
+  // bound instead, equal positions in that order.
+  SummedSweepCheck summed;
   if (blocked_) {
     if (block_open_) EndBlock();
     bounds_.swap(merged_);
     std::vector<RealPUD::_BOUND>().swap(merged_);  // the last block's room
+    summed.Feed(bounds_.data(), bounds_.size(), nullptr);
   } else {
-    bounds_.resize(SortAndMergeBounds(bounds_));
+    // One pass over the sorted bounds checks the sweep in doubles and merges each
+    // position for it (where the buckets were sorted apart, after the last: buckets
+    // hold two bounds on average, too few to carry the check's state from one to the
+    // next); where that sweep does not serve, every bound is kept as it is, for the
+    // exact sweep.
+    const auto collect = [&summed](const Bound* from, std::size_t n, Bound* out) {
+      if (from != out) return std::size_t{0};  // merged by finish
+      summed.Feed(from, n, nullptr);
+      return summed.Accurate() ? MergeEqualPositions(from, n, out) : n;
+    };
+    const auto finish = [&summed](const Bound* sorted, std::size_t n, Bound* out, std::size_t) {
+      const std::size_t merged = summed.Feed(sorted, n, out);
+      if (summed.Accurate()) return merged;
+      std::copy(sorted, sorted + n, out);
+      return n;
+    };
+    bounds_.resize(SortBounds(bounds_, collect, finish));
   }
-  const std::size_t m = bounds_.size();
 
   // Points at one position combine, their probs added in input order; a combined
   // prob of exactly 0 leaves the point out.
@@ -310,11 +426,26 @@ std::size_t Accumulator::Combine() {
     }
     points_.resize(kept);
   }
-  return m + 2 * points_.size();
+  // An infinite or NaN density (an infinite or NaN probability given) has no exact
+  // sum: such pieces are swept in doubles, as they always were.
+  exact_ = (!faint_.empty() || !summed.Accurate()) &&
+           std::all_of(bounds_.begin(), bounds_.end(),
+                       [](const Bound& b) { return std::isfinite(b.density); });
+  return summed.Positions() + 2 * points_.size() + 2 * faint_.size();
 }
 
 template <class Sink>
 void Accumulator::Emit(Sink&& add) const {
+  if (exact_) {
+    EmitExactly(add);
+  } else {
+    EmitSummed(add);
+  }
+}
+
+template <class Sink>
+void Accumulator::EmitSummed(Sink&& add) const {
+  // One bound per position here (but where an infinite or NaN density was given).
   const std::vector<Point>& points = points_;
   const std::size_t m = bounds_.size();
   double c = 0.0;  // the running density
@@ -322,7 +453,7 @@ void Accumulator::Emit(Sink&& add) const {
     for (std::size_t j = 0; j + 1 < m; ++j) {
       c += bounds_[j].density;
       const double p = c * (bounds_[j + 1].bound - bounds_[j].bound);
-      if (p != 0.0) add(bounds_[j].bound, bounds_[j + 1].bound, p);
+      if (p > 0.0 || (p < 0.0 && negative_)) add(bounds_[j].bound, bounds_[j + 1].bound, p);
     }
     return;
   }
@@ -340,10 +471,60 @@ void Accumulator::Emit(Sink&& add) const {
     const double x = at_bound ? bounds_[j].bound : points[k].position;
     if (j > 0 && j < m) {
       const double p = c * (x - previous);
-      if (p != 0.0) add(previous, x, p);
+      if (p > 0.0 || (p < 0.0 && negative_)) add(previous, x, p);
     }
     if (at_bound) c += bounds_[j++].density;
     if (at_point) add(x, x, points[k++].prob);
+    previous = x;
+  }
+}
+
+template <class Sink>
+void Accumulator::EmitExactly(Sink&& add) const {
+  // A faint piece's density as a significand in (0.5, 2) and a power of two, which
+  // no probability over any width takes out of the exact sum's range.
+  struct FaintBound {
+    double position;
+    double significand;
+    int exponent;
+  };
+  std::vector<FaintBound> faint;
+  faint.reserve(2 * faint_.size());
+  for (const FaintPiece& piece : faint_) {
+    int prob_exponent = 0;
+    int width_exponent = 0;
+    const double prob = std::frexp(piece.prob, &prob_exponent);
+    const double width = std::frexp(piece.upper - piece.lower, &width_exponent);
+    const double significand = prob / width;
+    faint.push_back({piece.lower, significand, prob_exponent - width_exponent});
+    faint.push_back({piece.upper, -significand, prob_exponent - width_exponent});
+  }
+  std::sort(faint.begin(), faint.end(),
+            [](const FaintBound& a, const FaintBound& b) { return a.position < b.position; });
+
+  // The same walk as the sweep in doubles, over the bounds, the faint bounds and the
+  // points; the density is exact, so it is 0 outside the pieces and in their gaps.
+  const std::vector<Point>& points = points_;
+  const std::size_t n = bounds_.size();
+  FixedPointSum density;
+  std::size_t j = 0;
+  std::size_t f = 0;
+  std::size_t k = 0;
+  double previous = 0.0;
+  while (j < n || f < faint.size() || k < points.size()) {
+    double x = std::numeric_limits<double>::infinity();
+    if (j < n) x = std::min(x, bounds_[j].bound);
+    if (f < faint.size()) x = std::min(x, faint[f].position);
+    if (k < points.size()) x = std::min(x, points[k].position);
+    if (!density.IsZero()) {
+      const double p = density.Times(x - previous);
+      if (p != 0.0) add(previous, x, p);
+    }
+    for (; j < n && bounds_[j].bound == x; ++j) density.Add(bounds_[j].density);
+    for (; f < faint.size() && faint[f].position == x; ++f) {
+      density.Add(faint[f].significand, faint[f].exponent);
+    }
+    if (k < points.size() && points[k].position == x) add(x, x, points[k++].prob);
     previous = x;
   }
 }
@@ -357,6 +538,7 @@ RealPUD Accumulator::Finish() {
   // Freed now, so that a reduction run on the pieces does not hold the bounds too.
   std::vector<RealPUD::_BOUND>().swap(bounds_);
   std::vector<Point>().swap(points_);
+  std::vector<FaintPiece>().swap(faint_);
   return RealPUD(std::move(pieces), false);
 }
 
@@ -370,6 +552,7 @@ RealPUD Accumulator::Reduce(std::int32_t granularity) {
     Emit(add);
     std::vector<RealPUD::_BOUND>().swap(bounds_);
     std::vector<Point>().swap(points_);
+    std::vector<FaintPiece>().swap(faint_);
   });
   return queue.GetRealPUDofSize(granularity);
 }

@@ -153,6 +153,54 @@ TEST(AccumulationTest, OverflowingDensityIsAPoint) {
   EXPECT_EQ(Accumulate({{0, w, 0.5}, {1, 2, 0.5}}), (std::vector<Piece>{{0, 0, 0.5}, {1, 2, 0.5}}));
 }
 
+// Densities the sweep in doubles cannot sum: one absorbed beside another 1e298 times
+// its size (and lost when the large one ends), two near the largest double summing
+// past it, ones below the normal doubles, and ones whose cancelling leaves a negative
+// residue. Each piece's probability is kept to a few roundings, and a gap between
+// pieces holds no negative residue.
+TEST(AccumulationTest, DensitiesBeyondTheSweepInDoublesKeepTheirProbability) {
+  struct Case {
+    std::string name;
+    std::vector<Piece> input;
+    std::vector<Piece> expected;  // probabilities within 4 ε
+  };
+  const double d = 0.0578 / 0.0055;  // the wide piece's density
+  const Case cases[] = {
+      {"10.5 beside 5e297",
+       {{0, 0.0055, 0.0578}, {0, 2e-299, 0.1}},
+       {{0, 2e-299, 0.1}, {2e-299, 0.0055, d * (0.0055 - 2e-299)}}},
+      {"5e297 inside 10.5",
+       {{0, 0.0055, 0.0578}, {0.001, 0.001 + 2e-299, 0.1}},
+       {{0, 0.001, d * 0.001}, {0.001, 0.001 + 2e-299, 0.1}, {0.001 + 2e-299, 0.0055, d * 0.0045}}},
+      {"1.25e308 twice", {{0, 4e-309, 0.5}, {0, 4e-309, 0.5}}, {{0, 4e-309, 1.0}}},
+      {"1e-501 alone", {{0, 1e301, 1e-200}}, {{0, 1e301, 1e-200}}},
+      {"1e-501 across 5e-302, and a gap",
+       {{0, 2e301, 2e-200}, {0, 1e301, 0.5}, {3e301, 4e301, 0.25}},
+       {{0, 1e301, 0.5}, {1e301, 2e301, 1e-200}, {3e301, 4e301, 0.25}}},
+      // The running density, 0.5 / 0.1 + 0.4 / 0.5 − 0.5 / 0.1 − 0.4 / 0.5 in doubles,
+      // left −1.5e-16 across the gap.
+      {"no negative residue in a gap",
+       {{0.5, 0.6, 0.5}, {0.4, 0.9, 0.4}, {3, 4, 0.5}},
+       {{0.4, 0.5, 0.08}, {0.5, 0.6, 0.58}, {0.6, 0.9, 0.24}, {3, 4, 0.5}}},
+      {"subnormal probability over the widest width",
+       {{-8e307, 8e307, 1e-320}, {0, 1, 0.5}},
+       {{-8e307, 0, 0.5e-320}, {0, 1, 0.5}, {1, 8e307, 0.5e-320}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Piece> got = Accumulate(c.input);
+    EXPECT_EQ(got.size(), c.expected.size()) << Show(got);
+    for (std::size_t i = 0; i < std::min(got.size(), c.expected.size()); ++i) {
+      EXPECT_EQ(got[i].lower, c.expected[i].lower) << i;
+      EXPECT_EQ(got[i].upper, c.expected[i].upper) << i;
+      const double tolerance = 4.0 * std::numeric_limits<double>::epsilon() * c.expected[i].prob;
+      EXPECT_NEAR(got[i].prob, c.expected[i].prob,
+                  std::max(tolerance, 2.0 * std::numeric_limits<double>::denorm_min()))
+          << i;
+    }
+  }
+}
+
 TEST(AccumulationTest, MalformedPiecesAreRefused) {
   struct Case {
     std::vector<Piece> input;

@@ -429,3 +429,129 @@ TEST(CertifiedDependenceTest, OperandErrorsCarryOverWhereTheCouplingKeepsDistanc
 }
 
 }  // namespace
+
+namespace {
+
+double TotalOf(const RealPUD& r) {
+  double total = 0.0;
+  for (const auto& piece : r.pieces) total += piece.prob;
+  return total;
+}
+
+// Couplings whose pieces are far narrower or wider than each other, or whose densities
+// border on the doubles' range (each a fuzzer's input): every piece's probability is
+// kept, none is infinite, and the result's CDF is the exact one. Each result is one of
+// its operands, the other lying wholly beyond it (Max with x ≥ y from x > 1e-299, the
+// rest Min with the result's operand below the other).
+TEST(DependenceTest, ExtremeWidthsAndDensitiesKeepEveryPiecesProbability) {
+  using Numeric_PUD::Certified;
+  using Numeric_PUD::Max;
+  using Numeric_PUD::Min;
+  struct Case {
+    std::string name;
+    std::function<Certified()> run;
+    double total;
+    double lower, upper;  // the support
+    double at, cdf;       // the CDF at `at`, where the pieces are wide enough to read
+    double error;         // the most the certified error may be, where it is known
+  };
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const RealPUD wide = Make({{-0.000125, 0.0054999999999999997, 0.24705882352941178}});
+  const RealPUD narrow =
+      Make({{8.0000000000000002e-300, 2.0624999999999999e-299, 0.23921568627450981}});
+  const RealPUD faint = Make({{0.0, 1.24375e-299, 9.9999999999999998e-201}});
+  const RealPUD huge =
+      Make({{-1.5750000000000002e+301, -1.0687500000000002e+301, 0.50980392156862742},
+            {-1.0687500000000002e+301, -1.0687500000000002e+301, 0.0},
+            {-1.0687500000000002e+301, -1.0687500000000002e+301, 0.0}});
+  const RealPUD subnormal =
+      Make({{-1.3999999999999957e-309, -3.1874999999999872e-310, 0.86274509803921573}});
+  const RealPUD at_4500 = Make({{4500.0, 4500.0, 0.97647058823529409}, {4500.0, 4500.0, 0.0}});
+  const RealPUD tiny =
+      Make({{-1.3999999999999957e-309, -1.3937499999999942e-309, 0.054901960784313725}});
+  const RealPUD small = Make({{1.15e-05, 1.75625e-05, 0.054901960784313725},
+                              {1.75625e-05, 1.75625e-05, 0.0},
+                              {1.75625e-05, 1.75625e-05, 0.0}});
+  const RealPUD normal = Numeric_PUD::Normal(0.0, 1.0, 100);
+  const RealPUD at_125 = Make({{125.0, 125.0, 1.0}});
+  const RealPUD three = Make({{-0.875, -0.6875, 0.39215686274509803},
+                              {-0.6875, 7.8125, 0.71764705882352942},
+                              {8.0625, 18.75, 0.76470588235294112}});
+  const RealPUD near_0 = Make({{-1.2499999999999999e-07, 1.2875e-05, 1.0}});
+  const RealPUD across_0 = Make(
+      {{-125000.0, 12875000.0, 1.0}, {12875000.0, 12875000.0, 0.0}, {12875000.0, 12875000.0, 0.0}});
+  const Case cases[] = {
+      // Densities of 1e17 near the product's 0 beside ones of 1e-3 lost 1.2e-12 of the
+      // total to the sweep's rounding.
+      {"comonotone Multiply, densities 1e17 beside 1e-3",
+       [&] {
+         return Certified(Numeric_PUD::Multiply(near_0, across_0, Precision::Exact(1),
+                                                Dependence::Comonotone()));
+       },
+       1.0, 0.0, 165.765625, kNaN, kNaN, kNaN},
+      // Pieces of width 1e-16 about 0 with densities near 1e15 beside ones near 1 lost
+      // 3e-9 of the total to the sweep's rounding.
+      {"countermonotone Add of two normals",
+       [&] {
+         return Certified(Numeric_PUD::Add(normal, normal, kFine, Dependence::Countermonotone()));
+       },
+       1.0, -1e3, 1e3, kNaN, kNaN, kNaN},
+      // The sweep's residue in the gap [7.8125, 8.0625] was a piece of probability
+      // −1e-17.
+      {"countermonotone Min at the default precision, a gap",
+       [&] { return Certified(Min(at_125, three, Precision{}, Dependence::Countermonotone())); },
+       0.39215686274509803 + 0.71764705882352942 + 0.76470588235294112, -0.875, 18.75, kNaN, kNaN,
+       kNaN},
+      // A piece of density 4.7e297 beside one of 10.5 once absorbed the wide one's
+      // 0.0578 of probability.
+      {"countermonotone Max, density 4.7e297 beside 10.5",
+       [&] {
+         return Max(Certified(wide), Certified(narrow), Precision::Target(1e-7, 601),
+                    Dependence::Countermonotone());
+       },
+       0.24705882352941178 * 0.23921568627450981, 8.0000000000000002e-300, 0.0054999999999999997,
+       0.001, 0.2, kNaN},
+      // Every pair's density, 1e-200 over 5e300, underflowed: the result was empty.
+      {"Gaussian Min, densities below the doubles",
+       [&] {
+         return Min(Certified(faint), Certified(huge), Precision::Exact(15),
+                    Dependence::Gaussian(0.496));
+       },
+       9.9999999999999998e-201 * 0.50980392156862742, -1.5750000000000002e+301,
+       -1.0687500000000002e+301, -1.3218750000000002e+301, 0.5, kNaN},
+      // Densities near 1e308 summed to infinity: pieces of infinite probability.
+      {"Min at the default precision, densities near 1e308",
+       [&] { return Certified(Min(subnormal, at_4500, Precision{}, Dependence::Gaussian(0.0))); },
+       0.86274509803921573 * 0.97647058823529409, -1.3999999999999957e-309,
+       -3.1874999999999872e-310, kNaN, kNaN, kNaN},
+      // The proof's slopes overflowed on subnormal cells: it halved them 2^23 times
+      // and still stated 2.4e-4.
+      {"countermonotone Min of a subnormal width, one piece",
+       [&] {
+         return Min(Certified(tiny), Certified(small), Precision::Exact(1),
+                    Dependence::Countermonotone());
+       },
+       0.054901960784313725 * 0.054901960784313725, -1.3999999999999957e-309,
+       -1.3937499999999942e-309, kNaN, kNaN, 1e-12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Certified r = c.run();
+    EXPECT_FALSE(r.value.pieces.empty());
+    for (const auto& piece : r.value.pieces) {
+      EXPECT_TRUE(std::isfinite(piece.prob) && piece.prob >= 0.0) << piece.prob;
+      EXPECT_GE(piece.ri.getlowerBound(), c.lower);
+      EXPECT_LE(piece.ri.getupperBound(), c.upper);
+    }
+    // The accumulation keeps its total within 2^-40 of it; the reductions conserve.
+    EXPECT_NEAR(TotalOf(r.value), c.total, 0x1p-40 * c.total);
+    if (!std::isnan(c.error)) {
+      EXPECT_LE(r.error, c.error);
+    }
+    if (!std::isnan(c.at) && TotalOf(r.value) > 0.0) {
+      EXPECT_NEAR(Numeric_PUD::Cdf(r.value, c.at), c.cdf, r.error + 1e-12) << r.error;
+    }
+  }
+}
+
+}  // namespace

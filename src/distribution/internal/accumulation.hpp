@@ -4,11 +4,26 @@
 // accumulation needs: two density bounds per piece of positive width and one point
 // per piece of zero width. The sum and product of two distributions feed it their
 // combined segments directly, so the combined piece sequence is never stored.
+//
+// Each elementary interval between consecutive bounds gets the running density times
+// its width. The running density is summed in doubles, its rounding bounded as it
+// goes; where that bound could move more than 2^-40 of the result's total (a density
+// absorbed beside one 1e16 times larger, cancellation after it, a sum past the
+// largest double) or a piece's density is below the normal doubles, the running
+// density is summed exactly instead, and each elementary interval's probability is
+// then its exact density times its width, rounded. So the result's total is the
+// pieces' total within 2^-40 of it (and the rounding of its own sum), no probability
+// is infinite or NaN for finite ones, and no piece is lost to underflow; where no
+// probability is negative, no piece is negative either (the sweep in doubles leaves
+// out what cancelling densities leave below 0). The sweep in doubles gives the bits it
+// always gave. With blocks the densities met at one position are merged in doubles
+// as a block ends, so only the running sum of the merged densities is exact there.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +40,8 @@ class Accumulator {
   // lower > upper, a NaN or infinite bound, or a width beyond the largest double,
   // naming the piece's index in input order.
   void Add(double lower, double upper, double prob) {
+    if (prob < 0.0) [[unlikely]]
+      negative_ = true;
     if (lower < upper) {
       const double width = upper - lower;
       // An infinite width (an infinite bound, or finite bounds whose difference
@@ -34,9 +51,16 @@ class Accumulator {
       const double d = prob / width;
       // A width so small that the density overflows holds its probability at one
       // position: it is kept as a point instead of spreading an infinite density.
+      // A density below the normal doubles (a tiny probability over a wide piece)
+      // has lost its digits or all of it: the piece is kept whole for the careful
+      // sweep, which scales it.
       if (!std::isinf(d) || std::isinf(prob)) [[likely]] {
-        bounds_.push_back({lower, d});
-        bounds_.push_back({upper, -d});
+        if (std::abs(d) < std::numeric_limits<double>::min() && prob != 0.0) [[unlikely]] {
+          faint_.push_back({lower, upper, prob});
+        } else {
+          bounds_.push_back({lower, d});
+          bounds_.push_back({upper, -d});
+        }
       } else {
         points_.push_back({lower, prob});
       }
@@ -81,6 +105,11 @@ class Accumulator {
     double position;
     double prob;
   };
+  struct FaintPiece {
+    double lower;
+    double upper;
+    double prob;
+  };
 
   [[noreturn]] void Reject(double lower, double upper) const;
   // Sort and combine the bounds and the points in place; returns the most pieces Emit
@@ -89,11 +118,25 @@ class Accumulator {
   // After Combine: add(lower, upper, prob) for every accumulated piece, ascending.
   template <class Sink>
   void Emit(Sink&& add) const;
+  // Emit's two sweeps: the running density summed in doubles, and summed exactly.
+  template <class Sink>
+  void EmitSummed(Sink&& add) const;
+  template <class Sink>
+  void EmitExactly(Sink&& add) const;
 
   std::string_view operation_;
   std::size_t count_ = 0;
-  std::vector<RealPUD::_BOUND> bounds_;  // in the order the pieces were added
+  // In the order the pieces were added; after Combine ascending (see Combine).
+  std::vector<RealPUD::_BOUND> bounds_;
   std::vector<Point> points_;
+  std::vector<FaintPiece> faint_;
+  // Set by Combine: whether the sweep in doubles could be off by more than
+  // kSummedTolerance of the total, and so the exact sweep serves.
+  bool exact_ = false;
+  // Whether a piece carries a negative probability: without one the exact density is
+  // nowhere negative, and a negative piece of the sweep in doubles is the residue of
+  // densities that should have cancelled to 0, which is left out.
+  bool negative_ = false;
   // With blocks: the merged bounds of the blocks that ended, and where the points of
   // the open block begin in points_.
   bool blocked_ = false;
@@ -101,11 +144,5 @@ class Accumulator {
   std::vector<RealPUD::_BOUND> merged_;
   std::size_t block_points_ = 0;
 };
-
-// SortAndMergeBounds orders bounds ascending by position, bounds at one position
-// (0.0 and −0.0 are one) in the reverse of their order in `bounds`, and merges each
-// run of one position into its first bound, the densities added in that order. The
-// merged bounds are the first m of `bounds`, m returned; the rest is unspecified.
-std::size_t SortAndMergeBounds(std::vector<RealPUD::_BOUND>& bounds);
 
 }  // namespace Numeric_PUD::internal
