@@ -15,15 +15,19 @@ namespace Numeric_PUD::internal {
 // ReduceOwnPieces: x's own pieces (any order, overlapping, points) reduced against
 // their exact mixture CDF. An unknown x gives the unknown distribution with added 1
 // (nothing is proven of it); an x without probability gives no pieces, added 0.
+// With `integrate` the result's `integrated` is proven too.
 ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
-                               std::string_view operation);
+                               std::string_view operation, bool integrate = false);
 
 // CombineOperands: x op y of independent x and y, every pair of pieces in closed form
 // (CombineExactly, whose errors it throws), reduced against that exact CDF. An
 // unknown operand is the number 0 in Add, Subtract and Multiply, as in the Precision
-// API, and gives the unknown distribution with added 1 in the others.
+// API, and gives the unknown distribution with added 1 in the others. With
+// `integrate` a sum's or a difference's `integrated` is proven too (the others'
+// closed forms are not all quadratic between breakpoints; they keep infinity).
 ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPUD& y,
-                               const Precision& precision, std::string_view operation);
+                               const Precision& precision, std::string_view operation,
+                               bool integrate = false);
 
 // MapOperand: f(X) by its exact CDF (MapExactly, whose errors it throws), reduced. An
 // unknown x gives the unknown distribution with added 1.

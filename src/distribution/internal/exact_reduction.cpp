@@ -303,6 +303,82 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
   return WithProvenDistance(cdf, std::move(value), grid.positions, threshold, false, operation);
 }
 
+// How strongly the centring pulls the running integral of the chords' error back to
+// 0 at each knot, as a share of it: enough to stop a drift along many chords, little
+// enough not to swing from knot to knot.
+constexpr double kCentringPull = 0.5;
+// Away from the tails the kernel lays chords within this share of the tolerance, and
+// the centring may move them out to the whole of it: a chord whose error integrates
+// to 0 needs that room (its error on a convex stretch spans 3/2 of its extreme, where
+// the kernel's own chords span twice theirs), a few pieces more for a running integral
+// that stays near 0. In the tails the error's integral is small whatever the chords
+// do, and the chords are laid within the whole of their share of the tail.
+constexpr double kCentredShare = 0.75;
+
+// Moves the inner knots of a chain off the values the kernel gave them so that each
+// chord's error against the grid integrates to about 0 and the running integral of
+// the error stays near 0 (on a convex stretch the kernel's chords err mostly to one
+// side, so their error integrates to a share of the tolerance times the stretch's
+// width, which a sum with a smooth operand passes on whole). A knot moves by minus
+// the mean error of its two chords, corrected by a share of the running integral,
+// and no further than keeps every grid vertex of both its chords within the band its
+// chord was laid in (`band[k]` for the chord ending at knot k), half of each chord's
+// rise and the order of the values: so the kernel's tolerance still holds, no chord
+// falls or vanishes, and 0 always remains allowed. The ends, points, gaps and the
+// knots beside them stay where they are, so the support, the atoms and all
+// probability are kept.
+void CentreKnots(const Grid& grid, const std::vector<double>& band, std::vector<ChordKnot>& knots) {
+  const std::size_t n = knots.size();
+  if (n < 3) return;
+  const auto x_of = [&](std::size_t k) { return grid.x[knots[k].vertex]; };
+  // The chord ending at knot k: its width, rise and error integral against the grid
+  // (the error is linear between the grid's vertices, so the trapezoids are exact).
+  std::vector<double> width(n, 0.0), rise(n, 0.0), integral(n, 0.0);
+  for (std::size_t k = 1; k < n; ++k) {
+    width[k] = x_of(k) - x_of(k - 1);
+    rise[k] = knots[k].value - knots[k - 1].value;
+    if (!(width[k] > 0.0)) continue;
+    const double slope = rise[k] / width[k];
+    double previous = 0.0;
+    for (std::size_t j = knots[k - 1].vertex; j <= knots[k].vertex; ++j) {
+      const double error = knots[k - 1].value + slope * (grid.x[j] - x_of(k - 1)) - grid.f[j];
+      if (j > knots[k - 1].vertex) integral[k] += (grid.x[j] - grid.x[j - 1]) * (previous + error) / 2.0;
+      previous = error;
+    }
+  }
+  // The shifts a chord's vertices allow for one end's shift, the other end's given.
+  const auto allow = [&](std::size_t k, bool right_end, double other, double& lo, double& hi) {
+    const double slope = rise[k] / width[k];
+    for (std::size_t j = knots[k - 1].vertex; j <= knots[k].vertex; ++j) {
+      const double s = (grid.x[j] - x_of(k - 1)) / width[k];
+      const double weight = right_end ? s : 1.0 - s;
+      if (!(weight > 0.0)) continue;
+      const double error = knots[k - 1].value + slope * (grid.x[j] - x_of(k - 1)) - grid.f[j] +
+                           other * (1.0 - weight);
+      lo = std::max(lo, (-band[k] - error) / weight);
+      hi = std::min(hi, (band[k] - error) / weight);
+    }
+  };
+  std::vector<double> shift(n, 0.0);
+  double running = 0.0;  // the error's integral up to knot k − 1, shifts included
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    const bool fixed =
+        !(width[k] > 0.0 && width[k + 1] > 0.0 && rise[k] > 0.0 && rise[k + 1] > 0.0);
+    if (!fixed) {
+      const double local = -(integral[k] / width[k] + integral[k + 1] / width[k + 1]) / 2.0;
+      const double at_knot = running + integral[k] + width[k] * (shift[k - 1] + local) / 2.0;
+      const double wanted = local - kCentringPull * at_knot / ((width[k] + width[k + 1]) / 2.0);
+      double lo = shift[k - 1] - rise[k] / 2.0;
+      double hi = rise[k + 1] / 2.0;
+      allow(k, true, shift[k - 1], lo, hi);
+      allow(k + 1, false, 0.0, lo, hi);
+      shift[k] = std::clamp(wanted, std::min(lo, 0.0), std::max(hi, 0.0));
+    }
+    running += integral[k] + width[k] * (shift[k - 1] + shift[k]) / 2.0;
+  }
+  for (std::size_t k = 1; k + 1 < n; ++k) knots[k].value += shift[k];
+}
+
 // Chords at `tolerance` between knots pinned on the exact CDF (the ends, the tail
 // levels, the atoms the tolerance cannot spread); false when they need more than
 // `pieces` rising chords.
@@ -334,6 +410,7 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
   std::sort(pinned.begin(), pinned.end());
   pinned.erase(std::unique(pinned.begin(), pinned.end()), pinned.end());
   knots.clear();
+  std::vector<double> bands;  // the tolerance of the chord ending at each knot
   ChordRules rules;
   std::vector<ChordKnot> stretch;
   std::int32_t used = 0;
@@ -343,7 +420,8 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
     rules.budget = pieces - used;
     // In a tail a share of the tail's probability at the stretch's inner end.
     const double tail = std::min(grid.f[to], total - grid.f[from]);
-    rules.tolerance = std::min(tolerance, std::max(kTailShare * tail, kTailFloor * total));
+    const double band = std::min(tolerance, std::max(kTailShare * tail, kTailFloor * total));
+    rules.tolerance = band < tolerance ? band : kCentredShare * band;
     if (!ChordSweep({grid.x.data() + from, grid.f.data() + from, to - from + 1}, rules, stretch)) {
       return false;
     }
@@ -351,9 +429,11 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
       const ChordKnot knot = {stretch[k].vertex + from, stretch[k].value};
       if (!knots.empty() && knot.value > knots.back().value) ++used;
       knots.push_back(knot);
+      bands.push_back(band);
     }
     if (used > pieces) return false;
   }
+  CentreKnots(grid, bands, knots);
   return true;
 }
 
