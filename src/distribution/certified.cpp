@@ -148,7 +148,8 @@ Certified Combined(internal::ExactOperation op, const Certified& x, const Certif
   // an exact divisor may hold probability near 0 where its value holds none.
   const bool support_kept =
       SupportKept(x) && SupportKept(y) && (divisor_weight == 1.0 || y.error == 0.0);
-  return {std::move(r.value), error, Capped(kUnknown, error, r.value, support_kept)};
+  const double integrated = Capped(kUnknown, error, r.value, support_kept);
+  return {std::move(r.value), error, integrated};
 }
 
 // x ± y: Z' − Z = e_X * dF_Y' + e_Y * dF_X, or the same with the roles swapped, so
@@ -166,9 +167,10 @@ Certified Summed(internal::ExactOperation op, const Certified& x, const Certifie
   const double through_y = x_smoothed + (x.error == 0.0 ? y_smoothed : y.error);
   const double through_x = y_smoothed + (y.error == 0.0 ? x_smoothed : x.error);
   const double error = Bound(std::min(through_y, through_x) + r.added);
-  const double integrated = (Integrated(x) + Integrated(y) + r.integrated) * (1.0 + 4.0 * kEpsilon);
-  return {std::move(r.value), error,
-          Capped(integrated, error, r.value, SupportKept(x) && SupportKept(y))};
+  const double integrated =
+      Capped((Integrated(x) + Integrated(y) + r.integrated) * (1.0 + 4.0 * kEpsilon), error,
+             r.value, SupportKept(x) && SupportKept(y));
+  return {std::move(r.value), error, integrated};
 }
 
 }  // namespace
@@ -212,7 +214,8 @@ Certified Map(const Certified& x, const std::function<double(double)>& f,
       x.error > 0.0 && !x.value.unknown ? internal::MonotoneRuns(x.value, f, kOperation) : 1.0;
   const double error = Bound(runs * x.error + r.added);
   const bool support_kept = !x.value.unknown && x.error == 0.0;
-  return {std::move(r.value), error, Capped(kUnknown, error, r.value, support_kept)};
+  const double integrated = Capped(kUnknown, error, r.value, support_kept);
+  return {std::move(r.value), error, integrated};
 }
 
 Certified Reduce(const Certified& x, const Precision& precision) {
@@ -221,8 +224,9 @@ Certified Reduce(const Certified& x, const Precision& precision) {
   CheckOperand(kOperation, "the", x);
   internal::ExactlyReduced r = internal::ReduceOwnPieces(x.value, precision, kOperation, true);
   const double error = Bound(x.error + r.added);
-  const double integrated = (Integrated(x) + r.integrated) * (1.0 + 4.0 * kEpsilon);
-  return {std::move(r.value), error, Capped(integrated, error, r.value, SupportKept(x))};
+  const double integrated = Capped((Integrated(x) + r.integrated) * (1.0 + 4.0 * kEpsilon), error,
+                                   r.value, SupportKept(x));
+  return {std::move(r.value), error, integrated};
 }
 
 std::pair<double, double> CdfBounds(const Certified& c, double t) {
