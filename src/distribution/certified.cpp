@@ -99,17 +99,17 @@ double DensityVariation(const RealPUD& v) {
   if (!(total > 0.0)) return kUnknown;
   std::sort(changes.begin(), changes.end(),
             [](const RealPUD::_BOUND& a, const RealPUD::_BOUND& b) { return a.bound < b.bound; });
-  // Each jump is the sum of the changes at one position; summing their magnitudes
-  // with a relative margin covers the rounding of the sums.
+  // Each jump is the sum of the changes at one position, rounded once per change.
   double variation = 0.0;
   for (std::size_t i = 0; i < changes.size();) {
     double jump = 0.0, size = 0.0;
+    const std::size_t first = i;
     const double at = changes[i].bound;
     for (; i < changes.size() && changes[i].bound == at; ++i) {
       jump += changes[i].density;
       size += std::fabs(changes[i].density);
     }
-    variation += std::fabs(jump) + 4.0 * kEpsilon * size * static_cast<double>(changes.size());
+    variation += std::fabs(jump) + 2.0 * kEpsilon * size * static_cast<double>(i - first);
   }
   return variation / total * (1.0 + 4.0 * kEpsilon);
 }

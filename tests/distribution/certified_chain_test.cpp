@@ -167,8 +167,8 @@ TEST(CertifiedChain, OnlyASmoothSummandDampsTheError) {
       {"-U(0,1)", true, Uniform(0.0, 1.0),
        [](double t) { return dubrix_test::IrwinHallCdf(2, t + 1.0); }, true},
       {"point", false, point, u01, false},
-      {"two points", false, two_points,
-       [&](double t) { return 0.5 * u01(t) + 0.5 * u01(t - 3.0); }, false},
+      {"two points", false, two_points, [&](double t) { return 0.5 * u01(t) + 0.5 * u01(t - 3.0); },
+       false},
       {"steep", false, Uniform(0.0, 1e-3),
        [](double t) {
          // U(0, 1) + U(0, 1e-3): linear ramps of width 1e-3 at both ends.
@@ -204,18 +204,23 @@ TEST(CertifiedChain, EveryOperationStatesItsIntegratedError) {
   const Certified u12 = Uniform(1.0, 2.0);
   const Certified family = Numeric_PUD::certified::Normal(0.0, 1.0);
   const Certified product = Multiply(u12, u12, p);
-  EXPECT_DOUBLE_EQ(product.integrated_error, product.error * 3.0 * (1.0 + 4.0 * std::numeric_limits<double>::epsilon()));
-  const Certified mapped = Map(u12, [](double t) { return std::exp(t); }, p);
+  EXPECT_DOUBLE_EQ(product.integrated_error,
+                   product.error * 3.0 * (1.0 + 4.0 * std::numeric_limits<double>::epsilon()));
+  const Certified mapped = Map(
+      u12, [](double t) { return std::exp(t); }, p);
   EXPECT_LT(mapped.integrated_error, kInfinity);
   const Certified reduced = Reduce(Chain(3, p), Precision::Target(1e-3));
   EXPECT_LT(reduced.integrated_error, reduced.error * 3.0);
-  EXPECT_LE(IntegratedDistance(reduced.value, [](double x) { return dubrix_test::IrwinHallCdf(3, x); },
-                               0.0, 3.0),
+  EXPECT_LE(IntegratedDistance(
+                reduced.value, [](double x) { return dubrix_test::IrwinHallCdf(3, x); }, 0.0, 3.0),
             reduced.integrated_error);
   // A family's tails were cut: nothing is known of where its error lies.
   EXPECT_EQ(Add(family, u12, p).integrated_error, kInfinity);
   EXPECT_EQ(Max(family, u12, p).integrated_error, kInfinity);
-  EXPECT_EQ(Map(product, [](double t) { return t * t; }, p).integrated_error, kInfinity);
+  EXPECT_EQ(Map(
+                product, [](double t) { return t * t; }, p)
+                .integrated_error,
+            kInfinity);
 }
 
 TEST(CertifiedChain, BadIntegratedErrorIsRefused) {

@@ -56,14 +56,15 @@ namespace Numeric_PUD {
 // averaged error is E_X averaged): D_Z <= D_X + D_Y + the reduction's own D, which the
 // reduction proves and keeps small by placing its knots so that each chord's error
 // integrates to about 0. So Add and Subtract state
-//   error = min over the two orders of [min(error_X, D_X·TV(Y's value)/2) + error_Y]
-//           + the reduction's distance,
-// where an operand with error 0 reads the other's term as min(error, D·TV/2) too, and
-// integrated_error = D_X + D_Y + the reduction's own, both capped by error × the
-// support's width (the error vanishes outside the support). The other operations
-// state integrated_error by that cap alone, where their operands promise the
-// support (an error of 0 or a finite integrated_error; for Divide and Map an error of
-// 0), and infinity otherwise; Reduce states D_X + its reduction's own.
+//   error = the smaller over the two orders of [min(error_X, D_X·TV(Y's value)/2) +
+//           error_Y] + the reduction's distance
+// (with error_X = 0 the second term is error_Y smoothed likewise by X's value), and
+//   integrated_error = D_X + D_Y + the reduction's own, at most error × the support's
+//           width (the error vanishes outside the support).
+// The other operations state integrated_error by that cap alone where their operands
+// promise the support (each an error of 0 or a finite integrated_error; a divisor and
+// Map's operand must have error 0, as the exact one may hold probability where their
+// values hold none), and infinity otherwise; Reduce states D_X + its reduction's own.
 struct Certified {
   RealPUD value;
   double error = 0.0;

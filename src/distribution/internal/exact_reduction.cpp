@@ -342,7 +342,8 @@ void CentreKnots(const Grid& grid, const std::vector<double>& band, std::vector<
     double previous = 0.0;
     for (std::size_t j = knots[k - 1].vertex; j <= knots[k].vertex; ++j) {
       const double error = knots[k - 1].value + slope * (grid.x[j] - x_of(k - 1)) - grid.f[j];
-      if (j > knots[k - 1].vertex) integral[k] += (grid.x[j] - grid.x[j - 1]) * (previous + error) / 2.0;
+      if (j > knots[k - 1].vertex)
+        integral[k] += (grid.x[j] - grid.x[j - 1]) * (previous + error) / 2.0;
       previous = error;
     }
   }

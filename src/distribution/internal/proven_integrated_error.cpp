@@ -88,8 +88,7 @@ double ProvenIntegratedError(const ExactCdf& f, const ExactCdf& g) {
   for (std::size_t i = 0; i + 1 < positions.size(); ++i) {
     const double width = positions[i + 1] - positions[i];
     const double left = difference(g_at[i], f_at[i]);
-    const double right =
-        difference(g_at[i + 1] - g_atoms[i + 1], f_at[i + 1] - f_atoms[i + 1]);
+    const double right = difference(g_at[i + 1] - g_atoms[i + 1], f_at[i + 1] - f_atoms[i + 1]);
     double step_low = 0.0, step_high = 0.0, step = 0.0;
     if (middles[i] > positions[i] && middles[i] < positions[i + 1]) {
       const double middle = difference(g_middle[i], f_middle[i]);
