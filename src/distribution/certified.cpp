@@ -160,8 +160,12 @@ Certified Summed(internal::ExactOperation op, const Certified& x, const Certifie
   CheckCertifying(operation, precision);
   CheckOperand(operation, "first operand", x);
   CheckOperand(operation, "second operand", y);
+  // The reduction's own integrated error serves only where both operands' are known.
+  const auto integration = Integrated(x) < kUnknown && Integrated(y) < kUnknown
+                               ? internal::Integration::kProven
+                               : internal::Integration::kNone;
   internal::ExactlyReduced r =
-      internal::CombineOperands(op, x.value, y.value, precision, operation, true);
+      internal::CombineOperands(op, x.value, y.value, precision, operation, integration);
   const double x_smoothed = Smoothed(x, y.value);
   const double y_smoothed = Smoothed(y, x.value);
   const double through_y = x_smoothed + (x.error == 0.0 ? y_smoothed : y.error);
@@ -222,7 +226,9 @@ Certified Reduce(const Certified& x, const Precision& precision) {
   constexpr std::string_view kOperation = "Reduce";
   CheckCertifying(kOperation, precision);
   CheckOperand(kOperation, "the", x);
-  internal::ExactlyReduced r = internal::ReduceOwnPieces(x.value, precision, kOperation, true);
+  internal::ExactlyReduced r = internal::ReduceOwnPieces(
+      x.value, precision, kOperation,
+      Integrated(x) < kUnknown ? internal::Integration::kProven : internal::Integration::kNone);
   const double error = Bound(x.error + r.added);
   const double integrated = Capped((Integrated(x) + r.integrated) * (1.0 + 4.0 * kEpsilon), error,
                                    r.value, SupportKept(x));

@@ -51,18 +51,19 @@ ExactlyReduced WithIntegratedError(const ExactCdf& cdf, ExactlyReduced r,
 }  // namespace
 
 ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
-                               std::string_view operation, bool integrate) {
+                               std::string_view operation, Integration integration) {
   if (x.unknown) return {RealPUD(), 1.0};
   CheckOperandPieces(x, {operation, {}});
   if (!PiecesCdf::HasProbability(x)) return {RealPUD(std::vector<RealPUD::_PUD>{}, false), 0.0};
   const PiecesCdf cdf(x, operation);
-  ExactlyReduced r = ReduceExactly(cdf, precision, operation);
-  return integrate ? WithIntegratedError(cdf, std::move(r), operation) : r;
+  ExactlyReduced r = ReduceExactly(cdf, precision, operation, integration != Integration::kNone);
+  return integration == Integration::kProven ? WithIntegratedError(cdf, std::move(r), operation)
+                                             : r;
 }
 
 ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPUD& y,
                                const Precision& precision, std::string_view operation,
-                               bool integrate) {
+                               Integration integration) {
   // The unknown distribution is the number 0 where an operation reads it as one (its
   // one piece [0, 0]); the others give the unknown distribution, of which nothing is
   // proven.
@@ -70,9 +71,11 @@ ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPU
       op == ExactOperation::Add || op == ExactOperation::Subtract || op == ExactOperation::Multiply;
   if ((x.unknown || y.unknown) && !as_zero) return {RealPUD(), 1.0};
   const CombinedCdf cdf(CombineExactly(op, x, y, operation));
-  ExactlyReduced r = ReduceExactly(cdf, precision, operation);
   const bool quadratic = op == ExactOperation::Add || op == ExactOperation::Subtract;
-  return integrate && quadratic ? WithIntegratedError(cdf, std::move(r), operation) : r;
+  if (!quadratic) integration = Integration::kNone;
+  ExactlyReduced r = ReduceExactly(cdf, precision, operation, integration != Integration::kNone);
+  return integration == Integration::kProven ? WithIntegratedError(cdf, std::move(r), operation)
+                                             : r;
 }
 
 ExactlyReduced MapOperand(const RealPUD& x, const std::function<double(double)>& f,

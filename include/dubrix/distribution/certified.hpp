@@ -55,7 +55,8 @@ namespace Numeric_PUD {
 // passing it on, and D itself does not grow through a sum (the integral of the
 // averaged error is E_X averaged): D_Z <= D_X + D_Y + the reduction's own D, which the
 // reduction proves and keeps small by placing its knots so that each chord's error
-// integrates to about 0. So Add and Subtract state
+// integrates to about 0 (where both operands' D are known; otherwise the reduction is
+// the plain one and the result's D is not known). So Add and Subtract state
 //   error = the smaller over the two orders of [min(error_X, D_X·TV(Y's value)/2) +
 //           error_Y] + the reduction's distance
 // (with error_X = 0 the second term is error_Y smoothed likewise by X's value), and

@@ -331,6 +331,10 @@ void CentreKnots(const Grid& grid, const std::vector<double>& band, std::vector<
   const std::size_t n = knots.size();
   if (n < 3) return;
   const auto x_of = [&](std::size_t k) { return grid.x[knots[k].vertex]; };
+  // Each grid vertex's error from the kernel's chord over it and its share s of the
+  // way along that chord (a knot's vertex belongs to the chord ending there).
+  const std::size_t first = knots.front().vertex, last = knots.back().vertex;
+  std::vector<double> error(last - first + 1, 0.0), along(last - first + 1, 0.0);
   // The chord ending at knot k: its width, rise and error integral against the grid
   // (the error is linear between the grid's vertices, so the trapezoids are exact).
   std::vector<double> width(n, 0.0), rise(n, 0.0), integral(n, 0.0);
@@ -339,25 +343,33 @@ void CentreKnots(const Grid& grid, const std::vector<double>& band, std::vector<
     rise[k] = knots[k].value - knots[k - 1].value;
     if (!(width[k] > 0.0)) continue;
     const double slope = rise[k] / width[k];
-    double previous = 0.0;
     for (std::size_t j = knots[k - 1].vertex; j <= knots[k].vertex; ++j) {
-      const double error = knots[k - 1].value + slope * (grid.x[j] - x_of(k - 1)) - grid.f[j];
-      if (j > knots[k - 1].vertex)
-        integral[k] += (grid.x[j] - grid.x[j - 1]) * (previous + error) / 2.0;
-      previous = error;
+      const double offset = grid.x[j] - x_of(k - 1);
+      const double e = knots[k - 1].value + slope * offset - grid.f[j];
+      if (j > knots[k - 1].vertex) {
+        integral[k] += (grid.x[j] - grid.x[j - 1]) * (error[j - 1 - first] + e) / 2.0;
+      }
+      if (j > knots[k - 1].vertex || k == 1) {
+        error[j - first] = e;
+        along[j - first] = offset / width[k];
+      }
     }
   }
-  // The shifts a chord's vertices allow for one end's shift, the other end's given.
-  const auto allow = [&](std::size_t k, bool right_end, double other, double& lo, double& hi) {
-    const double slope = rise[k] / width[k];
-    for (std::size_t j = knots[k - 1].vertex; j <= knots[k].vertex; ++j) {
-      const double s = (grid.x[j] - x_of(k - 1)) / width[k];
+  // Moves `shift` toward 0 until the vertices of chord k stay within its band, its
+  // other end moved by `other`: every vertex allows an interval of shifts holding 0,
+  // so moving to the end of each one violated lands in all of them.
+  const auto keep_in_band = [&](std::size_t k, bool right_end, double other, double& shift) {
+    // The knot's own vertex counts once, with the chord ending there.
+    const std::size_t end = right_end ? knots[k].vertex + 1 : knots[k].vertex;
+    for (std::size_t j = knots[k - 1].vertex + 1; j < end; ++j) {
+      const double s = along[j - first];
       const double weight = right_end ? s : 1.0 - s;
-      if (!(weight > 0.0)) continue;
-      const double error = knots[k - 1].value + slope * (grid.x[j] - x_of(k - 1)) - grid.f[j] +
-                           other * (1.0 - weight);
-      lo = std::max(lo, (-band[k] - error) / weight);
-      hi = std::min(hi, (band[k] - error) / weight);
+      const double moved = error[j - first] + other * (1.0 - weight) + shift * weight;
+      if (moved > band[k]) {
+        shift = (band[k] - error[j - first] - other * (1.0 - weight)) / weight;
+      } else if (moved < -band[k]) {
+        shift = (-band[k] - error[j - first] - other * (1.0 - weight)) / weight;
+      }
     }
   };
   std::vector<double> shift(n, 0.0);
@@ -369,11 +381,13 @@ void CentreKnots(const Grid& grid, const std::vector<double>& band, std::vector<
       const double local = -(integral[k] / width[k] + integral[k + 1] / width[k + 1]) / 2.0;
       const double at_knot = running + integral[k] + width[k] * (shift[k - 1] + local) / 2.0;
       const double wanted = local - kCentringPull * at_knot / ((width[k] + width[k + 1]) / 2.0);
-      double lo = shift[k - 1] - rise[k] / 2.0;
-      double hi = rise[k + 1] / 2.0;
-      allow(k, true, shift[k - 1], lo, hi);
-      allow(k + 1, false, 0.0, lo, hi);
-      shift[k] = std::clamp(wanted, std::min(lo, 0.0), std::max(hi, 0.0));
+      // Half of each chord's rise, and the order of the values, hold 0 too.
+      double moved = std::clamp(wanted, std::min(0.0, shift[k - 1] - rise[k] / 2.0),
+                                std::max(0.0, rise[k + 1] / 2.0));
+      keep_in_band(k, true, shift[k - 1], moved);
+      keep_in_band(k + 1, false, 0.0, moved);
+      // Rounding in the divisions must not carry it past 0.
+      shift[k] = wanted > 0.0 ? std::max(0.0, moved) : std::min(0.0, moved);
     }
     running += integral[k] + width[k] * (shift[k - 1] + shift[k]) / 2.0;
   }
@@ -383,8 +397,8 @@ void CentreKnots(const Grid& grid, const std::vector<double>& band, std::vector<
 // Chords at `tolerance` between knots pinned on the exact CDF (the ends, the tail
 // levels, the atoms the tolerance cannot spread); false when they need more than
 // `pieces` rising chords.
-bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, Grid& grid,
-                    std::vector<ChordKnot>& knots) {
+bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, bool centred,
+                    Grid& grid, std::vector<ChordKnot>& knots) {
   const double total = cdf.Total();
   std::vector<double> positions =
       PositionsOf(cdf, kGridDeviation * tolerance, total / 64.0, kGridDeviation * kTailShare);
@@ -422,7 +436,7 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
     // In a tail a share of the tail's probability at the stretch's inner end.
     const double tail = std::min(grid.f[to], total - grid.f[from]);
     const double band = std::min(tolerance, std::max(kTailShare * tail, kTailFloor * total));
-    rules.tolerance = band < tolerance ? band : kCentredShare * band;
+    rules.tolerance = centred && !(band < tolerance) ? kCentredShare * band : band;
     if (!ChordSweep({grid.x.data() + from, grid.f.data() + from, to - from + 1}, rules, stretch)) {
       return false;
     }
@@ -434,11 +448,11 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
     }
     if (used > pieces) return false;
   }
-  CentreKnots(grid, bands, knots);
+  if (centred) CentreKnots(grid, bands, knots);
   return true;
 }
 
-ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision,
+ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision, bool centred,
                               std::string_view operation) {
   const double total = cdf.Total();
   ExactlyReduced best{RealPUD(), std::numeric_limits<double>::infinity()};
@@ -446,7 +460,7 @@ ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision,
   Grid grid;
   std::vector<ChordKnot> knots;
   for (int attempt = 0; attempt < kAttempts; ++attempt, tolerance *= 0.8) {
-    if (!LayAtTolerance(cdf, tolerance, precision.pieces, grid, knots)) {
+    if (!LayAtTolerance(cdf, tolerance, precision.pieces, centred, grid, knots)) {
       // The budget is too small for the target: the best it allows.
       if (attempt == 0) return ReduceToBudget(cdf, precision.pieces, operation);
       break;
@@ -517,7 +531,7 @@ std::optional<ExactlyReduced> AlongBreakpoints(const ExactCdf& cdf, std::int32_t
 }  // namespace
 
 ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
-                             std::string_view operation) {
+                             std::string_view operation, bool centred) {
   const double total = cdf.Total();
   if (!(total > 0.0)) return {RealPUD(std::vector<RealPUD::_PUD>{}, false), 0.0};
   if (cdf.Lower() == cdf.Upper()) {
@@ -532,7 +546,7 @@ ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
   const double slack =
       precision.target > 0.0 ? precision.target : 1024.0 * (kEpsilon + cdf.RoundingError() / total);
   if (auto straight = AlongBreakpoints(cdf, precision.pieces, slack, operation)) return *straight;
-  if (precision.target > 0.0) return ReduceToTarget(cdf, precision, operation);
+  if (precision.target > 0.0) return ReduceToTarget(cdf, precision, centred, operation);
   return ReduceToBudget(cdf, precision.pieces, operation);
 }
 

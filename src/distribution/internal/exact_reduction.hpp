@@ -36,16 +36,16 @@ struct ExactlyReduced {
 //     passes the target; chains are pinned on the exact CDF at the geometric tail
 //     levels target·2^k from an eighth of the total down to about 1e-12 of it, near
 //     both ends, and between two of them the chords pass within 0.2 % of the tail's
-//     probability (the centring below moves a pinned knot within that share too), so
+//     probability (the centring below moves a pinned knot within that share), so
 //     that a tail stays right in relative terms; the budget is the
 //     most pieces allowed, and a budget too small for the target gives the budget's
-//     best. Away from the tails the chords are laid within 3/4 of that tolerance and
-//     their inner knots then moved (within the whole of it) so that each chord's
-//     error integrates to about 0, which keeps the integral of the result's error
-//     small (see `integrated`) at the cost of a few pieces.
+//     best. With `centred`, away from the tails the chords are laid within 3/4 of
+//     that tolerance and their inner knots then moved (within the whole of it) so
+//     that each chord's error integrates to about 0, which keeps the integral of the
+//     result's error small (see `integrated`) for a few pieces more.
 // `added` comes from ProvenDistance against the result's own pieces, so it holds
 // whatever the fit did. An empty total gives no pieces and added 0.
 ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
-                             std::string_view operation);
+                             std::string_view operation, bool centred = false);
 
 }  // namespace Numeric_PUD::internal
