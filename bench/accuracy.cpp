@@ -982,22 +982,14 @@ void PrintChains() {
   const Numeric_PUD::Precision precision = Numeric_PUD::Precision::Target(1e-4);
   const RealPUD u01({{RealInterval(0.0, 1.0, false), 1.0}}, false);
   std::printf(
-      "
-Chained certified sums of n U(0, 1) at Target(1e-4): Kolmogorov and bound as above;
-"
-      "integrated: sup |∫(Cdf − exact)| over any stretch, true and stated (the bound rests
-"
-      "on it: an exact smooth summand damps an error whose integral is small); added: the
-"
-      "bound when the operands' errors are added instead.
-
-");
-  std::printf("%-4s | %10s | %10s | %5s | %10s | %10s | %5s | %10s
-", "n", "Kolmogorov",
-              "bound", "holds", "integrated", "stated", "holds", "added");
-  std::printf("-----+------------+------------+-------+------------+------------+-------+----------"
-              "--
-");
+      "\nChained certified sums of n U(0, 1) at Target(1e-4): Kolmogorov and bound as above;\n"
+      "integrated: sup |∫(Cdf − exact)| over any stretch, true and stated (the bound rests\n"
+      "on it: an exact smooth summand damps an error whose integral is small); added: the\n"
+      "bound when the operands' errors are added instead.\n\n");
+  std::printf("%-4s | %10s | %10s | %5s | %10s | %10s | %5s | %10s\n", "n", "Kolmogorov", "bound",
+              "holds", "integrated", "stated", "holds", "added");
+  std::printf(
+      "-----+------------+------------+-------+------------+------------+-------+------------\n");
   for (const int n : {2, 5, 10, 20}) {
     Certified chain = u01, added = u01;
     for (int k = 1; k < n; ++k) {
@@ -1007,12 +999,10 @@ Chained certified sums of n U(0, 1) at Target(1e-4): Kolmogorov and bound as abo
     const auto exact = [n](double x) { return IrwinHallCdf(n, x); };
     const double distance = KolmogorovDistance(chain.value, exact, 0.0, n);
     const double integrated = IntegratedDistance(chain.value, exact, 0.0, n);
-    std::printf(
-        "%-4d | %10.2e | %10.2e | %5s | %10.2e | %10.2e | %5s | %10.2e
-        ", n, distance,
-        chain.error,
-        chain.error >= distance ? "yes" : "NO", integrated, chain.integrated_error,
-        chain.integrated_error >= integrated ? "yes" : "NO", added.error);
+    std::printf("%-4d | %10.2e | %10.2e | %5s | %10.2e | %10.2e | %5s | %10.2e\n", n, distance,
+                chain.error, chain.error >= distance ? "yes" : "NO", integrated,
+                chain.integrated_error, chain.integrated_error >= integrated ? "yes" : "NO",
+                added.error);
   }
 }
 
