@@ -343,16 +343,16 @@ void CentreKnots(const Grid& grid, const std::vector<double>& band, std::vector<
     rise[k] = knots[k].value - knots[k - 1].value;
     if (!(width[k] > 0.0)) continue;
     const double slope = rise[k] / width[k];
+    double previous = 0.0;
     for (std::size_t j = knots[k - 1].vertex; j <= knots[k].vertex; ++j) {
       const double offset = grid.x[j] - x_of(k - 1);
       const double e = knots[k - 1].value + slope * offset - grid.f[j];
       if (j > knots[k - 1].vertex) {
-        integral[k] += (grid.x[j] - grid.x[j - 1]) * (error[j - 1 - first] + e) / 2.0;
-      }
-      if (j > knots[k - 1].vertex || k == 1) {
+        integral[k] += (grid.x[j] - grid.x[j - 1]) * (previous + e) / 2.0;
         error[j - first] = e;
         along[j - first] = offset / width[k];
       }
+      previous = e;
     }
   }
   // Moves `shift` toward 0 until the vertices of chord k stay within its band, its
