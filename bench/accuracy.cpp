@@ -983,7 +983,8 @@ void PrintChains() {
   const RealPUD u01({{RealInterval(0.0, 1.0, false), 1.0}}, false);
   std::printf(
       "\nChained certified sums of n U(0, 1) at Target(1e-4): Kolmogorov and bound as above;\n"
-      "integrated: sup |∫(Cdf − exact)| over any stretch, true and stated (the bound rests\n"
+      "integrated: sup |∫(Cdf − exact)| over any stretch, true (by trapezoids, within their\n"
+      "own error n·h², h = n/200000, which holds allows for) and stated (the bound rests\n"
       "on it: an exact smooth summand damps an error whose integral is small); added: the\n"
       "bound when the operands' errors are added instead.\n\n");
   std::printf("%-4s | %10s | %10s | %5s | %10s | %10s | %5s | %10s\n", "n", "Kolmogorov", "bound",
@@ -999,10 +1000,15 @@ void PrintChains() {
     const auto exact = [n](double x) { return IrwinHallCdf(n, x); };
     const double distance = KolmogorovDistance(chain.value, exact, 0.0, n);
     const double integrated = IntegratedDistance(chain.value, exact, 0.0, n);
+    // The trapezoids' error: twice width · h² / 12 · |e''| for a maximum less a minimum,
+    // |e''| = |f'| <= 1 for these, and h²/8 times each slope jump of the result's CDF,
+    // which add to about 2: within n·h².
+    const double h = n / 200000.0;
+    const double quadrature = n * h * h;
     std::printf("%-4d | %10.2e | %10.2e | %5s | %10.2e | %10.2e | %5s | %10.2e\n", n, distance,
                 chain.error, chain.error >= distance ? "yes" : "NO", integrated,
-                chain.integrated_error, chain.integrated_error >= integrated ? "yes" : "NO",
-                added.error);
+                chain.integrated_error,
+                chain.integrated_error + quadrature >= integrated ? "yes" : "NO", added.error);
   }
 }
 
