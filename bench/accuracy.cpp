@@ -1001,6 +1001,64 @@ double SquareOfUniformM12Cdf(double t) {
   return std::max(0.0, std::min(r, 2.0) - std::max(-r, -1.0)) / 3.0;
 }
 
+// sup_{a<b} |∫_a^b (Cdf(d) − exact)| by trapezoids on a fine grid over [lo, hi],
+// outside which both CDFs agree.
+double IntegratedDistance(const RealPUD& d, const std::function<double(double)>& exact, double lo,
+                          double hi) {
+  constexpr int kCells = 200000;
+  std::vector<double> ts(kCells + 1);
+  for (int i = 0; i <= kCells; ++i) ts[i] = lo + (hi - lo) * i / kCells;
+  const std::vector<double> values = Numeric_PUD::CdfTable(d).Cdf(ts);
+  double running = 0.0, highest = 0.0, lowest = 0.0;
+  double before = values[0] - exact(ts[0]);
+  for (int i = 1; i <= kCells; ++i) {
+    const double after = values[i] - exact(ts[i]);
+    running += (ts[i] - ts[i - 1]) * (before + after) / 2.0;
+    highest = std::max(highest, running);
+    lowest = std::min(lowest, running);
+    before = after;
+  }
+  return highest - lowest;
+}
+
+// Chained certified sums of U(0, 1): the bound and the integrated error it rests on,
+// each beside its true figure, and the bound that adding the operands' errors gives
+// (the same chain with every integrated error forgotten).
+void PrintChains() {
+  using Numeric_PUD::Certified;
+  const Numeric_PUD::Precision precision = Numeric_PUD::Precision::Target(1e-4);
+  const RealPUD u01({{RealInterval(0.0, 1.0, false), 1.0}}, false);
+  std::printf(
+      "\nChained certified sums of n U(0, 1) at Target(1e-4): Kolmogorov and bound as above;\n"
+      "integrated: sup |∫(Cdf − exact)| over any stretch, true (by trapezoids, within their\n"
+      "own error n·h², h = n/200000, which holds allows for) and stated (the bound rests\n"
+      "on it: an exact smooth summand damps an error whose integral is small); added: the\n"
+      "bound when the operands' errors are added instead.\n\n");
+  std::printf("%-4s | %10s | %10s | %5s | %10s | %10s | %5s | %10s\n", "n", "Kolmogorov", "bound",
+              "holds", "integrated", "stated", "holds", "added");
+  std::printf(
+      "-----+------------+------------+-------+------------+------------+-------+------------\n");
+  for (const int n : {2, 5, 10, 20}) {
+    Certified chain = u01, added = u01;
+    for (int k = 1; k < n; ++k) {
+      chain = Add(chain, u01, precision);
+      added = Add(Certified(added.value, added.error), u01, precision);
+    }
+    const auto exact = [n](double x) { return IrwinHallCdf(n, x); };
+    const double distance = KolmogorovDistance(chain.value, exact, 0.0, n);
+    const double integrated = IntegratedDistance(chain.value, exact, 0.0, n);
+    // The trapezoids' error: twice width · h² / 12 · |e''| for a maximum less a minimum,
+    // |e''| = |f'| <= 1 for these, and h²/8 times each slope jump of the result's CDF,
+    // which add to about 2: within n·h².
+    const double h = n / 200000.0;
+    const double quadrature = n * h * h;
+    std::printf("%-4d | %10.2e | %10.2e | %5s | %10.2e | %10.2e | %5s | %10.2e\n", n, distance,
+                chain.error, chain.error >= distance ? "yes" : "NO", integrated,
+                chain.integrated_error,
+                chain.integrated_error + quadrature >= integrated ? "yes" : "NO", added.error);
+  }
+}
+
 // The cases of the arithmetic at each precision, and a template.
 void PrecisionReport() {
   using Numeric_PUD::Precision;
@@ -1220,6 +1278,7 @@ void PrecisionReport() {
     std::printf("\n");
   }
   PrintCertified(cases);
+  PrintChains();
   PrintQueries(cases);
 }
 

@@ -12,7 +12,7 @@ processes and machines (multiprocessing, Dask) unchanged.
 >>> s.support(), round(s.mean(), 3), s.error_bound < 1e-4
 ((0.0, 6.0), 2.5, True)
 >>> s.quantile([0.1, 0.9])
-array([0.89408356, 4.21184488])
+array([0.89429904, 4.21151446])
 >>> (x - x).support()              # one quantity used twice
 (0.0, 0.0)
 

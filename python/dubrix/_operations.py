@@ -3,6 +3,7 @@ current precision, with shared inputs kept one quantity; dubrix.iid, sum_iid,
 evaluate; a RealPUD's error bound and the bounds it gives."""
 
 import functools
+import math
 import numbers
 import pickle
 
@@ -116,9 +117,9 @@ def map(x, f, **keywords):  # noqa: A001 - the library's own name
     precision = _precision_of(keywords, "map")
     if not isinstance(x, RealPUD):
         return _shared.fresh_input(_dubrix.map(x, f, **precision), None)
-    result, bound = _shared.map_with_bound(x, f, precision)
+    result, bound, integrated = _shared.map_with_integrated(x, f, precision)
     program, inputs = _shared.lineage(x)
-    return _shared.mark_result(result, program + (("map", f),), inputs, bound)
+    return _shared.mark_result(result, program + (("map", f),), inputs, bound, integrated)
 
 
 map.__doc__ = (_dubrix.map.__doc__ or "") + """
@@ -135,8 +136,11 @@ def reduce(x, **keywords):
     if not precision["exact"] or not isinstance(x, RealPUD):
         return _shared.fresh_input(_dubrix.reduce(x, **precision), None)
     bound = error_bound(x)
-    result, added = _shared.CERTIFIED["reduce"](x, bound or 0.0, **precision)
-    return _shared.fresh_input(result, None if bound is None else added)
+    result, added, integrated = _shared.CERTIFIED["reduce"](
+        x, bound or 0.0, **precision, x_integrated=_shared.integrated_of(x))
+    if bound is None:
+        return _shared.fresh_input(result, None)
+    return _shared.fresh_input(result, added, integrated)
 
 
 reduce.__doc__ = (_dubrix.reduce.__doc__ or "") + """
@@ -156,7 +160,7 @@ def iid(x):
     if not isinstance(x, RealPUD):
         raise TypeError(f"Dubrix: iid: a {type(x).__name__} is not a RealPUD")
     copy = RealPUD(x.lows, x.highs, x.probs, unknown=x.unknown)
-    return _shared.fresh_input(copy, error_bound(x))
+    return _shared.fresh_input(copy, error_bound(x), _shared.integrated_of(x))
 
 
 def sum_iid(x, n, **keywords):
@@ -327,10 +331,12 @@ def _normalized(self):
     state = self.__dict__
     if "_program" in state:
         # The same quantity, rescaled: it keeps the inputs it came from.
-        return _shared.mark_result(result, state["_program"], state["_inputs"], bound)
+        return _shared.mark_result(result, state["_program"], state["_inputs"], bound,
+                                   _shared.integrated_of(self) if kept else math.inf)
     if kept:
         _shared.lineage(self)  # gives an input its token
-        result.__dict__.update(_token=state["_token"], _error=bound)
+        result.__dict__.update(_token=state["_token"], _error=bound,
+                               _integrated=_shared.integrated_of(self))
         return result
     # A caller's own pieces rescaled are exactly themselves. A family's stand for its
     # distribution: rescaling by 1/total moves the CDF by at most |1 - total|/total.

@@ -108,7 +108,14 @@ def bound_of(x):
     return None if "_program" in state else 0.0
 
 
-def mark_result(value, program, inputs, error=None):
+def integrated_of(x):
+    """x's integrated error (how far the integral of its CDF's error can wander, which
+    a sum with a smooth exact operand turns into a tighter bound): infinity where not
+    known, as for every state pickled before it was kept."""
+    return x.__dict__.get("_integrated", math.inf)
+
+
+def mark_result(value, program, inputs, error=None, integrated=math.inf):
     if any(value is x for x in inputs.values()):
         # An expression that comes out as one of its inputs ((a + b) - a is b) is a
         # new object: marking the input itself would take its identity and bound.
@@ -117,42 +124,58 @@ def mark_result(value, program, inputs, error=None):
     state["_program"] = program
     state["_inputs"] = inputs
     state["_error"] = error
+    state["_integrated"] = integrated
     return value
 
 
-def fresh_input(value, error=0.0):
+def fresh_input(value, error=0.0, integrated=math.inf):
     """value as a new input of its own (its lineage, if any, forgotten)."""
     state = value.__dict__
     state.clear()
     state["_token"] = new_token()
     state["_error"] = error
+    state["_integrated"] = integrated
     return value
 
 
 def _raw_combine(op, a, b, precision, operator=False):
-    """(a op b, its error bound) for operands without a shared input."""
+    """(a op b, its error bound, its integrated error) for operands without a shared
+    input."""
     if precision["exact"]:
         return _certified_combine(op, a, b, precision)
     # The operators keep their own messages; their bits are the functions' at the
     # operators' rule either way.
     if operator and precision == _precision.OPERATORS_RULE:
         if isinstance(a, RealPUD):
-            return RAW_OPERATOR[op](a, b if isinstance(b, RealPUD) else float(b)), None
-        return RAW_REVERSED[op](b, float(a)), None
-    return RAW[op](a, b, **precision), None
+            return RAW_OPERATOR[op](a, b if isinstance(b, RealPUD) else float(b)), None, math.inf
+        return RAW_REVERSED[op](b, float(a)), None, math.inf
+    return RAW[op](a, b, **precision), None, math.inf
 
 
 def _certified_combine(op, a, b, precision):
     number_a, number_b = not isinstance(a, RealPUD), not isinstance(b, RealPUD)
     if (op in ("+", "-", "*") and (number_a or number_b)) or (op == "/" and number_b):
-        # A shift or a scale by a number is exact and keeps the distance it had. The
-        # library's number path checks it (a bound taken to infinity is refused).
+        # A shift or a scale by a number is exact and keeps the distance it had; the
+        # integral of the error scales with the positions. The library's number path
+        # checks it (a bound taken to infinity is refused).
         value = RAW[op](a, b, **_precision.OPERATORS_RULE)
-        return value, bound_of(b if number_a else a)
+        x, number = (b, a) if number_a else (a, b)
+        integrated = integrated_of(x)
+        scale = abs(_as_float(number))
+        if op == "*":
+            integrated = integrated * scale if math.isfinite(integrated) else math.inf
+        elif op == "/":
+            integrated = integrated / scale if math.isfinite(integrated) else math.inf
+        return value, bound_of(x), (integrated if math.isfinite(integrated) else math.inf)
     error_a = 0.0 if number_a else bound_of(a)
     error_b = 0.0 if number_b else bound_of(b)
-    value, error = CERTIFIED[NAMES[op]](a, error_a or 0.0, b, error_b or 0.0, **precision)
-    return value, (None if error_a is None or error_b is None else error)
+    value, error, integrated = CERTIFIED[NAMES[op]](
+        a, error_a or 0.0, b, error_b or 0.0, **precision,
+        x_integrated=math.inf if number_a else integrated_of(a),
+        y_integrated=math.inf if number_b else integrated_of(b))
+    if error_a is None or error_b is None:
+        return value, None, math.inf
+    return value, error, integrated
 
 
 def combine(op, a, b, precision, operator=False):
@@ -172,8 +195,8 @@ def combine(op, a, b, precision, operator=False):
     program = program_a + program_b + ((op,),)
     if not inputs_a.keys().isdisjoint(inputs_b.keys()):
         return dependent_result(program, {**inputs_a, **inputs_b}, precision)
-    value, error = _raw_combine(op, a, b, precision, operator)
-    return mark_result(value, program, {**inputs_a, **inputs_b}, error)
+    value, error, integrated = _raw_combine(op, a, b, precision, operator)
+    return mark_result(value, program, {**inputs_a, **inputs_b}, error, integrated)
 
 
 # Whether any result of a named dependence exists yet: until one does, no operand can
@@ -221,7 +244,8 @@ def dependent_result(program, inputs, precision):
 
 def negate(x):
     program, inputs = lineage(x)
-    return mark_result(RAW_NEGATE(x), program + (("neg",),), inputs, bound_of(x))
+    return mark_result(RAW_NEGATE(x), program + (("neg",),), inputs, bound_of(x),
+                       integrated_of(x))
 
 
 def dependent(program, inputs, precision):
@@ -410,11 +434,19 @@ def _function_of_one(program, x, precision):
 
 def map_with_bound(x, f, precision):
     """(the distribution of f(x), its bound: None unless exact)."""
+    return map_with_integrated(x, f, precision)[:2]
+
+
+def map_with_integrated(x, f, precision):
+    """(the distribution of f(x), its bound: None unless exact, its integrated error)."""
     if not precision["exact"]:
-        return _dubrix.map(x, f, **precision), None
+        return _dubrix.map(x, f, **precision), None, math.inf
     bound = bound_of(x)
-    value, error = CERTIFIED["map"](x, bound or 0.0, f, **precision)
-    return value, (None if bound is None else error)
+    value, error, integrated = CERTIFIED["map"](x, bound or 0.0, f, **precision,
+                                                x_integrated=integrated_of(x))
+    if bound is None:
+        return value, None, math.inf
+    return value, error, integrated
 
 
 # -- several inputs -------------------------------------------------------------------

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "distribution/internal/map_exactly.hpp"
 #include "distribution/internal/monotone_stretches.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
+#include "distribution/internal/proven_integrated_error.hpp"
 #include "distribution/internal/segmentation.hpp"
 
 namespace Numeric_PUD::internal {
@@ -37,18 +39,31 @@ class CombinedCdf final : public ExactCdf {
   std::unique_ptr<ExactCdf> cdf_;
 };
 
+// The reduction's integrated error against the exact CDF it was laid along.
+ExactlyReduced WithIntegratedError(const ExactCdf& cdf, ExactlyReduced r,
+                                   std::string_view operation) {
+  if (!r.value.unknown && PiecesCdf::HasProbability(r.value)) {
+    r.integrated = ProvenIntegratedError(cdf, PiecesCdf(r.value, operation));
+  }
+  return r;
+}
+
 }  // namespace
 
 ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
-                               std::string_view operation) {
+                               std::string_view operation, Integration integration) {
   if (x.unknown) return {RealPUD(), 1.0};
   CheckOperandPieces(x, {operation, {}});
   if (!PiecesCdf::HasProbability(x)) return {RealPUD(std::vector<RealPUD::_PUD>{}, false), 0.0};
-  return ReduceExactly(PiecesCdf(x, operation), precision, operation);
+  const PiecesCdf cdf(x, operation);
+  ExactlyReduced r = ReduceExactly(cdf, precision, operation, integration != Integration::kNone);
+  return integration == Integration::kProven ? WithIntegratedError(cdf, std::move(r), operation)
+                                             : r;
 }
 
 ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPUD& y,
-                               const Precision& precision, std::string_view operation) {
+                               const Precision& precision, std::string_view operation,
+                               Integration integration) {
   // The unknown distribution is the number 0 where an operation reads it as one (its
   // one piece [0, 0]); the others give the unknown distribution, of which nothing is
   // proven.
@@ -56,7 +71,11 @@ ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPU
       op == ExactOperation::Add || op == ExactOperation::Subtract || op == ExactOperation::Multiply;
   if ((x.unknown || y.unknown) && !as_zero) return {RealPUD(), 1.0};
   const CombinedCdf cdf(CombineExactly(op, x, y, operation));
-  return ReduceExactly(cdf, precision, operation);
+  const bool quadratic = op == ExactOperation::Add || op == ExactOperation::Subtract;
+  if (!quadratic) integration = Integration::kNone;
+  ExactlyReduced r = ReduceExactly(cdf, precision, operation, integration != Integration::kNone);
+  return integration == Integration::kProven ? WithIntegratedError(cdf, std::move(r), operation)
+                                             : r;
 }
 
 ExactlyReduced MapOperand(const RealPUD& x, const std::function<double(double)>& f,

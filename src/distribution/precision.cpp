@@ -281,7 +281,9 @@ RealPUD CombineMax(const RealPUD& x, const RealPUD& y, std::string_view operatio
 RealPUD Add(const RealPUD& x, const RealPUD& y, const Precision& precision) {
   internal::CheckPrecision(kAdd, precision);
   if (precision.combining == Combining::Exact) {
-    return internal::CombineOperands(internal::ExactOperation::Add, x, y, precision, kAdd).value;
+    return internal::CombineOperands(internal::ExactOperation::Add, x, y, precision, kAdd,
+                                     internal::Integration::kCentred)
+        .value;
   }
   CheckOperands(x, y, kAdd);
   if (const auto n = NumberOf(x)) {
@@ -301,7 +303,8 @@ RealPUD SubtractAs(const RealPUD& x, const RealPUD& y, const Precision& precisio
                    const char* operation) {
   internal::CheckPrecision(operation, precision);
   if (precision.combining == Combining::Exact) {
-    return internal::CombineOperands(internal::ExactOperation::Subtract, x, y, precision, operation)
+    return internal::CombineOperands(internal::ExactOperation::Subtract, x, y, precision, operation,
+                                     internal::Integration::kCentred)
         .value;
   }
   CheckOperands(x, y, operation);
@@ -400,7 +403,7 @@ RealPUD Reduce(const RealPUD& x, const Precision& precision) {
   internal::CheckPrecision(kReduce, precision);
   if (x.unknown) return RealPUD();
   if (precision.combining == Combining::Exact) {
-    return internal::ReduceOwnPieces(x, precision, kReduce).value;
+    return internal::ReduceOwnPieces(x, precision, kReduce, internal::Integration::kCentred).value;
   }
   internal::CheckOperandPieces(x, {kReduce, {}});
   return internal::ReducePieces(x.pieces, kReduce, precision);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -163,11 +164,15 @@ std::function<double(double)> PythonFunction(const py::function& f) {
   };
 }
 
+// An integrated error not known.
+constexpr double kNotKnown = std::numeric_limits<double>::infinity();
+
 using CertifiedBinary = Numeric_PUD::Certified (*)(const Numeric_PUD::Certified&,
                                                    const Numeric_PUD::Certified&, const Precision&);
 
-// The certified operations for the package's own use: (value, bound) from two
-// operands and their bounds. The package calls them with every keyword given.
+// The certified operations for the package's own use: (value, bound, integrated
+// error) from two operands, their bounds and integrated errors (infinity where not
+// known). The package calls them with every keyword given.
 void BindCertified(py::module_& m) {
   static const std::pair<const char*, CertifiedBinary> kOperations[] = {
       {"add", &Numeric_PUD::Add},           {"subtract", &Numeric_PUD::Subtract},
@@ -179,9 +184,9 @@ void BindCertified(py::module_& m) {
     operations[name] = py::cpp_function(
         [op, operation](py::handle x, double x_error, py::handle y, double y_error,
                         std::int64_t pieces, double segment_probability, bool conserve, bool exact,
-                        double target) {
-          const Numeric_PUD::Certified a(AsRealPud(x, operation), x_error);
-          const Numeric_PUD::Certified b(AsRealPud(y, operation), y_error);
+                        double target, double x_integrated, double y_integrated) {
+          const Numeric_PUD::Certified a(AsRealPud(x, operation), x_error, x_integrated);
+          const Numeric_PUD::Certified b(AsRealPud(y, operation), y_error, y_integrated);
           const Precision precision =
               MakePrecision(operation, pieces, segment_probability, conserve, exact, target);
           Numeric_PUD::Certified result;
@@ -189,41 +194,46 @@ void BindCertified(py::module_& m) {
             py::gil_scoped_release release;
             result = op(a, b, precision);
           }
-          return py::make_tuple(std::move(result.value), result.error);
+          return py::make_tuple(std::move(result.value), result.error, result.integrated_error);
         },
         py::arg("x"), py::arg("x_error"), py::arg("y"), py::arg("y_error"), py::kw_only(),
         py::arg("pieces"), py::arg("segment_probability"), py::arg("conserve"), py::arg("exact"),
-        py::arg("target"));
+        py::arg("target"), py::arg("x_integrated") = kNotKnown,
+        py::arg("y_integrated") = kNotKnown);
   }
   operations["reduce"] = py::cpp_function(
       [](const RealPUD& x, double x_error, std::int64_t pieces, double segment_probability,
-         bool conserve, bool exact, double target) {
+         bool conserve, bool exact, double target, double x_integrated) {
         const Precision precision =
             MakePrecision("reduce", pieces, segment_probability, conserve, exact, target);
         Numeric_PUD::Certified result;
         {
           py::gil_scoped_release release;
-          result = Numeric_PUD::Reduce(Numeric_PUD::Certified(x, x_error), precision);
+          result = Numeric_PUD::Reduce(Numeric_PUD::Certified(x, x_error, x_integrated), precision);
         }
-        return py::make_tuple(std::move(result.value), result.error);
+        return py::make_tuple(std::move(result.value), result.error, result.integrated_error);
       },
       py::arg("x"), py::arg("x_error"), py::kw_only(), py::arg("pieces"),
-      py::arg("segment_probability"), py::arg("conserve"), py::arg("exact"), py::arg("target"));
+      py::arg("segment_probability"), py::arg("conserve"), py::arg("exact"), py::arg("target"),
+      py::arg("x_integrated") = kNotKnown);
   operations["map"] = py::cpp_function(
       [](const RealPUD& x, double x_error, const py::function& f, std::int64_t pieces,
-         double segment_probability, bool conserve, bool exact, double target) {
+         double segment_probability, bool conserve, bool exact, double target,
+         double x_integrated) {
         const Precision precision =
             MakePrecision("map", pieces, segment_probability, conserve, exact, target);
         const std::function<double(double)> call = PythonFunction(f);
         Numeric_PUD::Certified result;
         {
           py::gil_scoped_release release;
-          result = Numeric_PUD::Map(Numeric_PUD::Certified(x, x_error), call, precision);
+          result =
+              Numeric_PUD::Map(Numeric_PUD::Certified(x, x_error, x_integrated), call, precision);
         }
-        return py::make_tuple(std::move(result.value), result.error);
+        return py::make_tuple(std::move(result.value), result.error, result.integrated_error);
       },
       py::arg("x"), py::arg("x_error"), py::arg("f"), py::kw_only(), py::arg("pieces"),
-      py::arg("segment_probability"), py::arg("conserve"), py::arg("exact"), py::arg("target"));
+      py::arg("segment_probability"), py::arg("conserve"), py::arg("exact"), py::arg("target"),
+      py::arg("x_integrated") = kNotKnown);
   m.attr("_certified") = operations;
 }
 

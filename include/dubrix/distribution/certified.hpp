@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "dubrix/distribution/precision.hpp"
@@ -37,13 +38,44 @@ namespace Numeric_PUD {
 
 // Certified: `value` and a proven upper bound `error` on sup |Cdf(value) − F| for the
 // exact F it stands for. A caller's own RealPUD converts with error 0.
+//
+// `integrated_error` is a proven upper bound on D = sup_{a<b} |∫_a^b (Cdf(value) − F)|,
+// how far the integral of the CDF's error can wander; infinity means not known (error
+// 0 means D = 0 whatever it says). A finite one also promises that the exact
+// distribution lies within the value's support (from its lowest piece's start to its
+// highest piece's end), as it does for every result of the operations here from
+// inputs with error 0; a caller who sets it promises the same.
+//
+// Why it helps: for Z = X + Y with Y independent and known exactly, Cdf(Z') − F_Z is
+// X's error averaged by Y's density f, which integrates by parts to E_X (the
+// integral above) against the jumps of f; those jumps add to 0, so E_X may be moved
+// to within D_X/2 of 0 first, and sup |Cdf(Z') − F_Z| <= min(error_X, D_X·TV(f)/2),
+// TV(f) the total of |f|'s jumps, both ends included (2/w for a uniform of width w,
+// infinite with a point). A smooth summand thus damps an operand's error instead of
+// passing it on, and D itself does not grow through a sum (the integral of the
+// averaged error is E_X averaged): D_Z <= D_X + D_Y + the reduction's own D, which the
+// reduction proves and keeps small by placing its knots so that each chord's error
+// integrates to about 0 (where both operands' D are known; otherwise the reduction is
+// the plain one and the result's D is not known). So Add and Subtract state
+//   error = the smaller over the two orders of [min(error_X, D_X·TV(Y's value)/2) +
+//           error_Y] + the reduction's distance
+// (with error_X = 0 the second term is error_Y smoothed likewise by X's value), and
+//   integrated_error = D_X + D_Y + the reduction's own, at most error × the support's
+//           width (the error vanishes outside the support).
+// The other operations state integrated_error by that cap alone where their operands
+// promise the support (each an error of 0 or a finite integrated_error; a divisor and
+// Map's operand must have error 0, as the exact one may hold probability where their
+// values hold none), and infinity otherwise; Reduce states D_X + its reduction's own.
 struct Certified {
   RealPUD value;
   double error = 0.0;
+  double integrated_error = std::numeric_limits<double>::infinity();
 
   Certified() = default;
   Certified(RealPUD v, double e = 0.0)
       : value(std::move(v)), error(e) {}  // NOLINT: implicit on purpose
+  Certified(RealPUD v, double e, double integrated)
+      : value(std::move(v)), error(e), integrated_error(integrated) {}
 };
 
 Certified Add(const Certified& x, const Certified& y,
@@ -63,7 +95,8 @@ Certified Map(const Certified& x, const std::function<double(double)>& f,
 Certified Reduce(const Certified& x, const Precision& precision);
 
 // Reduce: x's own pieces reduced against their exact mixture CDF; error = x.error +
-// the distance the reduction added.
+// the distance the reduction added. An integrated_error that is negative or NaN
+// throws std::invalid_argument naming the operation, as an error does.
 
 // CdfBounds: {lo, hi} that hold the exact P(X ≤ t): Cdf(value, t) ∓ error (widened by
 // a few ulps for the query's own rounding), clamped to [0, 1].

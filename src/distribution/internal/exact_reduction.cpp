@@ -364,11 +364,102 @@ ExactlyReduced ReduceToBudget(const ExactCdf& cdf, std::int32_t pieces,
                             operation);
 }
 
+// How strongly the centring pulls the running integral of the chords' error back to
+// 0 at each knot, as a share of it: enough to stop a drift along many chords, little
+// enough not to swing from knot to knot.
+constexpr double kCentringPull = 0.5;
+// Away from the tails the kernel lays chords within this share of the tolerance, and
+// the centring may move them out to the whole of it: a chord whose error integrates
+// to 0 needs that room (its error on a convex stretch spans 3/2 of its extreme, where
+// the kernel's own chords span twice theirs), a few pieces more for a running integral
+// that stays near 0. In the tails the error's integral is small whatever the chords
+// do, and the chords are laid within the whole of their share of the tail.
+constexpr double kCentredShare = 0.75;
+
+// Moves the inner knots of a chain off the values the kernel gave them so that each
+// chord's error against the grid integrates to about 0 and the running integral of
+// the error stays near 0 (on a convex stretch the kernel's chords err mostly to one
+// side, so their error integrates to a share of the tolerance times the stretch's
+// width, which a sum with a smooth operand passes on whole). A knot moves by minus
+// the mean error of its two chords, corrected by a share of the running integral,
+// and no further than keeps every grid vertex of both its chords within the band its
+// chord was laid in (`band[k]` for the chord ending at knot k), half of each chord's
+// rise and the order of the values: so the kernel's tolerance still holds, no chord
+// falls or vanishes, and 0 always remains allowed. The ends, points, gaps and the
+// knots beside them stay where they are, so the support, the atoms and all
+// probability are kept.
+void CentreKnots(const Grid& grid, const std::vector<double>& band, std::vector<ChordKnot>& knots) {
+  const std::size_t n = knots.size();
+  if (n < 3) return;
+  const auto x_of = [&](std::size_t k) { return grid.x[knots[k].vertex]; };
+  // Each grid vertex's error from the kernel's chord over it and its share s of the
+  // way along that chord (a knot's vertex belongs to the chord ending there).
+  const std::size_t first = knots.front().vertex, last = knots.back().vertex;
+  std::vector<double> error(last - first + 1, 0.0), along(last - first + 1, 0.0);
+  // The chord ending at knot k: its width, rise and error integral against the grid
+  // (the error is linear between the grid's vertices, so the trapezoids are exact).
+  std::vector<double> width(n, 0.0), rise(n, 0.0), integral(n, 0.0);
+  for (std::size_t k = 1; k < n; ++k) {
+    width[k] = x_of(k) - x_of(k - 1);
+    rise[k] = knots[k].value - knots[k - 1].value;
+    if (!(width[k] > 0.0)) continue;
+    const double slope = rise[k] / width[k];
+    double previous = 0.0;
+    for (std::size_t j = knots[k - 1].vertex; j <= knots[k].vertex; ++j) {
+      const double offset = grid.x[j] - x_of(k - 1);
+      const double e = knots[k - 1].value + slope * offset - grid.f[j];
+      if (j > knots[k - 1].vertex) {
+        integral[k] += (grid.x[j] - grid.x[j - 1]) * (previous + e) / 2.0;
+        error[j - first] = e;
+        along[j - first] = offset / width[k];
+      }
+      previous = e;
+    }
+  }
+  // Moves `shift` toward 0 until the vertices of chord k stay within its band, its
+  // other end moved by `other`: every vertex allows an interval of shifts holding 0,
+  // so moving to the end of each one violated lands in all of them.
+  const auto keep_in_band = [&](std::size_t k, bool right_end, double other, double& shift) {
+    // The knot's own vertex counts once, with the chord ending there.
+    const std::size_t end = right_end ? knots[k].vertex + 1 : knots[k].vertex;
+    for (std::size_t j = knots[k - 1].vertex + 1; j < end; ++j) {
+      const double s = along[j - first];
+      const double weight = right_end ? s : 1.0 - s;
+      const double moved = error[j - first] + other * (1.0 - weight) + shift * weight;
+      if (moved > band[k]) {
+        shift = (band[k] - error[j - first] - other * (1.0 - weight)) / weight;
+      } else if (moved < -band[k]) {
+        shift = (-band[k] - error[j - first] - other * (1.0 - weight)) / weight;
+      }
+    }
+  };
+  std::vector<double> shift(n, 0.0);
+  double running = 0.0;  // the error's integral up to knot k − 1, shifts included
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    const bool fixed =
+        !(width[k] > 0.0 && width[k + 1] > 0.0 && rise[k] > 0.0 && rise[k + 1] > 0.0);
+    if (!fixed) {
+      const double local = -(integral[k] / width[k] + integral[k + 1] / width[k + 1]) / 2.0;
+      const double at_knot = running + integral[k] + width[k] * (shift[k - 1] + local) / 2.0;
+      const double wanted = local - kCentringPull * at_knot / ((width[k] + width[k + 1]) / 2.0);
+      // Half of each chord's rise, and the order of the values, hold 0 too.
+      double moved = std::clamp(wanted, std::min(0.0, shift[k - 1] - rise[k] / 2.0),
+                                std::max(0.0, rise[k + 1] / 2.0));
+      keep_in_band(k, true, shift[k - 1], moved);
+      keep_in_band(k + 1, false, 0.0, moved);
+      // Rounding in the divisions must not carry it past 0.
+      shift[k] = wanted > 0.0 ? std::max(0.0, moved) : std::min(0.0, moved);
+    }
+    running += integral[k] + width[k] * (shift[k - 1] + shift[k]) / 2.0;
+  }
+  for (std::size_t k = 1; k + 1 < n; ++k) knots[k].value += shift[k];
+}
+
 // Chords at `tolerance` between knots pinned on the exact CDF (the ends, the tail
 // levels, the atoms the tolerance cannot spread); false when they need more than
 // `pieces` rising chords.
-bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, Grid& grid,
-                    std::vector<ChordKnot>& knots) {
+bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, bool centred,
+                    Grid& grid, std::vector<ChordKnot>& knots) {
   const double total = cdf.Total();
   // The grid follows the tolerance the chords are laid at below: in a tail a share of
   // the tail's probability, which stops falling where it reaches kTailFloor of the
@@ -406,6 +497,7 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
   std::sort(pinned.begin(), pinned.end());
   pinned.erase(std::unique(pinned.begin(), pinned.end()), pinned.end());
   knots.clear();
+  std::vector<double> bands;  // the tolerance of the chord ending at each knot
   ChordRules rules;
   std::vector<ChordKnot> stretch;
   std::int32_t used = 0;
@@ -415,7 +507,8 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
     rules.budget = pieces - used;
     // In a tail a share of the tail's probability at the stretch's inner end.
     const double tail = std::min(grid.f[to], total - grid.f[from]);
-    rules.tolerance = std::min(tolerance, std::max(kTailShare * tail, kTailFloor * total));
+    const double band = std::min(tolerance, std::max(kTailShare * tail, kTailFloor * total));
+    rules.tolerance = centred && !(band < tolerance) ? kCentredShare * band : band;
     if (!ChordSweep({grid.x.data() + from, grid.f.data() + from, to - from + 1}, rules, stretch)) {
       return false;
     }
@@ -423,13 +516,15 @@ bool LayAtTolerance(const ExactCdf& cdf, double tolerance, std::int32_t pieces, 
       const ChordKnot knot = {stretch[k].vertex + from, stretch[k].value};
       if (!knots.empty() && knot.value > knots.back().value) ++used;
       knots.push_back(knot);
+      bands.push_back(band);
     }
     if (used > pieces) return false;
   }
+  if (centred) CentreKnots(grid, bands, knots);
   return true;
 }
 
-ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision,
+ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision, bool centred,
                               std::string_view operation) {
   const double total = cdf.Total();
   ExactlyReduced best{RealPUD(), std::numeric_limits<double>::infinity()};
@@ -437,7 +532,7 @@ ExactlyReduced ReduceToTarget(const ExactCdf& cdf, const Precision& precision,
   Grid grid;
   std::vector<ChordKnot> knots;
   for (int attempt = 0; attempt < kAttempts; ++attempt, tolerance *= 0.8) {
-    if (!LayAtTolerance(cdf, tolerance, precision.pieces, grid, knots)) {
+    if (!LayAtTolerance(cdf, tolerance, precision.pieces, centred, grid, knots)) {
       // The budget is too small for the target: the best it allows.
       if (attempt == 0) return ReduceToBudget(cdf, precision.pieces, operation);
       break;
@@ -508,7 +603,7 @@ std::optional<ExactlyReduced> AlongBreakpoints(const ExactCdf& cdf, std::int32_t
 }  // namespace
 
 ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
-                             std::string_view operation) {
+                             std::string_view operation, bool centred) {
   const double total = cdf.Total();
   if (!(total > 0.0)) return {RealPUD(std::vector<RealPUD::_PUD>{}, false), 0.0};
   if (cdf.Lower() == cdf.Upper()) {
@@ -523,7 +618,7 @@ ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
   const double slack =
       precision.target > 0.0 ? precision.target : 1024.0 * (kEpsilon + cdf.RoundingError() / total);
   if (auto straight = AlongBreakpoints(cdf, precision.pieces, slack, operation)) return *straight;
-  if (precision.target > 0.0) return ReduceToTarget(cdf, precision, operation);
+  if (precision.target > 0.0) return ReduceToTarget(cdf, precision, centred, operation);
   return ReduceToBudget(cdf, precision.pieces, operation);
 }
 

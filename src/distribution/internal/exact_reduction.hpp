@@ -2,6 +2,7 @@
 // the distance they add.
 #pragma once
 
+#include <limits>
 #include <string_view>
 
 #include "distribution/internal/exact_cdf.hpp"
@@ -12,10 +13,13 @@ namespace Numeric_PUD::internal {
 
 // ExactlyReduced: the result, and `added`, a proven upper bound on the Kolmogorov
 // distance of its normalised CDF from the exact one (the exact CDF divided by its
-// total), the exact CDF's own rounding included.
+// total), the exact CDF's own rounding included; `integrated`, where asked for and
+// known, a proven upper bound on the oscillation of the integral of that CDFs'
+// difference (ProvenIntegratedError), infinity where not.
 struct ExactlyReduced {
   RealPUD value;
   double added = 0.0;
+  double integrated = std::numeric_limits<double>::infinity();
 };
 
 // ReduceExactly: at most `precision.pieces` ascending pieces for `cdf`, a chain of
@@ -32,12 +36,17 @@ struct ExactlyReduced {
 //     passes the target; knots are pinned on the exact CDF where it reaches (to
 //     2^-24 of the position) the geometric tail levels target·2^k from an eighth of
 //     the total down to about 1e-12 of it, near both ends, and between two of them
-//     the chords pass within 0.2 % of the tail's probability, so that a tail stays
-//     right in relative terms; the budget is the most pieces allowed, and a budget
-//     too small for the target gives the budget's best.
+//     the chords pass within 0.2 % of the tail's probability (the centring below
+//     moves a pinned knot within that share), so that a tail stays right in relative
+//     terms; the budget is the most pieces allowed, and a budget too small for the
+//     target gives the budget's best. With `centred`, away from the tails the chords
+//     are laid within 3/4 of that tolerance and their inner knots then moved (within
+//     the whole of it) so that each chord's error integrates to about 0, which keeps
+//     the integral of the result's error small (see `integrated`) for a few pieces
+//     more.
 // `added` comes from ProvenDistance against the result's own pieces, so it holds
 // whatever the fit did. An empty total gives no pieces and added 0.
 ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
-                             std::string_view operation);
+                             std::string_view operation, bool centred = false);
 
 }  // namespace Numeric_PUD::internal
