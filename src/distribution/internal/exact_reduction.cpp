@@ -13,6 +13,7 @@
 #include "distribution/internal/chord_kernel.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
 #include "distribution/internal/proven_distance.hpp"
+#include "distribution/internal/scratch.hpp"
 
 namespace Numeric_PUD::internal {
 
@@ -69,7 +70,9 @@ struct Grid {
 // merging neighbouring runs until one is left: the grid comes in a few long runs, and
 // merging them costs a fraction of sorting it whole.
 void MergeRuns(std::vector<double>& values, std::vector<std::size_t>& runs) {
-  std::vector<double> merged(values.size());
+  Scratch<double> scratch;
+  std::vector<double>& merged = scratch.vectors[0];
+  merged.resize(values.size());
   while (runs.size() > 1) {
     std::vector<std::size_t> next;
     for (std::size_t r = 0; r < runs.size(); r += 2) {
@@ -103,8 +106,10 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
   cdf.Evaluate(breakpoints, at);
   const std::vector<Atom>& atoms = cdf.Atoms();
   std::vector<double> positions = breakpoints;
-  std::vector<Cell> stack, split;
-  std::vector<double> mids, values;
+  Scratch<Cell, 2> cells;
+  auto& [stack, split] = cells.vectors;
+  Scratch<double, 2> batch;
+  auto& [mids, values] = batch.vectors;
   // Where each ascending run of positions starts: the breakpoints, then each batch.
   std::vector<std::size_t> runs = {0};
   std::size_t k = 0;  // the atoms below the next breakpoint
@@ -165,7 +170,8 @@ std::vector<double> PositionsOf(const ExactCdf& cdf, double deviation, double ri
 // step (a level the CDF passes by a jump gives the jump's position).
 std::vector<double> TailPositions(const ExactCdf& cdf, const std::vector<double>& positions,
                                   double tolerance) {
-  std::vector<double> at;
+  Scratch<double> scratch;
+  std::vector<double>& at = scratch.vectors[0];
   cdf.Evaluate(positions, at);
   const double total = cdf.Total();
   std::vector<double> levels;
@@ -212,7 +218,8 @@ std::vector<double> TailPositions(const ExactCdf& cdf, const std::vector<double>
 Grid GridOf(const ExactCdf& cdf, std::vector<double> positions) {
   Grid grid;
   positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-  std::vector<double> at;
+  Scratch<double> scratch;
+  std::vector<double>& at = scratch.vectors[0];
   cdf.Evaluate(positions, at);
   const double total = cdf.Total();
   const std::vector<Atom>& atoms = cdf.Atoms();

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "distribution/internal/scratch.hpp"
+
 namespace Numeric_PUD::internal {
 
 namespace {
@@ -89,15 +91,14 @@ void Values(const ExactCdf& cdf, const std::vector<double>& ts, std::vector<doub
 }
 
 // Whether each of the ascending `grid` positions is one of the ascending `breakpoints`.
-std::vector<char> BreakpointsAmong(const std::vector<double>& grid,
-                                   const std::vector<double>& breakpoints) {
-  std::vector<char> is(grid.size(), 0);
+void BreakpointsAmong(const std::vector<double>& grid, const std::vector<double>& breakpoints,
+                      std::vector<char>& is) {
+  is.assign(grid.size(), 0);
   std::size_t k = 0;
   for (std::size_t i = 0; i < grid.size(); ++i) {
     while (k < breakpoints.size() && breakpoints[k] < grid[i]) ++k;
     is[i] = k < breakpoints.size() && breakpoints[k] == grid[i];
   }
-  return is;
 }
 
 // One CDF on the grid's cell i: neighbours only where the cell's ends are not
@@ -132,21 +133,22 @@ Side RightHalf(const Side& s, double a, double v, bool bends) {
 
 double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<double>& positions,
                       double threshold, std::size_t evaluation_limit) {
-  std::vector<double> grid;
-  {
-    std::vector<double> breakpoints;
-    std::merge(f.Breakpoints().begin(), f.Breakpoints().end(), g.Breakpoints().begin(),
-               g.Breakpoints().end(), std::back_inserter(breakpoints));
-    grid.reserve(breakpoints.size() + positions.size());
-    std::merge(breakpoints.begin(), breakpoints.end(), positions.begin(), positions.end(),
-               std::back_inserter(grid));
-    grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
-  }
-  std::vector<double> f_at, f_before, g_at, g_before;
+  // The thread's own buffers, kept from one call to the next (see scratch.hpp).
+  Scratch<double, 10> doubles;
+  auto& [grid, breakpoints, f_at, f_before, g_at, g_before, fm_at, fm_before, gm_at, gm_before] =
+      doubles.vectors;
+  std::merge(f.Breakpoints().begin(), f.Breakpoints().end(), g.Breakpoints().begin(),
+             g.Breakpoints().end(), std::back_inserter(breakpoints));
+  grid.reserve(breakpoints.size() + positions.size());
+  std::merge(breakpoints.begin(), breakpoints.end(), positions.begin(), positions.end(),
+             std::back_inserter(grid));
+  grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
   Values(f, grid, f_at, f_before);
   Values(g, grid, g_at, g_before);
-  const std::vector<char> f_breakpoint = BreakpointsAmong(grid, f.Breakpoints());
-  const std::vector<char> g_breakpoint = BreakpointsAmong(grid, g.Breakpoints());
+  Scratch<char, 2> flags;
+  auto& [f_breakpoint, g_breakpoint] = flags.vectors;
+  BreakpointsAmong(grid, f.Breakpoints(), f_breakpoint);
+  BreakpointsAmong(grid, g.Breakpoints(), g_breakpoint);
   const bool f_bends = f.MonotoneDensityBetweenBreakpoints();
   const bool g_bends = g.MonotoneDensityBetweenBreakpoints();
   // Each normalised value is off by at most this, the normalisation's rounding included.
@@ -170,8 +172,12 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
   // grid's cells stand at once, and copying them all would cost more than judging them.
   std::size_t evaluations = 0;
   std::size_t next_grid = 0;
-  std::vector<Cell> stack, split;
-  std::vector<double> mids, fm_at, fm_before, gm_at, gm_before;
+  // Bound by plain references, which the lambda below can capture.
+  Scratch<Cell, 2> cells;
+  Scratch<double> midpoints;
+  std::vector<Cell>& stack = cells.vectors[0];
+  std::vector<Cell>& split = cells.vectors[1];
+  std::vector<double>& mids = midpoints.vectors[0];
   const auto judge = [&](const Cell& c) {
     const double bracket = Bracket(c, f_rounding, g_rounding);
     const double m = c.a / 2.0 + c.b / 2.0;
