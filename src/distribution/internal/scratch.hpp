@@ -1,14 +1,15 @@
 // Scratch vectors: a thread's working buffers, kept from one operation to the next.
 //
-// An exact reduction on a few thousand grid positions fills a dozen vectors of some
-// 40 kB each for well under a millisecond. Handed back to the allocator at the end of
-// every call, they leave the top of the thread's heap free, and the allocator returns
-// a free top above 128 kB to the system; the next call takes those pages back one
-// fault at a time. Each return also flushes the TLB of every CPU that runs a thread
-// of the process, so the cost grows with the threads: at 15 threads summing
-// independently a third of their time went to it. A lease takes its vectors from its
-// thread's pool, empty but keeping their capacity, and gives them back when it ends,
-// so a thread that keeps working keeps its buffers:
+// A certified sum of two 15-piece operands fills a dozen vectors of some 40 kB (one
+// double per grid position) within a millisecond. Handed back to the allocator at
+// the end of every call, they leave the top of the thread's heap free, and glibc's
+// allocator returns a free top above its trim threshold (128 kB unless the program
+// sets it) to the system; the next call takes those pages back a fault at a time,
+// about 60 faults a sum. Each return also flushes the TLB of every CPU running a
+// thread of the process, so the cost grows with the threads: at 15 threads the
+// faults and flushes took about a third of each sum's CPU time. A lease takes its
+// vectors from its thread's pool, empty but keeping their capacity, and gives them
+// back when it ends, so a thread that keeps working keeps its buffers:
 //
 //     Scratch<double, 2> scratch;
 //     auto& [at, before] = scratch.vectors;
