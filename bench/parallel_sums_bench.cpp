@@ -45,9 +45,12 @@ using Numeric_PUD::RealPUD;
 constexpr int kRepetitions = 5;
 // A timed run of one thread lasts about this long: long against the clock's and the
 // threads' start-up, short enough for all thread counts to run in a minute.
-constexpr double kRunSeconds = 0.08;
+constexpr double kRunSeconds = 0.05;
 
-// 15 pieces of unequal widths, shifted by `offset`: no two threads share an operand.
+// 15 pieces of unequal widths, shifted by `offset`. Every thread makes its own copy
+// of the same two operands: no two threads share memory, and every thread has the
+// same work (operands shifted apart per thread took up to 8 % longer on some
+// threads, which the slowest thread's wall time counted as lost scaling).
 RealPUD Operand(double offset) {
   std::vector<RealPUD::_PUD> pieces;
   double x = offset;
@@ -62,7 +65,7 @@ RealPUD Operand(double offset) {
 // A sum's own work: the sum of two distributions of its thread.
 struct Sums {
   RealPUD a, b;
-  explicit Sums(int t) : a(Operand(0.1 * t)), b(Operand(1.7 + 0.1 * t)) {}
+  explicit Sums(int /*thread*/) : a(Operand(0.0)), b(Operand(1.7)) {}
   void Once() {
     RealPUD r = a + b;
     benchmark::DoNotOptimize(r);
@@ -73,7 +76,7 @@ struct Sums {
 // combination, its reduction and the proof of its bound, all on the thread's own data.
 struct CertifiedSums {
   Numeric_PUD::Certified a, b;
-  explicit CertifiedSums(int t) : a(Operand(0.1 * t), 0.0), b(Operand(1.7 + 0.1 * t), 0.0) {}
+  explicit CertifiedSums(int /*thread*/) : a(Operand(0.0), 0.0), b(Operand(1.7), 0.0) {}
   void Once() {
     Numeric_PUD::Certified r = Add(a, b, Numeric_PUD::Precision::Target(1e-4));
     benchmark::DoNotOptimize(r);
