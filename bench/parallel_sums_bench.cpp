@@ -6,6 +6,8 @@
 // of its own work, and repeats that pair kRepetitions times:
 //   per_thread      the one thread's wall time over the N threads' (1 is perfect
 //                   scaling), the median over the repetitions;
+//   best_per_thread the same from the best wall time of each over the repetitions
+//                   (other work only ever slows a run down);
 //   cpu_per_thread  the same from the CPU time a unit takes on its thread: below 1
 //                   only when the threads slow each other down while they run
 //                   (memory, caches, the kernel), whatever other work does;
@@ -162,6 +164,7 @@ double Median(std::vector<double> values) {
 
 struct Scaling {
   double per_thread = 0.0;
+  double best_per_thread = 0.0;
   double cpu_per_thread = 0.0;
   double cpu_share = 0.0;
 };
@@ -173,14 +176,17 @@ Scaling ScalingOf(int threads) {
   const Run probe = RunOf<Work>(1, 3);
   const int units = std::clamp(static_cast<int>(kRunSeconds / (probe.wall / 3.0)), 3, 100'000);
   std::vector<double> wall, cpu, share;
+  double best_one = 1e300, best_many = 1e300;
   for (int rep = 0; rep < kRepetitions; ++rep) {
     const Run one = RunOf<Work>(1, units);
     const Run many = RunOf<Work>(threads, units);
+    best_one = std::min(best_one, one.wall);
+    best_many = std::min(best_many, many.wall);
     wall.push_back(one.wall / many.wall);
     cpu.push_back(one.cpu / (many.cpu / threads));
     share.push_back(many.cpu / (threads * many.wall));
   }
-  return {Median(wall), Median(cpu), Median(share)};
+  return {Median(wall), best_one / best_many, Median(cpu), Median(share)};
 }
 
 double LoadAverage() {
@@ -203,6 +209,7 @@ void BM_ParallelSums(benchmark::State& state) {
   state.counters["threads"] = threads;
   state.counters["load1"] = load;
   state.counters["per_thread"] = work.per_thread;
+  state.counters["best_per_thread"] = work.best_per_thread;
   state.counters["cpu_per_thread"] = work.cpu_per_thread;
   state.counters["cpu_share"] = work.cpu_share;
   state.counters["sort_per_thread"] = sort.per_thread;
