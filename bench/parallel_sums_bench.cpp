@@ -14,7 +14,10 @@
 //   cpu_share       the N threads' CPU time over N times their wall time: below 1
 //                   when they waited for a core (other work on the machine) or for
 //                   the kernel;
-//   load1           the machine's one-minute load average as the measurement began.
+//   load1           the machine's one-minute load average as the measurement began;
+//   unit_us, cpu_us the median wall time a unit takes on one thread alone, and the
+//                   median CPU time a unit takes on each of the N threads: the
+//                   absolute figures, comparable between builds.
 // The same pair is measured, in the same iteration, for three references that share
 // nothing between threads by construction: a sort of 23,544 doubles (as many bounds
 // as a sum orders: work bound by the core), a triad a[i] = b[i] + s·c[i] over about
@@ -167,6 +170,8 @@ struct Scaling {
   double best_per_thread = 0.0;
   double cpu_per_thread = 0.0;
   double cpu_share = 0.0;
+  double unit_seconds = 0.0;      // one thread alone, wall
+  double cpu_unit_seconds = 0.0;  // each of the N threads, CPU
 };
 
 // The medians over kRepetitions pairs of runs, one thread then `threads`, each
@@ -175,7 +180,7 @@ template <class Work>
 Scaling ScalingOf(int threads) {
   const Run probe = RunOf<Work>(1, 3);
   const int units = std::clamp(static_cast<int>(kRunSeconds / (probe.wall / 3.0)), 3, 100'000);
-  std::vector<double> wall, cpu, share;
+  std::vector<double> wall, cpu, share, unit, cpu_unit;
   double best_one = 1e300, best_many = 1e300;
   for (int rep = 0; rep < kRepetitions; ++rep) {
     const Run one = RunOf<Work>(1, units);
@@ -185,8 +190,11 @@ Scaling ScalingOf(int threads) {
     wall.push_back(one.wall / many.wall);
     cpu.push_back(one.cpu / (many.cpu / threads));
     share.push_back(many.cpu / (threads * many.wall));
+    unit.push_back(one.wall / units);
+    cpu_unit.push_back(many.cpu / threads / units);
   }
-  return {Median(wall), best_one / best_many, Median(cpu), Median(share)};
+  return {Median(wall),  best_one / best_many, Median(cpu),
+          Median(share), Median(unit),         Median(cpu_unit)};
 }
 
 double LoadAverage() {
@@ -212,6 +220,8 @@ void BM_ParallelSums(benchmark::State& state) {
   state.counters["best_per_thread"] = work.best_per_thread;
   state.counters["cpu_per_thread"] = work.cpu_per_thread;
   state.counters["cpu_share"] = work.cpu_share;
+  state.counters["unit_us"] = work.unit_seconds * 1e6;
+  state.counters["cpu_us"] = work.cpu_unit_seconds * 1e6;
   state.counters["sort_per_thread"] = sort.per_thread;
   state.counters["cache_triad_per_thread"] = cache.per_thread;
   state.counters["memory_triad_per_thread"] = memory.per_thread;
