@@ -34,9 +34,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "dubrix/distribution/certified.hpp"
 #include "dubrix/distribution/precision.hpp"
@@ -88,9 +91,30 @@ struct CertifiedSums {
   }
 };
 
+// The references' buffers come straight from the system, not from malloc: freeing a
+// malloc'ed block above its mmap threshold (128 kB) raises the process's mmap and
+// trim thresholds for good, and the library's own allocations would then meet an
+// allocator tuned by the benchmark instead of the one every other process has.
+template <class T>
+struct SystemAllocator {
+  using value_type = T;
+  SystemAllocator() = default;
+  template <class U>
+  explicit SystemAllocator(const SystemAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p =
+        mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { munmap(p, n * sizeof(T)); }
+  friend bool operator==(const SystemAllocator&, const SystemAllocator&) { return true; }
+};
+using SystemDoubles = std::vector<double, SystemAllocator<double>>;
+
 // Sorting the thread's own 23,544 doubles.
 struct Sorts {
-  std::vector<double> values, work;
+  SystemDoubles values, work;
   explicit Sorts(int t) : values(23'544), work(values.size()) {
     std::mt19937_64 random(static_cast<std::uint64_t>(t) + 1);
     std::uniform_real_distribution<double> position(-2.0, 8.0);
@@ -106,7 +130,7 @@ struct Sorts {
 // a = b + s·c over the thread's own three arrays of `Doubles` each, `Passes` times a unit.
 template <std::size_t Doubles, int Passes>
 struct Triad {
-  std::vector<double> a, b, c;
+  SystemDoubles a, b, c;
   double s;
   explicit Triad(int t) : a(Doubles, 0.0), b(Doubles, 1.0), c(Doubles, 2.0), s(0.5 + t) {}
   void Once() {
@@ -127,34 +151,39 @@ double ThreadCpuSeconds() {
 }
 
 struct Run {
-  double wall = 0.0;  // seconds until the last thread finished
+  double wall = 0.0;  // seconds until the last thread finished its units
   double cpu = 0.0;   // the threads' CPU seconds, summed
 };
 
 // `threads` threads, each doing `units` units of its own Work. The clock starts once
 // every thread has made its data and done one unit, so that what is timed is the
 // steady state of a thread that keeps working (a thread's first allocations set up
-// its memory, once).
+// its memory, once), and stops when the last thread has done its units, before any
+// thread frees its data.
 template <class Work>
 Run RunOf(int threads, int units) {
   std::barrier ready(threads + 1);
+  using Clock = std::chrono::steady_clock;
   std::vector<double> cpu(static_cast<std::size_t>(threads), 0.0);
+  std::vector<Clock::time_point> done(static_cast<std::size_t>(threads));
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([t, units, &ready, &cpu] {
+    workers.emplace_back([t, units, &ready, &cpu, &done] {
       Work work(t);
       work.Once();
       ready.arrive_and_wait();
       const double start = ThreadCpuSeconds();
       for (int k = 0; k < units; ++k) work.Once();
       cpu[static_cast<std::size_t>(t)] = ThreadCpuSeconds() - start;
+      done[static_cast<std::size_t>(t)] = Clock::now();
     });
   }
   ready.arrive_and_wait();
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Clock::now();
   for (std::thread& w : workers) w.join();
   Run run;
-  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.wall =
+      std::chrono::duration<double>(*std::max_element(done.begin(), done.end()) - start).count();
   for (const double c : cpu) run.cpu += c;
   return run;
 }
