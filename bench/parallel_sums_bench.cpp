@@ -9,8 +9,9 @@
 //   best_per_thread the same from the best wall time of each over the repetitions
 //                   (other work only ever slows a run down);
 //   cpu_per_thread  the same from the CPU time a unit takes on its thread: below 1
-//                   only when the threads slow each other down while they run
-//                   (memory, caches, the kernel), whatever other work does;
+//                   when the threads slow each other down while they run (memory,
+//                   caches, the kernel); other work moves it far less than the wall
+//                   time, through the caches it leaves cold;
 //   cpu_share       the N threads' CPU time over N times their wall time: below 1
 //                   when they waited for a core (other work on the machine) or for
 //                   the kernel;
