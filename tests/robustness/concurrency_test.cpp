@@ -1,6 +1,7 @@
-// The library keeps no state between calls: threads that each compute their own
-// values, while all of them read the same const distributions, certified values,
-// p-boxes, documents and functions, get exactly what one thread alone gets. Built and run under
+// The library keeps no state between calls but each thread's own scratch buffers:
+// threads that each compute their own values, while all of them read the same const
+// distributions, certified values, p-boxes, documents and functions, get exactly what
+// one thread alone gets. Built and run under
 // ThreadSanitizer by `./run.sh test`, which then also reports any data race.
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "distribution/internal/chord_kernel.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
 #include "distribution/internal/proven_distance.hpp"
+#include "distribution/internal/scratch.hpp"
 #include "distribution/internal/swept_cdf.hpp"
 
 namespace Numeric_PUD::internal {
@@ -136,8 +137,13 @@ Sampled PositionsOf(const ExactCdf& cdf, double deviation, double rise, double t
   for (std::size_t i = 0; i < breakpoints.size(); ++i) {
     after.push_back(i + 1 < breakpoints.size() ? i + 1 : kEnd);
   }
-  std::vector<Cell> stack, split;
-  std::vector<double> mids, values;
+  // The thread's own buffers, kept from one call to the next (see scratch.hpp).
+  Scratch<Cell, 2> cells;
+  Scratch<double, 2> batch;
+  std::vector<Cell>& stack = cells.vectors[0];
+  std::vector<Cell>& split = cells.vectors[1];
+  std::vector<double>& mids = batch.vectors[0];
+  std::vector<double>& values = batch.vectors[1];
   split.reserve(kBatch);
   mids.reserve(kBatch);
   stack.reserve(2 * kBatch);

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "distribution/internal/scratch.hpp"
+
 namespace Numeric_PUD::internal {
 
 namespace {
@@ -192,7 +194,17 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
                                            std::greater_equal<>()) == positions.end() &&
                         HoldsAll(f_breakpoint, f_shape.cuts) &&
                         HoldsAll(g_breakpoint, g_shape.cuts);
-  std::vector<double> merged;
+  // The thread's own buffers, kept from one call to the next (see scratch.hpp).
+  Scratch<double, 9> doubles;
+  std::vector<double>& merged = doubles.vectors[0];
+  std::vector<double>& f_at = doubles.vectors[1];
+  std::vector<double>& f_before = doubles.vectors[2];
+  std::vector<double>& g_at = doubles.vectors[3];
+  std::vector<double>& g_before = doubles.vectors[4];
+  std::vector<double>& fm_at = doubles.vectors[5];
+  std::vector<double>& fm_before = doubles.vectors[6];
+  std::vector<double>& gm_at = doubles.vectors[7];
+  std::vector<double>& gm_before = doubles.vectors[8];
   if (!complete) {
     std::vector<double> breakpoints;
     std::merge(f_shape.cuts.begin(), f_shape.cuts.end(), g_shape.cuts.begin(), g_shape.cuts.end(),
@@ -205,7 +217,6 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
     g_breakpoint = BreakpointsAmong(merged, g_shape.cuts);
   }
   const std::vector<double>& grid = complete ? positions : merged;
-  std::vector<double> f_at, f_before, g_at, g_before;
   if (complete && f_at_positions != nullptr && f_at_positions->size() == positions.size()) {
     f_at.swap(*f_at_positions);
     Normalise(f, grid, f_at, f_before);
@@ -236,8 +247,12 @@ double ProvenDistance(const ExactCdf& f, const ExactCdf& g, const std::vector<do
   // grid's cells stand at once, and copying them all would cost more than judging them.
   std::size_t evaluations = 0;
   std::size_t next_grid = 0;
-  std::vector<Cell> stack, split;
-  std::vector<double> mids, fm_at, fm_before, gm_at, gm_before;
+  // Bound by plain references, which the lambda below can capture.
+  Scratch<Cell, 2> cells;
+  Scratch<double> midpoints;
+  std::vector<Cell>& stack = cells.vectors[0];
+  std::vector<Cell>& split = cells.vectors[1];
+  std::vector<double>& mids = midpoints.vectors[0];
   const auto judge = [&](const Cell& c) {
     const double bracket = Bracket(c);
     const double m = c.a / 2.0 + c.b / 2.0;
