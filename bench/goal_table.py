@@ -26,7 +26,9 @@ MARK_BEGIN, MARK_END = "<!-- goal-table -->", "<!-- /goal-table -->"
 MAIN_FILTER = ("RaceAgainstSampling|HighAccuracyBesidePeers|BM_ExactSum/|"
                "BM_ExactProductOrQuotient/|SumOfTwo15|ProductOfTwo15|"
                "ComonotoneSumBesideSort|CountermonotoneSumBesideSort|GaussianCopulaSum|"
-               "UnknownDependenceSum|ProbBoundIntervalUnequalWidths|ParallelSums<CertifiedSums>")
+               "UnknownDependenceSum|ProbBoundIntervalUnequalWidths")
+# Rows from a single repetition: the benchmark takes its own medians over paired runs.
+ONCE_FILTER = "ParallelSums<CertifiedSums>"
 # Rows whose figure is a process's peak memory: one process each.
 ALONE = {"exact_sum_memory": "BM_ExactSum/n:1000/apart:0",
          "pbi_memory": "ProbBoundIntervalUnequalWidths"}
@@ -91,6 +93,7 @@ def main(argv=None):
     started = datetime.datetime.now(datetime.timezone.utc)
     load = os.getloadavg()[0]
     main_run = run_benchmarks(args.bench, MAIN_FILTER, args.repetitions)
+    once = run_benchmarks(args.bench, ONCE_FILTER, 1)
     alone = {key: run_benchmarks(args.bench, pattern, 1) for key, pattern in ALONE.items()}
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         python_json = out.name
@@ -149,14 +152,17 @@ def main(argv=None):
     memory = find(alone["pbi_memory"], "ProbBoundIntervalUnequalWidths")[0]["peak_over_start_MB"]
     row("4", "the same: peak memory above start", "< 100 MB", f"{figure(memory)} MB",
         memory < 100)
-    # 5. Threads.
-    for b in sorted(find(main_run, r"ParallelSums<CertifiedSums>/\d+"), key=case_number):
+    # 5. Threads: the median over five paired runs of N threads against one.
+    for b in sorted(find(once, r"ParallelSums<CertifiedSums>/\d+"), key=case_number):
         threads = int(b["threads"])
         if threads == 1:
             continue
-        reference = b.get("memory_triad_per_thread")
-        note = f" (memory-bound triad {figure(reference)})" if reference is not None else ""
-        row("5", f"certified sums on {threads} threads: efficiency{note}", "≥ 0.8",
+        note = ", ".join(f"{label} {figure(b[key])}" for key, label in
+                         (("sort_per_thread", "a sort"), ("memory_triad_per_thread",
+                                                           "a memory-bound triad"),
+                          ("cpu_per_thread", "in CPU time")) if key in b)
+        row("5", f"certified sums on {threads} threads: efficiency (beside it: {note})",
+            "≥ 0.8",
             figure(b["per_thread"]), b["per_thread"] >= 0.8)
     # 6. Ahead of the peers at Target(1e-6) with a 40,000-point CDF.
     for b in sorted(find(main_run, r"HighAccuracyBesidePeers/\d+"), key=case_number):
