@@ -131,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(!(op == Op::Divide && fuzz::DividesByZero(y.x)));
       fuzz::CheckCombined(op, x.x, y.x, c.value, budget, false);
       Require(c.error >= 0.0 && c.error <= 1.0 + 1e-9);
-      if (!empty) CheckInsideBox(op, x.x, y.x, c);
+      // Totals that multiply below the doubles leave an empty value, with error 1.
+      if (!empty && fuzz::PositiveTotal(c.value) > 0.0) CheckInsideBox(op, x.x, y.x, c);
       return 0;
     }
     const RealPUD r = fuzz::Run<RealPUD>(op, x.x, y.x, precision, *dependence);

@@ -325,13 +325,22 @@ DependentResult DependentOperation(CoupledOperation op, const RealPUD& x, const 
                                    bool bounded) {
   if (!CheckedOperands(op, x, y, precision)) return {RealPUD(), 0.0};
   const double rho = dependence.rho();
+  DependentResult result;
   if (dependence.kind() == Dependence::Kind::Comonotone || rho == 1.0) {
-    return Coupled(op, x, y, precision, Coupling::Comonotone, bounded);
+    result = Coupled(op, x, y, precision, Coupling::Comonotone, bounded);
+  } else if (dependence.kind() == Dependence::Kind::Countermonotone || rho == -1.0) {
+    result = Coupled(op, x, y, precision, Coupling::Countermonotone, bounded);
+  } else {
+    result = Copula(op, x, y, precision, rho, bounded);
   }
-  if (dependence.kind() == Dependence::Kind::Countermonotone || rho == -1.0) {
-    return Coupled(op, x, y, precision, Coupling::Countermonotone, bounded);
+  // Operands of probability 1e-200 each make a result of 1e-400, empty in doubles as
+  // the plain operations make it; but the exact distribution is not empty, and
+  // nothing of it is left: the whole distance.
+  if (bounded && !PiecesCdf::HasProbability(result.value) && PiecesCdf::HasProbability(x) &&
+      PiecesCdf::HasProbability(y)) {
+    result.added = 1.0;
   }
-  return Copula(op, x, y, precision, rho, bounded);
+  return result;
 }
 
 bool Concordant(CoupledOperation op, const RealPUD& x, const RealPUD& y, int direction) {

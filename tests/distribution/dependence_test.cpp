@@ -220,6 +220,19 @@ TEST(DependenceTest, BadInputIsNamed) {
         Numeric_PUD::Certified(U(0, 1)), Numeric_PUD::Certified(none), Precision::Exact(), d);
     EXPECT_TRUE(c.value.pieces.empty());
     EXPECT_FALSE(c.value.unknown);
+    EXPECT_EQ(c.error, 0.0);  // the exact result is empty too
+  }
+  // Totals of 1e-200 each make one of 1e-400: empty, as the plain result is, but the
+  // exact one is not, and its error says that nothing of it is left.
+  const RealPUD faint_x = Make({{4.25, 4.25, 1e-200}}), faint_y = Make({{0.0, 0.0, 1e-200}});
+  for (const Dependence& d : {co, Dependence::Countermonotone(), Dependence::Gaussian(0.5)}) {
+    EXPECT_TRUE(Numeric_PUD::Add(faint_x, faint_y, Precision::Target(1e-4, 601), d).pieces.empty());
+    const Numeric_PUD::Certified c =
+        Numeric_PUD::Add(Numeric_PUD::Certified(faint_x), Numeric_PUD::Certified(faint_y),
+                         Precision::Target(1e-4, 601), d);
+    EXPECT_TRUE(c.value.pieces.empty());
+    EXPECT_FALSE(c.value.unknown);
+    EXPECT_EQ(c.error, 1.0);
   }
   for (const Dependence& d : {co, Dependence::Gaussian(0.5)}) {
     EXPECT_TRUE(Numeric_PUD::Max(RealPUD(), U(0, 1), kConserve, d).unknown);
