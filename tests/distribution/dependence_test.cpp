@@ -263,6 +263,23 @@ TEST(DependenceTest, CombinationsBeyondTheDoublesOverflow) {
         (void)Numeric_PUD::Divide(U(1, 2), RealPUD(1e-310), kConserve, Dependence::Comonotone());
       },
       "Divide: the result's range");
+  // Independence too, which the operations of independent operands would refuse as a
+  // piece with an infinite bound.
+  const RealPUD wide = Make({{-0.125, 12.875, 0.13725490196078433},
+                             {13.625, 13.625, 0.96862745098039216},
+                             {14.375, 27.375, 0.18431372549019609}});
+  const RealPUD subnormal = Make({{7.8749999999999945e-310, 1.2562500000000002e-309, 0.68}});
+  for (const Dependence& d : {Dependence::Independent(), Dependence::Gaussian(0.0)}) {
+    ExpectThrowMessage<std::overflow_error>(
+        [&] { (void)Numeric_PUD::Divide(wide, subnormal, kConserve, d); },
+        "Divide: the result's range from the supports [-0.125, 27.375]");
+    ExpectThrowMessage<std::overflow_error>(
+        [&] {
+          (void)Numeric_PUD::Divide(Numeric_PUD::Certified(wide), Numeric_PUD::Certified(subnormal),
+                                    kConserve, d);
+        },
+        "Divide: the result's range");
+  }
 }
 
 }  // namespace
