@@ -27,6 +27,19 @@ using Numeric_PUD::PBox;
 using Numeric_PUD::Precision;
 using Numeric_PUD::RealPUD;
 
+// The value with each piece of subnormal width moved to its upper end: a table reads
+// such a piece as a point at its lower end, left of the truth, so the truth lies
+// between the two readings, and each side of the box is checked against its own.
+RealPUD NarrowPiecesRightmost(RealPUD value) {
+  for (auto& piece : value.pieces) {
+    const double upper = piece.ri.getupperBound();
+    const bool subnormal_width =
+        upper - piece.ri.getlowerBound() < std::numeric_limits<double>::min();
+    if (subnormal_width) piece.ri = Interval::RealInterval(upper, upper, false);
+  }
+  return value;
+}
+
 // The certified result inside the p-box of unknown dependence, within its error.
 void CheckInsideBox(Op op, const RealPUD& x, const RealPUD& y, const Certified& c) {
   PBox box_of_unknown;
@@ -45,10 +58,11 @@ void CheckInsideBox(Op op, const RealPUD& x, const RealPUD& y, const Certified& 
     }
   }
   if (t.size() > 96) t.resize(96);
-  const Numeric_PUD::CdfTable left(box.left), right(box.right), value(c.value);
+  const Numeric_PUD::CdfTable left(box.left), right(box.right), value(c.value),
+      value_rightmost(NarrowPiecesRightmost(c.value));
   for (double v : t) {
-    const double f = value.Cdf(v);
-    Require(f >= right.Cdf(v) - c.error - 1e-9 && f <= left.Cdf(v) + c.error + 1e-9);
+    Require(value.Cdf(v) >= right.Cdf(v) - c.error - 1e-9 &&
+            value_rightmost.Cdf(v) <= left.Cdf(v) + c.error + 1e-9);
   }
 }
 
@@ -117,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(!(op == Op::Divide && fuzz::DividesByZero(y.x)));
       fuzz::CheckCombined(op, x.x, y.x, c.value, budget, false);
       Require(c.error >= 0.0 && c.error <= 1.0 + 1e-9);
-      if (!empty) CheckInsideBox(op, x.x, y.x, c);
+      // Totals that multiply below the doubles leave an empty value, with error 1.
+      if (!empty && fuzz::PositiveTotal(c.value) > 0.0) CheckInsideBox(op, x.x, y.x, c);
       return 0;
     }
     const RealPUD r = fuzz::Run<RealPUD>(op, x.x, y.x, precision, *dependence);

@@ -212,6 +212,28 @@ inline std::pair<double, double> ExactSupport(Op op, std::pair<double, double> x
           *std::max_element(std::begin(c), std::end(c))};
 }
 
+// RangeOver: the range of x op y over the operands' pieces of positive probability. A
+// divisor with pieces on both sides of 0 (none holding it) is read as its negative and
+// its positive part, each of one sign: the corners of its whole support would put the
+// quotient near 0 where it is near ±x / (the pieces' ends nearest 0).
+inline std::pair<double, double> RangeOver(Op op, const Numeric_PUD::RealPUD& x,
+                                           const Numeric_PUD::RealPUD& y) {
+  const std::pair<double, double> sx = PositiveSupport(x), sy = PositiveSupport(y);
+  if (op != Op::Divide || !(sy.first < 0.0 && sy.second > 0.0)) return ExactSupport(op, sx, sy);
+  double highest_negative = -INFINITY, lowest_positive = INFINITY;
+  for (const auto& piece : y.pieces) {
+    if (!(piece.prob > 0.0)) continue;
+    if (piece.ri.getupperBound() < 0.0) {
+      highest_negative = std::max(highest_negative, piece.ri.getupperBound());
+    } else if (piece.ri.getlowerBound() > 0.0) {
+      lowest_positive = std::min(lowest_positive, piece.ri.getlowerBound());
+    }
+  }
+  const auto below = ExactSupport(op, sx, {sy.first, highest_negative});
+  const auto above = ExactSupport(op, sx, {lowest_positive, sy.second});
+  return {std::min(below.first, above.first), std::max(below.second, above.second)};
+}
+
 // DividesByZero: a piece of positive probability of y holds 0.
 inline bool DividesByZero(const Numeric_PUD::RealPUD& y) {
   for (const auto& piece : y.pieces) {
@@ -395,7 +417,7 @@ inline void CheckCombined(Op op, const Numeric_PUD::RealPUD& x, const Numeric_PU
   const double total = PositiveTotal(r);
   Require(conserves ? Near(total, tx * ty, 1e-12) : total <= tx * ty * (1.0 + 1e-12));
   if (!(total > 0.0)) return;
-  const auto range = ExactSupport(op, PositiveSupport(x), PositiveSupport(y));
+  const auto range = RangeOver(op, x, y);
   const auto support = PositiveSupport(r);
   const double tolerance = 1e-12 * std::max(std::abs(range.first), std::abs(range.second)) +
                            8.0 * std::numeric_limits<double>::denorm_min();

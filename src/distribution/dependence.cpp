@@ -98,20 +98,6 @@ void CheckRangeIsFinite(CoupledOperation op, const RealPUD& x, const RealPUD& y,
                 ", " + Dubrix::Xml::FormatDouble(y_hi) + "] passes the largest double");
 }
 
-// The checks every dependent operation makes before it reads its operands; false
-// for an unknown operand, whose result is the unknown distribution.
-bool CheckedOperands(CoupledOperation op, const RealPUD& x, const RealPUD& y,
-                     const Precision& precision) {
-  const char* name = Name(op);
-  internal::CheckPrecision(name, precision);
-  if (x.unknown || y.unknown) return false;
-  internal::CheckOperandPieces(x, {name, "first operand"});
-  internal::CheckOperandPieces(y, {name, "second operand"});
-  if (op == CoupledOperation::Divide) internal::CheckDivisor(y, name);
-  CheckRangeIsFinite(op, x, y, name);
-  return true;
-}
-
 // Under Combining::Exact a product or quotient is cut into segments this fine, so that
 // the exact reduction reads a CDF whose segmentation is below its own tolerances.
 constexpr double kExactSegmentProbability = 1e-4;
@@ -311,6 +297,7 @@ RealPUD Dependent(CoupledOperation op, const RealPUD& x, const RealPUD& y,
                   const Precision& precision, const Dependence& dependence) {
   if (dependence.kind() == Dependence::Kind::Independent ||
       (dependence.kind() == Dependence::Kind::Gaussian && dependence.rho() == 0.0)) {
+    (void)internal::CheckedOperands(op, x, y, precision);
     return internal::Independently(op, x, y, precision);
   }
   return internal::DependentOperation(op, x, y, precision, dependence, false).value;
@@ -320,18 +307,39 @@ RealPUD Dependent(CoupledOperation op, const RealPUD& x, const RealPUD& y,
 
 namespace internal {
 
+bool CheckedOperands(CoupledOperation op, const RealPUD& x, const RealPUD& y,
+                     const Precision& precision) {
+  const char* name = Name(op);
+  internal::CheckPrecision(name, precision);
+  if (x.unknown || y.unknown) return false;
+  internal::CheckOperandPieces(x, {name, "first operand"});
+  internal::CheckOperandPieces(y, {name, "second operand"});
+  if (op == CoupledOperation::Divide) internal::CheckDivisor(y, name);
+  CheckRangeIsFinite(op, x, y, name);
+  return true;
+}
+
 DependentResult DependentOperation(CoupledOperation op, const RealPUD& x, const RealPUD& y,
                                    const Precision& precision, const Dependence& dependence,
                                    bool bounded) {
   if (!CheckedOperands(op, x, y, precision)) return {RealPUD(), 0.0};
   const double rho = dependence.rho();
+  DependentResult result;
   if (dependence.kind() == Dependence::Kind::Comonotone || rho == 1.0) {
-    return Coupled(op, x, y, precision, Coupling::Comonotone, bounded);
+    result = Coupled(op, x, y, precision, Coupling::Comonotone, bounded);
+  } else if (dependence.kind() == Dependence::Kind::Countermonotone || rho == -1.0) {
+    result = Coupled(op, x, y, precision, Coupling::Countermonotone, bounded);
+  } else {
+    result = Copula(op, x, y, precision, rho, bounded);
   }
-  if (dependence.kind() == Dependence::Kind::Countermonotone || rho == -1.0) {
-    return Coupled(op, x, y, precision, Coupling::Countermonotone, bounded);
+  // Operands of probability 1e-200 each make a result of 1e-400, empty in doubles as
+  // the plain operations make it; but the exact distribution is not empty, and
+  // nothing of it is left: the whole distance.
+  if (bounded && !PiecesCdf::HasProbability(result.value) && PiecesCdf::HasProbability(x) &&
+      PiecesCdf::HasProbability(y)) {
+    result.added = 1.0;
   }
-  return Copula(op, x, y, precision, rho, bounded);
+  return result;
 }
 
 bool Concordant(CoupledOperation op, const RealPUD& x, const RealPUD& y, int direction) {

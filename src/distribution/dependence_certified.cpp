@@ -17,6 +17,7 @@ Certified Dependent(CoupledOperation op, const Certified& x, const Certified& y,
                     const Precision& precision, const Dependence& dependence) {
   const bool gaussian = dependence.kind() == Dependence::Kind::Gaussian;
   if (dependence.kind() == Dependence::Kind::Independent || (gaussian && dependence.rho() == 0.0)) {
+    (void)internal::CheckedOperands(op, x.value, y.value, precision);
     return internal::Independently(op, x, y, precision);
   }
   internal::DependentResult result =

@@ -114,13 +114,14 @@ Interval::RealInterval SupportOf(const PBox& b) {
   return Interval::RealInterval(lower, upper, false);
 }
 
-// A piece so narrow that its density passes the doubles (a subnormal width) is read
-// by the tables as a point at its lower end, which is left of the truth: for the
-// right bound it is put at its upper end instead, so that both stay outward.
+// A piece of subnormal width is read by the tables as a point at its lower end,
+// which is left of the truth: for the right bound it is put at its upper end instead,
+// so that both stay outward. The test is the tables' own, on the width alone: a share
+// of 0.125 over 7.9e-310 has a finite density, yet the table still makes it a point.
 RealPUD NarrowPiecesAtUpperEnds(RealPUD x) {
   for (RealPUD::_PUD& p : x.pieces) {
     const double lower = p.ri.getlowerBound(), upper = p.ri.getupperBound();
-    if (lower < upper && std::isinf(p.prob / (upper - lower))) {
+    if (lower < upper && upper - lower < std::numeric_limits<double>::min()) {
       p.ri = Interval::RealInterval(upper, upper, false);
     }
   }

@@ -220,6 +220,19 @@ TEST(DependenceTest, BadInputIsNamed) {
         Numeric_PUD::Certified(U(0, 1)), Numeric_PUD::Certified(none), Precision::Exact(), d);
     EXPECT_TRUE(c.value.pieces.empty());
     EXPECT_FALSE(c.value.unknown);
+    EXPECT_EQ(c.error, 0.0);  // the exact result is empty too
+  }
+  // Totals of 1e-200 each make one of 1e-400: empty, as the plain result is, but the
+  // exact one is not, and its error says that nothing of it is left.
+  const RealPUD faint_x = Make({{4.25, 4.25, 1e-200}}), faint_y = Make({{0.0, 0.0, 1e-200}});
+  for (const Dependence& d : {co, Dependence::Countermonotone(), Dependence::Gaussian(0.5)}) {
+    EXPECT_TRUE(Numeric_PUD::Add(faint_x, faint_y, Precision::Target(1e-4, 601), d).pieces.empty());
+    const Numeric_PUD::Certified c =
+        Numeric_PUD::Add(Numeric_PUD::Certified(faint_x), Numeric_PUD::Certified(faint_y),
+                         Precision::Target(1e-4, 601), d);
+    EXPECT_TRUE(c.value.pieces.empty());
+    EXPECT_FALSE(c.value.unknown);
+    EXPECT_EQ(c.error, 1.0);
   }
   for (const Dependence& d : {co, Dependence::Gaussian(0.5)}) {
     EXPECT_TRUE(Numeric_PUD::Max(RealPUD(), U(0, 1), kConserve, d).unknown);
@@ -250,6 +263,23 @@ TEST(DependenceTest, CombinationsBeyondTheDoublesOverflow) {
         (void)Numeric_PUD::Divide(U(1, 2), RealPUD(1e-310), kConserve, Dependence::Comonotone());
       },
       "Divide: the result's range");
+  // Independence too, which the operations of independent operands would refuse as a
+  // piece with an infinite bound.
+  const RealPUD wide = Make({{-0.125, 12.875, 0.13725490196078433},
+                             {13.625, 13.625, 0.96862745098039216},
+                             {14.375, 27.375, 0.18431372549019609}});
+  const RealPUD subnormal = Make({{7.8749999999999945e-310, 1.2562500000000002e-309, 0.68}});
+  for (const Dependence& d : {Dependence::Independent(), Dependence::Gaussian(0.0)}) {
+    ExpectThrowMessage<std::overflow_error>(
+        [&] { (void)Numeric_PUD::Divide(wide, subnormal, kConserve, d); },
+        "Divide: the result's range from the supports [-0.125, 27.375]");
+    ExpectThrowMessage<std::overflow_error>(
+        [&] {
+          (void)Numeric_PUD::Divide(Numeric_PUD::Certified(wide), Numeric_PUD::Certified(subnormal),
+                                    kConserve, d);
+        },
+        "Divide: the result's range");
+  }
 }
 
 }  // namespace

@@ -261,6 +261,16 @@ TEST(PBoxTest, QuotientsAndSumsNearTheEndsOfTheDoubles) {
                                  Precision::Exact(64));
   EXPECT_GE(n.right.pieces.back().ri.getupperBound(), 1.5687499999999974e-303 * (1 - 1e-12));
   EXPECT_LE(n.left.pieces.front().ri.getlowerBound(), 1.5249999999999966e-303);
+  // The tables make a piece a point once its width is subnormal, though its density
+  // (0.125 over 7.9e-310) is finite: the right bound must reach its upper end still.
+  const RealPUD subnormal_width(
+      {{Interval::RealInterval(4.8750000000000036e-310, 1.2749999999999998e-309, false),
+        0.12549019607843137}},
+      false);
+  const PBox p =
+      unknown::Multiply(Bounds(subnormal_width), Bounds(U(3, 3.1875)), Precision::Exact(64));
+  EXPECT_GE(p.right.pieces.back().ri.getupperBound(), 1.2749999999999998e-309 * 3.1875);
+  EXPECT_LE(p.left.pieces.front().ri.getlowerBound(), 4.8750000000000036e-310 * 3);
   ExpectThrowMessage<std::overflow_error>(
       [&] { (void)unknown::Divide(Bounds(U(1, 2)), Bounds(RealPUD(1e-310))); },
       "unknown_dependence::Divide: the bounds' support");
@@ -281,8 +291,8 @@ TEST(PBoxTest, SubnormalPiecesAcrossZeroAreReadWithBothSigns) {
   ExpectThrowMessage<std::domain_error>([&] { (void)unknown::Multiply(x, y); },
                                         "unknown_dependence::Multiply: second operand's support");
   // Of one sign, the quotient passes the doubles and says so.
-  ExpectThrowMessage<std::overflow_error>(
-      [&] { (void)unknown::Divide(x, Bounds(left)); }, "unknown_dependence::Divide");
+  ExpectThrowMessage<std::overflow_error>([&] { (void)unknown::Divide(x, Bounds(left)); },
+                                          "unknown_dependence::Divide");
 }
 
 }  // namespace

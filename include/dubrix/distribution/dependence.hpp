@@ -48,6 +48,8 @@
 // range under the operation passes the largest double (1e301 × 1e7) throw
 // std::overflow_error naming the supports; an unknown operand gives
 // the unknown distribution, and operands without positive probability an empty one.
+// Operands whose totals multiply below the smallest double (1e-200 and 1e-200) give an
+// empty result too; certified, its error is 1, as nothing of the exact one is left.
 #pragma once
 
 #include "dubrix/distribution/certified.hpp"

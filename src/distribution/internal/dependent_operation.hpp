@@ -40,6 +40,15 @@ Value Independently(CoupledOperation op, const Value& x, const Value& y,
   return Min(x, y, precision);
 }
 
+// CheckedOperands: the checks every dependent operation makes before it reads its
+// operands, Independent too: a bad precision or piece throws std::invalid_argument, a
+// divisor holding 0 std::domain_error, and finite operands whose range under op passes
+// the largest double std::overflow_error naming the supports (the independent
+// operations would make pieces beyond the doubles and refuse them as bad pieces).
+// False for an unknown operand, whose result is the unknown distribution.
+bool CheckedOperands(CoupledOperation op, const RealPUD& x, const RealPUD& y,
+                     const Precision& precision);
+
 // DependentOperation: x op y under `dependence`, Independent excepted (which has its
 // own operations). `bounded` asks for `added`, which costs a pass over the result.
 DependentResult DependentOperation(CoupledOperation op, const RealPUD& x, const RealPUD& y,
