@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "distribution/internal/map_exactly.hpp"
 #include "distribution/internal/monotone_stretches.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
+#include "distribution/internal/position_scaling.hpp"
 #include "distribution/internal/segmentation.hpp"
 
 namespace Numeric_PUD::internal {
@@ -37,6 +39,22 @@ class CombinedCdf final : public ExactCdf {
   std::unique_ptr<ExactCdf> cdf_;
 };
 
+// Where the operands can be moved by exact powers of two (both for a sum, difference,
+// maximum or minimum, each its own for a product or quotient), the exponent that
+// moves the result back; 0 leaves them as they are.
+int MovedToScaleOne(ExactOperation op, RealPUD& x, RealPUD& y) {
+  const double largest_x = LargestBound(x);
+  const double largest_y = LargestBound(y);
+  if (op == ExactOperation::Multiply || op == ExactOperation::Divide) {
+    int kx = ScaleFor(largest_x);
+    int ky = ScaleFor(largest_y);
+    if (!ScaledPositions(x, kx)) kx = 0;
+    if (!ScaledPositions(y, ky)) ky = 0;
+    return op == ExactOperation::Multiply ? -(kx + ky) : ky - kx;
+  }
+  return -ScaledTogether(x, y);
+}
+
 }  // namespace
 
 ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
@@ -44,7 +62,11 @@ ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
   if (x.unknown) return {RealPUD(), 1.0};
   CheckOperandPieces(x, {operation, {}});
   if (!PiecesCdf::HasProbability(x)) return {RealPUD(std::vector<RealPUD::_PUD>{}, false), 0.0};
-  return ReduceExactly(PiecesCdf(x, operation), precision, operation);
+  int k = ScaleFor(LargestBound(x));
+  RealPUD scaled = k == 0 ? RealPUD() : x;
+  if (k != 0 && !ScaledPositions(scaled, k)) k = 0;
+  return ScaledBack(ReduceExactly(PiecesCdf(k == 0 ? x : scaled, operation), precision, operation),
+                    -k, operation);
 }
 
 ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPUD& y,
@@ -55,8 +77,13 @@ ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPU
   const bool as_zero =
       op == ExactOperation::Add || op == ExactOperation::Subtract || op == ExactOperation::Multiply;
   if ((x.unknown || y.unknown) && !as_zero) return {RealPUD(), 1.0};
-  const CombinedCdf cdf(CombineExactly(op, x, y, operation));
-  return ReduceExactly(cdf, precision, operation);
+  // Ordinary operands are not copied.
+  const bool far = ScaleFor(LargestBound(x)) != 0 || ScaleFor(LargestBound(y)) != 0;
+  RealPUD scaled_x = far ? x : RealPUD();
+  RealPUD scaled_y = far ? y : RealPUD();
+  const int back = far ? MovedToScaleOne(op, scaled_x, scaled_y) : 0;
+  const CombinedCdf cdf(CombineExactly(op, far ? scaled_x : x, far ? scaled_y : y, operation));
+  return ScaledBack(ReduceExactly(cdf, precision, operation), back, operation);
 }
 
 ExactlyReduced MapOperand(const RealPUD& x, const std::function<double(double)>& f,

@@ -230,8 +230,10 @@ Grid GridOf(const ExactCdf& cdf, std::vector<double> positions) {
       double below = i == 0 ? 0.0 : std::clamp(value - atoms[k].prob, previous, value);
       // The value below an atom is a difference of rounded values: one within their
       // rounding of the value before is that value, or the flat stretch between two
-      // atoms would rise by a residue and become a piece of its own.
-      if (below - previous <= 8.0 * kEpsilon * value) below = previous;
+      // atoms would rise by a residue and become a piece of its own. Below the first
+      // probability there is no residue: what lies there, however small, starts the
+      // support.
+      if (previous > 0.0 && below - previous <= 8.0 * kEpsilon * value) below = previous;
       grid.x.push_back(t);
       grid.f.push_back(below);
     } else if (i == 0) {
@@ -433,6 +435,42 @@ std::optional<ExactlyReduced> AlongBreakpoints(const ExactCdf& cdf, std::int32_t
   return result;
 }
 
+// A stretch at either end whose probability lies below a rounding of the total
+// leaves no rise in the values the chords are laid on, and the result would miss
+// part of the support. Such a stretch keeps its own piece where the budget allows
+// and its probability can be read (below the first piece, above the last), or else
+// the neighbouring piece widens to the support's end; either way the distance is
+// proven again against the result as it now is.
+ExactlyReduced WithExactSupport(const ExactCdf& cdf, ExactlyReduced r, std::int32_t pieces,
+                                std::string_view operation) {
+  std::vector<RealPUD::_PUD>& kept = r.value.pieces;
+  if (kept.empty()) return r;
+  const double first = kept.front().ri.getlowerBound();
+  const double last = kept.back().ri.getupperBound();
+  const bool short_below = first > cdf.Lower();
+  const bool short_above = last < cdf.Upper();
+  if (!short_below && !short_above) return r;
+  std::vector<double> at;
+  cdf.Evaluate({std::nextafter(first, -std::numeric_limits<double>::infinity()), last}, at);
+  const double total = cdf.Total();
+  if (short_below) {
+    if (kept.size() < static_cast<std::size_t>(pieces) && at[0] > 0.0) {
+      kept.insert(kept.begin(), {Interval::RealInterval(cdf.Lower(), first, false), at[0]});
+    } else {
+      kept.front().ri = Interval::RealInterval(cdf.Lower(), kept.front().ri.getupperBound(), false);
+    }
+  }
+  if (short_above) {
+    if (kept.size() < static_cast<std::size_t>(pieces) && total - at[1] > 0.0) {
+      kept.push_back({Interval::RealInterval(last, cdf.Upper(), false), total - at[1]});
+    } else {
+      kept.back().ri = Interval::RealInterval(kept.back().ri.getlowerBound(), cdf.Upper(), false);
+    }
+  }
+  return WithProvenDistance(cdf, std::move(r.value), cdf.Breakpoints(), 64.0 * kEpsilon, false,
+                            operation);
+}
+
 }  // namespace
 
 ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
@@ -450,9 +488,12 @@ ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
   // within a few roundings when only a budget is given.
   const double slack =
       precision.target > 0.0 ? precision.target : 1024.0 * (kEpsilon + cdf.RoundingError() / total);
-  if (auto straight = AlongBreakpoints(cdf, precision.pieces, slack, operation)) return *straight;
-  if (precision.target > 0.0) return ReduceToTarget(cdf, precision, operation);
-  return ReduceToBudget(cdf, precision.pieces, operation);
+  std::optional<ExactlyReduced> reduced = AlongBreakpoints(cdf, precision.pieces, slack, operation);
+  if (!reduced) {
+    reduced = precision.target > 0.0 ? ReduceToTarget(cdf, precision, operation)
+                                     : ReduceToBudget(cdf, precision.pieces, operation);
+  }
+  return WithExactSupport(cdf, std::move(*reduced), precision.pieces, operation);
 }
 
 }  // namespace Numeric_PUD::internal
