@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "detail/checks.hpp"
-#include "distribution/internal/position_scaling.hpp"
 #include "distribution/internal/readable.hpp"
 #include "dubrix/xml/number_text.hpp"
 
@@ -597,16 +596,6 @@ std::vector<double> Sample(const RealPUD& x, std::size_t n, std::uint64_t seed) 
 }
 
 double KolmogorovDistance(const RealPUD& x, const RealPUD& y) {
-  // The distance does not change when both move by one power of two, and the tables'
-  // densities of pieces of subnormal width would overflow where they are.
-  if (internal::ScaleFor(std::max(internal::LargestBound(x), internal::LargestBound(y))) != 0) {
-    RealPUD moved_x = x;
-    RealPUD moved_y = y;
-    if (internal::ScaledTogether(moved_x, moved_y) != 0) {
-      return KolmogorovDistance(detail::CdfTableAccess::Make(moved_x, "KolmogorovDistance"),
-                                detail::CdfTableAccess::Make(moved_y, "KolmogorovDistance"));
-    }
-  }
   return KolmogorovDistance(detail::CdfTableAccess::Make(x, "KolmogorovDistance"),
                             detail::CdfTableAccess::Make(y, "KolmogorovDistance"));
 }

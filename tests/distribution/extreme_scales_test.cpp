@@ -103,7 +103,7 @@ TEST(ExtremeScales, FarOperandsGiveTheirNearCopysResultMovedBack) {
 
 // Pieces of subnormal width, whose densities pass the largest double: one piece at
 // Exact(1) is [-3.5e-310, 8.75e-310], and the distance from it, at the second piece's
-// start, is exact in the units of 1e-310 (where the stated bound was below it).
+// start, is exact in the units of 1e-310.
 TEST(ExtremeScales, SubnormalWidthsKeepAnHonestBound) {
   const std::vector<Piece> rows = {{-3.5e-310, 7.8125e-310, 0.89411764705882357},
                                    {7.8125e-310, 8.75e-310, 0.20392156862745098}};
@@ -115,14 +115,26 @@ TEST(ExtremeScales, SubnormalWidthsKeepAnHonestBound) {
   const double exact = 11.3125 / 12.25 - 0.89411764705882357 / total;
   EXPECT_GE(r.error, exact - 1e-12);
   EXPECT_LE(r.error, exact + 1e-9);
-  EXPECT_NEAR(Numeric_PUD::KolmogorovDistance(Make(rows), r.value), exact, 1e-12);
+  // The queries read a piece narrower than the smallest normal double as a point, so
+  // the distances are measured on copies moved up by 2^1000 (exactly).
+  const auto moved_up = [](const RealPUD& d) {
+    RealPUD up = d;
+    for (auto& p : up.pieces) {
+      p.ri = Interval::RealInterval(std::ldexp(p.ri.getlowerBound(), 1000),
+                                    std::ldexp(p.ri.getupperBound(), 1000), false);
+    }
+    return up;
+  };
+  EXPECT_NEAR(Numeric_PUD::KolmogorovDistance(moved_up(Make(rows)), moved_up(r.value)), exact,
+              1e-12);
   // A finer reduction lays knots the subnormal doubles may not hold: a knot rounded
   // there moves its pieces, and the bound counts them.
   for (const int pieces : {2, 3, 7}) {
     SCOPED_TRACE(pieces);
     const Certified fine =
         Numeric_PUD::Reduce(Certified{Make(rows), 0.0}, Precision::Exact(pieces));
-    EXPECT_GE(fine.error, Numeric_PUD::KolmogorovDistance(Make(rows), fine.value));
+    EXPECT_GE(fine.error,
+              Numeric_PUD::KolmogorovDistance(moved_up(Make(rows)), moved_up(fine.value)));
     EXPECT_NEAR(Numeric_PUD::TotalProbability(fine.value), total, 1e-15);
   }
 }

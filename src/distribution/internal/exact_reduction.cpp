@@ -437,8 +437,8 @@ std::optional<ExactlyReduced> AlongBreakpoints(const ExactCdf& cdf, std::int32_t
 
 // A stretch at either end whose probability lies below a rounding of the total
 // leaves no rise in the values the chords are laid on, and the result would miss
-// part of the support. Such a stretch keeps its own piece where the budget allows
-// and its probability can be read (below the first piece, above the last), or else
+// part of the support. Such a stretch keeps its own piece where the budget allows,
+// with its probability as read (below the first piece, above the last), or else
 // the neighbouring piece widens to the support's end; either way the distance is
 // proven again against the result as it now is.
 ExactlyReduced WithExactSupport(const ExactCdf& cdf, ExactlyReduced r, std::int32_t pieces,
@@ -450,19 +450,24 @@ ExactlyReduced WithExactSupport(const ExactCdf& cdf, ExactlyReduced r, std::int3
   const bool short_below = first > cdf.Lower();
   const bool short_above = last < cdf.Upper();
   if (!short_below && !short_above) return r;
+  // Where the stretch's probability rounds away entirely, it holds the least normal
+  // double: far below any distance the bound can state.
+  constexpr double kLeast = std::numeric_limits<double>::min();
   std::vector<double> at;
   cdf.Evaluate({std::nextafter(first, -std::numeric_limits<double>::infinity()), last}, at);
   const double total = cdf.Total();
   if (short_below) {
-    if (kept.size() < static_cast<std::size_t>(pieces) && at[0] > 0.0) {
-      kept.insert(kept.begin(), {Interval::RealInterval(cdf.Lower(), first, false), at[0]});
+    if (kept.size() < static_cast<std::size_t>(pieces)) {
+      kept.insert(kept.begin(),
+                  {Interval::RealInterval(cdf.Lower(), first, false), std::max(at[0], kLeast)});
     } else {
       kept.front().ri = Interval::RealInterval(cdf.Lower(), kept.front().ri.getupperBound(), false);
     }
   }
   if (short_above) {
-    if (kept.size() < static_cast<std::size_t>(pieces) && total - at[1] > 0.0) {
-      kept.push_back({Interval::RealInterval(last, cdf.Upper(), false), total - at[1]});
+    if (kept.size() < static_cast<std::size_t>(pieces)) {
+      kept.push_back(
+          {Interval::RealInterval(last, cdf.Upper(), false), std::max(total - at[1], kLeast)});
     } else {
       kept.back().ri = Interval::RealInterval(kept.back().ri.getlowerBound(), cdf.Upper(), false);
     }
