@@ -172,6 +172,12 @@ TEST(ExtremeScales, TinyProbabilityKeepsTheSupport) {
     EXPECT_EQ(support.getupperBound(), c.upper);
     for (const auto& p : r.pieces) EXPECT_GT(p.prob, 0.0);
   }
+  // With room in the budget the tiny stretch is a piece of its own, and the result
+  // stays within its target (widening the piece beside it would move 0.78).
+  const RealPUD trailing = Make({{1.525, 1.6625, 0.2078}, {1.6625, 2.15625, 1e-200}});
+  const RealPUD reduced = Numeric_PUD::Reduce(trailing, Precision::Target(0.1, 901));
+  EXPECT_EQ(Numeric_PUD::Support(reduced).getupperBound(), 2.15625);
+  EXPECT_LE(Numeric_PUD::KolmogorovDistance(trailing, reduced), 0.1);
   const Certified certified = Numeric_PUD::Reduce(Certified{leading, 0.0}, Precision::Exact(2));
   EXPECT_GE(certified.error, Numeric_PUD::KolmogorovDistance(leading, certified.value));
 }
