@@ -81,6 +81,11 @@ ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPU
   const bool far = ScaleFor(LargestBound(x)) != 0 || ScaleFor(LargestBound(y)) != 0;
   RealPUD scaled_x = far ? x : RealPUD();
   RealPUD scaled_y = far ? y : RealPUD();
+  if (far) {
+    // Bad pieces are named with the caller's values, not the moved ones.
+    CheckOperandPieces(x, {operation, "first operand"});
+    CheckOperandPieces(y, {operation, "second operand"});
+  }
   const int back = far ? MovedToScaleOne(op, scaled_x, scaled_y) : 0;
   const CombinedCdf cdf(CombineExactly(op, far ? scaled_x : x, far ? scaled_y : y, operation));
   return ScaledBack(ReduceExactly(cdf, precision, operation), back, operation);

@@ -189,4 +189,17 @@ TEST(ExtremeScales, AResultPastTheLargestDoubleIsRefused) {
       [&] { (void)Numeric_PUD::Multiply(x, y, Precision::Exact(4)); }, "Dubrix: Multiply: ");
 }
 
+// Bad pieces of far operands are named with the caller's values, not the moved ones.
+TEST(ExtremeScales, BadPiecesOfFarOperandsAreNamedAsGiven) {
+  const RealPUD bad = Make({{1e-300, 2e-300, 0.5}, {3e-300, HUGE_VAL, 0.5}});
+  const RealPUD tiny = Make({{1e-300, 2e-300, 1.0}});
+  try {
+    (void)Numeric_PUD::Add(bad, tiny, Precision::Exact(4));
+    ADD_FAILURE() << "no exception";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("3e-300"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Add"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
