@@ -1068,6 +1068,7 @@ void PrecisionReport() {
   const RealPUD um11({{RealInterval(-1.0, 1.0, false), 1.0}}, false);
   const RealPUD narrow({{RealInterval(1e-7, 5e-7, false), 1.0}}, false);
   const RealPUD half_micro({{RealInterval(0.0, 5e-7, false), 1.0}}, false);
+  const RealPUD tiny({{RealInterval(0.0, std::ldexp(1.0, -1000), false), 1.0}}, false);
   const RealPUD narrow_square({{RealInterval(1.0, 1.001, false), 1.0}}, false);
   const RealPUD u06({{RealInterval(0.0, 6.0, false), 1.0}}, false);
   const RealPUD um12({{RealInterval(-1.0, 2.0, false), 1.0}}, false);
@@ -1148,6 +1149,13 @@ void PrecisionReport() {
        [](double x) { return IrwinHallCdf(2, x / 5e-7); }, 0.0, 1e-6, 5e-7,
        [&](std::mt19937_64& g) { return 5e-7 * unit(g) + 5e-7 * unit(g); }, true,
        [&](P p) { return Add(C(half_micro), half_micro, p); }},
+      // Far from 1 the exact path moves the operands by a power of two and the result
+      // back.
+      {"U(0,2^-1000)+U(0,2^-1000), tiny", [&](P p) { return Add(tiny, tiny, p); },
+       [](double x) { return IrwinHallCdf(2, std::ldexp(x, 1000)); }, 0.0, std::ldexp(1.0, -999),
+       std::ldexp(1.0, -1000),
+       [&](std::mt19937_64& g) { return std::ldexp(unit(g) + unit(g), -1000); }, true,
+       [&](P p) { return Add(C(tiny), tiny, p); }},
       {"Max(U(0,1), U(0,1))", [&](P p) { return Max(u01, u01, p); },
        [](double x) { return x <= 0.0   ? 0.0
                              : x >= 1.0 ? 1.0

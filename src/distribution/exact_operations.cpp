@@ -9,6 +9,7 @@
 #include "distribution/internal/map_exactly.hpp"
 #include "distribution/internal/monotone_stretches.hpp"
 #include "distribution/internal/pieces_cdf.hpp"
+#include "distribution/internal/position_scaling.hpp"
 #include "distribution/internal/proven_integrated_error.hpp"
 #include "distribution/internal/segmentation.hpp"
 
@@ -48,6 +49,22 @@ ExactlyReduced WithIntegratedError(const ExactCdf& cdf, ExactlyReduced r,
   return r;
 }
 
+// Where the operands can be moved by exact powers of two (both for a sum, difference,
+// maximum or minimum, each its own for a product or quotient), the exponent that
+// moves the result back; 0 leaves them as they are.
+int MovedToScaleOne(ExactOperation op, RealPUD& x, RealPUD& y) {
+  const double largest_x = LargestBound(x);
+  const double largest_y = LargestBound(y);
+  if (op == ExactOperation::Multiply || op == ExactOperation::Divide) {
+    int kx = ScaleFor(largest_x);
+    int ky = ScaleFor(largest_y);
+    if (!ScaledPositions(x, kx)) kx = 0;
+    if (!ScaledPositions(y, ky)) ky = 0;
+    return op == ExactOperation::Multiply ? -(kx + ky) : ky - kx;
+  }
+  return -ScaledTogether(x, y);
+}
+
 }  // namespace
 
 ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
@@ -55,10 +72,15 @@ ExactlyReduced ReduceOwnPieces(const RealPUD& x, const Precision& precision,
   if (x.unknown) return {RealPUD(), 1.0};
   CheckOperandPieces(x, {operation, {}});
   if (!PiecesCdf::HasProbability(x)) return {RealPUD(std::vector<RealPUD::_PUD>{}, false), 0.0};
-  const PiecesCdf cdf(x, operation);
+  int k = ScaleFor(LargestBound(x));
+  RealPUD scaled = k == 0 ? RealPUD() : x;
+  if (k != 0 && !ScaledPositions(scaled, k)) k = 0;
+  // A moved operand's integrated error would move with its positions: none is stated.
+  if (k != 0) integration = Integration::kNone;
+  const PiecesCdf cdf(k == 0 ? x : scaled, operation);
   ExactlyReduced r = ReduceExactly(cdf, precision, operation, integration != Integration::kNone);
-  return integration == Integration::kProven ? WithIntegratedError(cdf, std::move(r), operation)
-                                             : r;
+  if (integration == Integration::kProven) r = WithIntegratedError(cdf, std::move(r), operation);
+  return ScaledBack(std::move(r), -k, operation);
 }
 
 ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPUD& y,
@@ -70,12 +92,23 @@ ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPU
   const bool as_zero =
       op == ExactOperation::Add || op == ExactOperation::Subtract || op == ExactOperation::Multiply;
   if ((x.unknown || y.unknown) && !as_zero) return {RealPUD(), 1.0};
-  const CombinedCdf cdf(CombineExactly(op, x, y, operation));
+  // Ordinary operands are not copied.
+  const bool far = ScaleFor(LargestBound(x)) != 0 || ScaleFor(LargestBound(y)) != 0;
+  RealPUD scaled_x = far ? x : RealPUD();
+  RealPUD scaled_y = far ? y : RealPUD();
+  if (far) {
+    // Bad pieces are named with the caller's values, not the moved ones.
+    CheckOperandPieces(x, {operation, "first operand"});
+    CheckOperandPieces(y, {operation, "second operand"});
+  }
+  const int back = far ? MovedToScaleOne(op, scaled_x, scaled_y) : 0;
+  const CombinedCdf cdf(CombineExactly(op, far ? scaled_x : x, far ? scaled_y : y, operation));
   const bool quadratic = op == ExactOperation::Add || op == ExactOperation::Subtract;
-  if (!quadratic) integration = Integration::kNone;
+  // A moved result's integrated error would move with its positions: none is stated.
+  if (!quadratic || back != 0) integration = Integration::kNone;
   ExactlyReduced r = ReduceExactly(cdf, precision, operation, integration != Integration::kNone);
-  return integration == Integration::kProven ? WithIntegratedError(cdf, std::move(r), operation)
-                                             : r;
+  if (integration == Integration::kProven) r = WithIntegratedError(cdf, std::move(r), operation);
+  return ScaledBack(std::move(r), back, operation);
 }
 
 ExactlyReduced MapOperand(const RealPUD& x, const std::function<double(double)>& f,

@@ -20,6 +20,16 @@ namespace Numeric_PUD::internal {
 // with error 0, and both centre alike so that they give the same values.
 enum class Integration { kNone, kCentred, kProven };
 
+
+// ReduceOwnPieces and CombineOperands work on operands far from 1 (largest |bound|
+// outside [2^-500, 2^500]) moved near 1 by exact powers of two, both by one for a
+// sum, difference, maximum or minimum (where both are far), each by its own for a
+// product or quotient, and move the result back: the densities and slopes of pieces
+// 1e-299 or 1e-310 wide stay within the doubles. A result bound past the largest
+// double throws std::overflow_error naming the operation; one that falls among the
+// subnormal doubles rounds to the nearest and its pieces' probability is added to
+// the distance. Ordinary operands are never moved and keep their bits.
+//
 // ReduceOwnPieces: x's own pieces (any order, overlapping, points) reduced against
 // their exact mixture CDF. An unknown x gives the unknown distribution with added 1
 // (nothing is proven of it); an x without probability gives no pieces, added 0.

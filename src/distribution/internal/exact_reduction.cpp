@@ -295,8 +295,10 @@ Grid GridOf(const ExactCdf& cdf, const Sampled& a, const Sampled& b) {
       double below = i == 0 ? 0.0 : std::clamp(value - atoms[k].prob, previous, value);
       // The value below an atom is a difference of rounded values: one within their
       // rounding of the value before is that value, or the flat stretch between two
-      // atoms would rise by a residue and become a piece of its own.
-      if (below - previous <= 8.0 * kEpsilon * value) below = previous;
+      // atoms would rise by a residue and become a piece of its own. Below the first
+      // probability there is no residue: what lies there, however small, starts the
+      // support.
+      if (previous > 0.0 && below - previous <= 8.0 * kEpsilon * value) below = previous;
       grid.x.push_back(t);
       grid.f.push_back(below);
     } else if (i == 0) {
@@ -606,6 +608,47 @@ std::optional<ExactlyReduced> AlongBreakpoints(const ExactCdf& cdf, std::int32_t
   return result;
 }
 
+// A stretch at either end whose probability lies below a rounding of the total
+// leaves no rise in the values the chords are laid on, and the result would miss
+// part of the support. Such a stretch keeps its own piece where the budget allows,
+// with its probability as read (below the first piece, above the last), or else
+// the neighbouring piece widens to the support's end; either way the distance is
+// proven again against the result as it now is.
+ExactlyReduced WithExactSupport(const ExactCdf& cdf, ExactlyReduced r, std::int32_t pieces,
+                                std::string_view operation) {
+  std::vector<RealPUD::_PUD>& kept = r.value.pieces;
+  if (kept.empty()) return r;
+  const double first = kept.front().ri.getlowerBound();
+  const double last = kept.back().ri.getupperBound();
+  const bool short_below = first > cdf.Lower();
+  const bool short_above = last < cdf.Upper();
+  if (!short_below && !short_above) return r;
+  // Where the stretch's probability rounds away entirely, it holds the least normal
+  // double: far below any distance the bound can state.
+  constexpr double kLeast = std::numeric_limits<double>::min();
+  std::vector<double> at;
+  cdf.Evaluate({std::nextafter(first, -std::numeric_limits<double>::infinity()), last}, at);
+  const double total = cdf.Total();
+  if (short_below) {
+    if (kept.size() < static_cast<std::size_t>(pieces)) {
+      kept.insert(kept.begin(),
+                  {Interval::RealInterval(cdf.Lower(), first, false), std::max(at[0], kLeast)});
+    } else {
+      kept.front().ri = Interval::RealInterval(cdf.Lower(), kept.front().ri.getupperBound(), false);
+    }
+  }
+  if (short_above) {
+    if (kept.size() < static_cast<std::size_t>(pieces)) {
+      kept.push_back(
+          {Interval::RealInterval(last, cdf.Upper(), false), std::max(total - at[1], kLeast)});
+    } else {
+      kept.back().ri = Interval::RealInterval(kept.back().ri.getlowerBound(), cdf.Upper(), false);
+    }
+  }
+  return WithProvenDistance(cdf, std::move(r.value), cdf.Breakpoints(), 64.0 * kEpsilon, false,
+                            operation);
+}
+
 }  // namespace
 
 ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
@@ -623,9 +666,12 @@ ExactlyReduced ReduceExactly(const ExactCdf& cdf, const Precision& precision,
   // within a few roundings when only a budget is given.
   const double slack =
       precision.target > 0.0 ? precision.target : 1024.0 * (kEpsilon + cdf.RoundingError() / total);
-  if (auto straight = AlongBreakpoints(cdf, precision.pieces, slack, operation)) return *straight;
-  if (precision.target > 0.0) return ReduceToTarget(cdf, precision, centred, operation);
-  return ReduceToBudget(cdf, precision.pieces, operation);
+  std::optional<ExactlyReduced> reduced = AlongBreakpoints(cdf, precision.pieces, slack, operation);
+  if (!reduced) {
+    reduced = precision.target > 0.0 ? ReduceToTarget(cdf, precision, centred, operation)
+                                     : ReduceToBudget(cdf, precision.pieces, operation);
+  }
+  return WithExactSupport(cdf, std::move(*reduced), precision.pieces, operation);
 }
 
 }  // namespace Numeric_PUD::internal

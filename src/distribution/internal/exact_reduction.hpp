@@ -27,7 +27,9 @@ struct ExactlyReduced {
 //   - All probability is kept: the probabilities, added in piece order, come as close
 //     to cdf.Total() as rounding allows.
 //   - The support is exact: the first piece starts at cdf.Lower() and the last ends
-//     at cdf.Upper().
+//     at cdf.Upper(). A stretch at an end whose probability rounds away against the
+//     total keeps a piece of its own where the budget allows (its probability as
+//     read, at least the smallest normal double), or widens the piece beside it.
 //   - An atom larger than the chords' tolerance is a point piece at its position,
 //     carrying its mass; smaller ones may be spread within the tolerance.
 //   - With precision.target == 0 the tolerance is the smallest the budget allows (the
