@@ -645,8 +645,10 @@ ExactlyReduced WithExactSupport(const ExactCdf& cdf, ExactlyReduced r, std::int3
       kept.back().ri = Interval::RealInterval(kept.back().ri.getlowerBound(), cdf.Upper(), false);
     }
   }
-  return WithProvenDistance(cdf, std::move(r.value), cdf.Breakpoints(), 64.0 * kEpsilon, false,
-                            operation);
+  std::vector<double> at_breakpoints;
+  cdf.Evaluate(cdf.Breakpoints(), at_breakpoints);
+  return WithProvenDistance(cdf, std::move(r.value), cdf.Breakpoints(), at_breakpoints,
+                            64.0 * kEpsilon, false, operation);
 }
 
 }  // namespace
