@@ -20,6 +20,7 @@
 
 #include "support/expect.hpp"
 #include "support/rows.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -493,13 +494,6 @@ TEST(MergeQueueTest, EndsInTheHeapTheRulesBuild) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DUBRIX_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DUBRIX_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // The header's figure: 40 bytes a piece (and an eighth of a byte for the bits that say
 // which pieces are left) in one block, which a queue of a million pieces maps on its

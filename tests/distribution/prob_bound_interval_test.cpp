@@ -20,6 +20,7 @@
 #include "dubrix/distribution/real_pud.hpp"
 #include "support/expect.hpp"
 #include "support/rows.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -227,13 +228,6 @@ TEST(ProbBoundInterval, BlocksOfCombinationsGiveTheBitsOfOneRun) {
       one_run);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DUBRIX_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DUBRIX_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 #if !defined(DUBRIX_TEST_ADDRESS_SANITIZER) && defined(__linux__)
 // The address space the process has mapped now, in bytes (0 where it is not known).
