@@ -2,7 +2,10 @@
 # Builds the libFuzzer targets with clang and runs each on its corpus.
 #   fuzz/run.sh --time SECONDS   run every target for SECONDS (default 60)
 #   fuzz/run.sh --runs N         run every target for N inputs, at most
-#                                $FUZZ_SMOKE_SECONDS (default 20) each (the CI smoke run)
+#                                $FUZZ_SMOKE_SECONDS (default 20) each
+#   fuzz/run.sh --replay         run every target on its seed corpus and nothing else
+#                                (the CI run: the same inputs every time, so that CI
+#                                fails on a regression, never on what a mutation finds)
 #   fuzz/run.sh ... NAME...      only the named targets (e.g. real_interval_xml_fuzz)
 # New inputs that grow coverage are kept under build/fuzz-corpus/, never in the
 # committed seed corpus; a crashing input is written to build/fuzz-artifacts/.
@@ -27,6 +30,8 @@ while [ $# -gt 0 ]; do
     # the arithmetic run a few hundred inputs a second where the readers run thousands.
     --runs) mode=(-runs="$2" -max_total_time="${FUZZ_SMOKE_SECONDS:-20}"); per_input=180
             python_mode=(--runs "$2" --time "${FUZZ_SMOKE_SECONDS:-20}"); shift 2 ;;
+    --replay) mode=(-runs=0); per_input=180
+              python_mode=(--runs "${FUZZ_REPLAY_PYTHON_RUNS:-2000}"); shift ;;
     *) targets+=("$1"); shift ;;
   esac
 done
