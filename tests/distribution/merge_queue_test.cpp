@@ -494,7 +494,6 @@ TEST(MergeQueueTest, EndsInTheHeapTheRulesBuild) {
   }
 }
 
-
 // The header's figure: 40 bytes a piece (and an eighth of a byte for the bits that say
 // which pieces are left) in one block, which a queue of a million pieces maps on its
 // own, aligned inside the mapping to a huge page of 2 MB. (Not under AddressSanitizer,

@@ -228,7 +228,6 @@ TEST(ProbBoundInterval, BlocksOfCombinationsGiveTheBitsOfOneRun) {
       one_run);
 }
 
-
 #if !defined(DUBRIX_TEST_ADDRESS_SANITIZER) && defined(__linux__)
 // The address space the process has mapped now, in bytes (0 where it is not known).
 std::uint64_t MappedBytes() {

@@ -20,7 +20,6 @@ namespace Numeric_PUD::internal {
 // with error 0, and both centre alike so that they give the same values.
 enum class Integration { kNone, kCentred, kProven };
 
-
 // ReduceOwnPieces and CombineOperands work on operands far from 1 (largest |bound|
 // outside [2^-500, 2^500]) moved near 1 by exact powers of two, both by one for a
 // sum, difference, maximum or minimum (where both are far), each by its own for a
