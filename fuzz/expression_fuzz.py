@@ -15,7 +15,7 @@ in-process (cli.main). It fails on any broken promise:
     expect (its catch-all writes those as "TypeName: message");
   - a result keeps probabilities that are finite and add to at most 1.
 
-    fuzz/expression_fuzz.py --runs N      N inputs (the CI smoke run)
+    fuzz/expression_fuzz.py --runs N      N inputs (the CI run replays 2000)
     fuzz/expression_fuzz.py --time S      inputs for S seconds
     fuzz/expression_fuzz.py --seed K      another deterministic sequence
 
