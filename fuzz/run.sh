@@ -17,16 +17,16 @@ cd "$(dirname "$0")/.."
 
 mode=(-max_total_time=60)
 python_mode=(--time 60)
-# An input slower than this is a finding when fuzzing; the smoke run replays the seed
-# corpora (the slowest, certified maps and reductions at tight targets, about 2 s
-# under the sanitizers) on machines that may be loaded, and fails only on an input
-# that does not end at all.
+# An input slower than this is a finding when fuzzing; the replay (and a short run of
+# N inputs) reads the seed corpora (the slowest, certified maps and reductions at
+# tight targets, about 2 s under the sanitizers) on machines that may be loaded, and
+# fails only on an input that does not end at all.
 per_input=5
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --time) mode=(-max_total_time="$2"); python_mode=(--time "$2"); shift 2 ;;
-    # The smoke run: N inputs, but no target longer than a cap, since the targets of
+    # A short run: N inputs, but no target longer than a cap, since the targets of
     # the arithmetic run a few hundred inputs a second where the readers run thousands.
     --runs) mode=(-runs="$2" -max_total_time="${FUZZ_SMOKE_SECONDS:-20}"); per_input=180
             python_mode=(--runs "$2" --time "${FUZZ_SMOKE_SECONDS:-20}"); shift 2 ;;
