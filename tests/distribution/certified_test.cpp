@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "distribution/internal/exact_combination.hpp"
+#include "distribution/internal/pieces_cdf.hpp"
 #include "dubrix/distribution/families.hpp"
 #include "dubrix/distribution/precision.hpp"
 #include "dubrix/distribution/queries.hpp"
@@ -386,6 +387,19 @@ TEST(Certified, TinyTotalsEndWithTheirBound) {
     const Interval::RealInterval support = Numeric_PUD::Support(tiny.value);
     EXPECT_EQ(support.getlowerBound(), row.lower);
     EXPECT_EQ(support.getupperBound(), row.upper);
+  }
+}
+
+// Totals of 1e-200 each make a product of 1e-400, empty in doubles: the result says it
+// holds nothing of the exact distribution, which is not empty, rather than that it is
+// exact.
+TEST(Certified, AProductOfTotalsBelowTheDoublesStatesTheWholeDistance) {
+  const Certified tiny = Make({{0.0, 1.0, 1e-200}});
+  for (const Precision& p : {Precision::Exact(3), Precision::Target(1e-4)}) {
+    const Certified sum = Add(tiny, tiny, p);
+    EXPECT_FALSE(Numeric_PUD::internal::PiecesCdf::HasProbability(sum.value));
+    EXPECT_EQ(sum.error, 1.0);
+    EXPECT_EQ(Multiply(tiny, tiny, p).error, 1.0);
   }
 }
 
