@@ -332,13 +332,7 @@ DependentResult DependentOperation(CoupledOperation op, const RealPUD& x, const 
   } else {
     result = Copula(op, x, y, precision, rho, bounded);
   }
-  // Operands of probability 1e-200 each make a result of 1e-400, empty in doubles as
-  // the plain operations make it; but the exact distribution is not empty, and
-  // nothing of it is left: the whole distance.
-  if (bounded && !PiecesCdf::HasProbability(result.value) && PiecesCdf::HasProbability(x) &&
-      PiecesCdf::HasProbability(y)) {
-    result.added = 1.0;
-  }
+  if (bounded && PiecesCdf::UnderflowedWhole(result.value, x, y)) result.added = 1.0;
   return result;
 }
 

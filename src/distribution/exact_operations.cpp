@@ -108,13 +108,7 @@ ExactlyReduced CombineOperands(ExactOperation op, const RealPUD& x, const RealPU
   if (!quadratic || back != 0) integration = Integration::kNone;
   ExactlyReduced r = ReduceExactly(cdf, precision, operation, integration != Integration::kNone);
   if (integration == Integration::kProven) r = WithIntegratedError(cdf, std::move(r), operation);
-  // Operands of probability 1e-200 each combine to 1e-400, empty in doubles; the exact
-  // distribution is not empty, and nothing of it is left: the whole distance (the
-  // dependent operations state the same).
-  if (!PiecesCdf::HasProbability(r.value) && PiecesCdf::HasProbability(x) &&
-      PiecesCdf::HasProbability(y)) {
-    r.added = 1.0;
-  }
+  if (PiecesCdf::UnderflowedWhole(r.value, x, y)) r.added = 1.0;
   return ScaledBack(std::move(r), back, operation);
 }
 

@@ -18,6 +18,10 @@ constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
 }  // namespace
 
+bool PiecesCdf::UnderflowedWhole(const RealPUD& result, const RealPUD& x, const RealPUD& y) {
+  return !HasProbability(result) && HasProbability(x) && HasProbability(y);
+}
+
 bool PiecesCdf::HasProbability(const RealPUD& x) {
   return std::any_of(x.pieces.begin(), x.pieces.end(),
                      [](const RealPUD::_PUD& p) { return p.prob > 0.0; });

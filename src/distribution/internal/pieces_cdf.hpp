@@ -33,6 +33,10 @@ class PiecesCdf final : public ExactCdf {
 
   // HasProbability: whether x has a piece of positive probability, which PiecesCdf needs.
   static bool HasProbability(const RealPUD& x);
+  // UnderflowedWhole: a result of x and y with no probability although both have some
+  // (totals of 1e-200 each make 1e-400): the exact distribution is not empty and none
+  // of it is left, so a certified result states the whole distance, 1.
+  static bool UnderflowedWhole(const RealPUD& result, const RealPUD& x, const RealPUD& y);
 
  private:
   // The vertices of ascending, non-overlapping pieces (points allowed).
